@@ -1,0 +1,38 @@
+#include "platform/Delay.h"
+
+#include <limits>
+
+#include "platform/StopToken.h"
+
+namespace corvanta {
+
+namespace {
+thread_local DelayHandler threadHandler;
+
+long long MultiplierOf(long long unit) {
+    switch (unit) {
+        case 0: return 1;
+        case 1: return 1000;
+        case 2: return 60000;
+        case 3: return 3600000;
+        default: return unit;
+    }
+}
+}  // namespace
+
+void SetThreadDelayHandler(DelayHandler handler) { threadHandler = std::move(handler); }
+
+bool Delay(long long interval, long long unit) {
+    const long double product = static_cast<long double>(interval) * MultiplierOf(unit);
+    if (product <= 0) return true;
+    const long double cap = static_cast<long double>(std::numeric_limits<long long>::max() / 2);
+    const std::chrono::milliseconds wait{static_cast<long long>(product < cap ? product : cap)};
+    if (threadHandler) {
+        threadHandler(wait);
+    } else {
+        CurrentStopToken().SleepFor(wait);
+    }
+    return true;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests, the benchmarks and the fuzzers need.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps.sh: run as root (it calls apt-get)" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends \
+  build-essential cmake ninja-build pkg-config git ca-certificates curl \
+  clang libclang-rt-14-dev \
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-qpa-plugins \
+  libgl-dev qtkeychain-qt6-dev \
+  libcurl4-openssl-dev libssl-dev openssl libcpp-httplib-dev \
+  rapidjson-dev nlohmann-json3-dev libsimdjson-dev \
+  libgtest-dev libgmock-dev libbenchmark-dev \
+  fonts-noto-cjk xvfb xauth dbus-x11
