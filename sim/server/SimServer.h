@@ -3,6 +3,7 @@
 // Host header, one leaf certificate for every name, a log of every request exactly as it came
 // over the wire, and faults injected on demand. Written directly over OpenSSL because tests
 // need the header order and names as sent and socket-level faults (resets, truncation).
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -74,12 +75,15 @@ struct FaultRule {
 
 struct ServerOptions {
     std::filesystem::path stateDir;  // "" = a fresh private temp dir, removed on destruction
-    std::string bindAddress = "127.0.0.1";
+    std::string bindAddress = "127.0.0.1";  // a loopback address; others are refused
     std::uint16_t port = 0;  // 0 = any free port
     // SAN names of the leaf (besides "localhost" and 127.0.0.1). Routed hosts need not be
     // listed here, so a client test can reach a name the certificate does not cover.
     std::vector<std::string> certificateNames;
     bool expiredCertificate = false;  // leaf validity lies wholly in the past
+    int idleTimeoutMs = 30000;        // a connection silent this long is closed
+    int maxConnections = 64;          // connections beyond this are closed at once
+    std::size_t requestLogLimit = 100000;  // the oldest entries go first; 0 = no limit
 };
 
 class SimServer {
