@@ -1,0 +1,119 @@
+#include "net/NetworkSettings.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/AtomicFile.h"
+
+namespace corvanta {
+namespace {
+
+std::mutex settingsMutex;
+std::shared_ptr<const ActiveNetworkSettings> activeSettings =
+    std::make_shared<const ActiveNetworkSettings>();
+
+bool HasLineBreak(const std::string& text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
+}
+
+// "host:port:address" (libcurl's own form; an IPv6 address may hold further colons).
+bool IsResolveOverride(const std::string& entry) {
+    const std::size_t first = entry.find(':');
+    if (first == std::string::npos || first == 0) return false;
+    const std::size_t second = entry.find(':', first + 1);
+    if (second == std::string::npos || second == first + 1 || second + 1 >= entry.size()) {
+        return false;
+    }
+    const std::string_view port(entry.data() + first + 1, second - first - 1);
+    return !HasLineBreak(entry) &&
+           std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool Fail(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+}
+
+}  // namespace
+
+std::shared_ptr<const TrustedRoots> TrustedRoots::FromPem(const std::string& pem,
+                                                          std::string* error) {
+    std::shared_ptr<TrustedRoots> roots(new TrustedRoots());
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    if (!bio) {
+        Fail(error, "out of memory");
+        return nullptr;
+    }
+    while (X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        roots->certificates_.push_back(certificate);
+    }
+    BIO_free(bio);
+    ERR_clear_error();  // the read loop ends on an "no start line" error by design
+    if (roots->certificates_.empty()) {
+        Fail(error, "the CA bundle holds no PEM certificate");
+        return nullptr;
+    }
+    return roots;
+}
+
+TrustedRoots::~TrustedRoots() {
+    for (void* certificate : certificates_) X509_free(static_cast<X509*>(certificate));
+}
+
+bool TrustedRoots::AddTo(void* sslContext) const {
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    if (!store) return false;
+    bool allAdded = true;
+    for (void* certificate : certificates_) {
+        // OpenSSL 3 treats an already present certificate as success.
+        if (X509_STORE_add_cert(store, static_cast<X509*>(certificate)) != 1) allAdded = false;
+    }
+    ERR_clear_error();
+    return allAdded;
+}
+
+bool SetNetworkSettings(NetworkSettings settings, std::string* error) {
+    for (const std::string& entry : settings.resolveOverrides) {
+        if (!IsResolveOverride(entry)) {
+            return Fail(error, "resolve override is not host:port:address: " + entry);
+        }
+    }
+    if (HasLineBreak(settings.proxy) || HasLineBreak(settings.proxyUser) ||
+        HasLineBreak(settings.proxyPassword)) {
+        return Fail(error, "proxy settings must not hold line breaks");
+    }
+    auto next = std::make_shared<ActiveNetworkSettings>();
+    if (!settings.caBundle.empty()) {
+        std::string pem;
+        const bool inline_ = settings.caBundle.find("-----BEGIN") != std::string::npos;
+        if (inline_) {
+            pem = settings.caBundle;
+        } else if (!ReadWholeFile(settings.caBundle, pem)) {
+            return Fail(error, "cannot read the CA bundle " + settings.caBundle);
+        }
+        std::string why;
+        next->extraRoots = TrustedRoots::FromPem(pem, &why);
+        if (!next->extraRoots) {
+            return Fail(error, why + (inline_ ? std::string() : ": " + settings.caBundle));
+        }
+    }
+    next->settings = std::move(settings);
+    std::lock_guard lock(settingsMutex);
+    next->generation = activeSettings->generation + 1;
+    activeSettings = std::move(next);
+    return true;
+}
+
+NetworkSettings CurrentNetworkSettings() { return ActiveSettings()->settings; }
+
+std::shared_ptr<const ActiveNetworkSettings> ActiveSettings() {
+    std::lock_guard lock(settingsMutex);
+    return activeSettings;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,54 @@
+#pragma once
+// Process-wide settings that every request reads when it starts: host overrides, extra trusted
+// roots and the default proxy. Set once at start-up (or by a test) from any thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvanta {
+
+struct NetworkSettings {
+    // "host:port:address" entries: requests to host:port connect to address instead, keeping
+    // the host name for TLS and the Host header (how deployment hosts reach a simulator).
+    std::vector<std::string> resolveOverrides;
+    // Extra trusted roots: the path of a PEM file, or PEM text itself. They are trusted in
+    // addition to the system's roots, never instead of them.
+    std::string caBundle;
+    // Used when a request names no proxy of its own: "host:port", with optional credentials.
+    std::string proxy;
+    std::string proxyUser;
+    std::string proxyPassword;
+};
+
+// False (and *error set, the previous settings kept) when an override is malformed or the CA
+// bundle cannot be read or holds no certificate.
+bool SetNetworkSettings(NetworkSettings settings, std::string* error = nullptr);
+NetworkSettings CurrentNetworkSettings();
+
+// The loaded form the request routine works with.
+class TrustedRoots;
+struct ActiveNetworkSettings {
+    NetworkSettings settings;
+    std::shared_ptr<const TrustedRoots> extraRoots;  // null when no CA bundle is set
+    std::uint64_t generation = 0;  // changes with every successful SetNetworkSettings
+};
+std::shared_ptr<const ActiveNetworkSettings> ActiveSettings();
+
+// Certificates parsed once from a CA bundle, added to each new TLS context.
+class TrustedRoots {
+public:
+    // Null and *error set when the text holds no certificate.
+    static std::shared_ptr<const TrustedRoots> FromPem(const std::string& pem, std::string* error);
+    ~TrustedRoots();
+    TrustedRoots(const TrustedRoots&) = delete;
+    TrustedRoots& operator=(const TrustedRoots&) = delete;
+    // sslContext is an OpenSSL SSL_CTX*; false when a certificate could not be added.
+    bool AddTo(void* sslContext) const;
+
+private:
+    TrustedRoots() = default;
+    std::vector<void*> certificates_;  // X509*, owned
+};
+
+}  // namespace corvanta

@@ -1,0 +1,336 @@
+#include "net/WebRequest.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "net/CurlSession.h"
+#include "net/HeaderBlock.h"
+#include "net/MergeCookies.h"
+#include "net/NetworkSettings.h"
+#include "net/NormaliseHeaderNames.h"
+#include "platform/StopToken.h"
+#include "platform/TextCodec.h"
+
+namespace corvanta {
+namespace {
+
+constexpr std::array<const char*, 8> kMethodNames{"GET",    "POST",   "HEAD",  "PUT",
+                                                  "OPTIONS", "DELETE", "TRACE", "CONNECT"};
+enum Method { kGet = 0, kPost = 1, kHead = 2, kPut = 3 };
+
+constexpr int kDefaultTimeoutSeconds = 15;
+constexpr long kMaxRedirects = 10;
+
+// libcurl keeps its own lists as C lists; this frees one however the request ends.
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+bool Append(Slist& list, const std::string& item) {
+    curl_slist* grown = curl_slist_append(list.get(), item.c_str());
+    if (!grown) return false;
+    list.release();
+    list.reset(grown);
+    return true;
+}
+
+bool IsTokenChar(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// Names must be HTTP tokens and values must not break the line: anything else would let a
+// header smuggle further headers. Such lines are refused, as the platform refuses them.
+bool IsSendable(std::string_view name, std::string_view value) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        if (!IsTokenChar(c)) return false;
+    }
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && FindNoCase(a, b) == 0;
+}
+
+// A header line in libcurl's form. "Name:" alone would remove the header, "Name;" sends it
+// with an empty value.
+std::string CurlHeader(std::string_view name, std::string_view value) {
+    std::string line(name);
+    if (value.empty()) {
+        line += ';';
+    } else {
+        line += ": ";
+        line += value;
+    }
+    return line;
+}
+
+struct Response {
+    std::string body;
+    std::string headers;  // lines of the response being read, each followed by CR LF
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    try {
+        static_cast<Response*>(user)->body.append(data, size * count);
+        return size * count;
+    } catch (...) {  // out of memory: abort the transfer, which then fails
+        return 0;
+    }
+}
+
+size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
+    auto* response = static_cast<Response*>(user);
+    std::string_view line(data, size * count);
+    try {
+        // Each response (a redirect, an interim 100, a proxy's CONNECT answer) starts with its
+        // status line; only the last response's headers are kept.
+        if (line.substr(0, 5) == "HTTP/") {
+            response->headers.clear();
+            return size * count;
+        }
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        if (!line.empty()) {
+            response->headers.append(line);
+            response->headers += "\r\n";
+        }
+        return size * count;
+    } catch (...) {
+        return 0;
+    }
+}
+
+CURLcode OnSslContext(CURL*, void* sslContext, void* roots) {
+    static_cast<const TrustedRoots*>(roots)->AddTo(sslContext);
+    return CURLE_OK;
+}
+
+struct Exchange {
+    std::string_view url;
+    int method = kGet;
+    std::string_view body;
+    bool sendBody = false;
+    const std::vector<HeaderLine>* headers = nullptr;
+    const std::string* cookie = nullptr;  // the cookie text to send, or null
+    bool noRedirect = false;
+    int timeout = 0;
+    std::string_view proxy;
+    std::string_view proxyUser;
+    std::string_view proxyPassword;
+    int credentialTarget = 1;
+};
+
+// Sends one request; false when it failed in any way (the response is then empty).
+bool Send(const Exchange& exchange, Response& response, int& status) {
+    const std::shared_ptr<const ActiveNetworkSettings> active = ActiveSettings();
+    const NetworkSettings& settings = active->settings;
+    CurlSession* session = CurlSession::ForThisThread(active->generation);
+    if (!session) return false;
+    CURL* curl = session->Easy();
+
+    const std::string url(exchange.url);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // HTTP/2 would lower-case every header name on the wire, and the platform's header and
+    // cookie rules are case-sensitive.
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (active->extraRoots) {
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &OnSslContext);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, active->extraRoots.get());
+        // The shared cached store would otherwise carry the added roots to every handle.
+        curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    }
+
+    Slist resolve;
+    for (const std::string& entry : settings.resolveOverrides) {
+        if (!Append(resolve, entry)) return false;
+    }
+    if (resolve) curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve.get());
+
+    if (!exchange.noRedirect) {
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    }
+    if (exchange.timeout != -1) {
+        const long seconds = exchange.timeout > 0 ? exchange.timeout : kDefaultTimeoutSeconds;
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, seconds * 1000);
+        // A response that stalls (under one byte a second) for that long fails.
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
+    }
+
+    // The request's own proxy, else the deployment's; "" also keeps libcurl from taking one
+    // from the environment.
+    const bool ownProxy = !exchange.proxy.empty();
+    const std::string proxy(ownProxy ? exchange.proxy : std::string_view(settings.proxy));
+    const std::string proxyUser(ownProxy ? exchange.proxyUser : std::string_view(settings.proxyUser));
+    const std::string proxyPassword(ownProxy ? exchange.proxyPassword
+                                             : std::string_view(settings.proxyPassword));
+    curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+    if (!proxy.empty() && !proxyUser.empty()) {
+        const int target = ownProxy ? exchange.credentialTarget : 1;
+        if (target == 1) {
+            // Basic credentials for the proxy only: they go in the proxy's request (CONNECT
+            // for https), never to the server behind it.
+            curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
+            curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
+            curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+        } else if (target == 0) {
+            // For the server, and only when it asks for them.
+            curl_easy_setopt(curl, CURLOPT_USERNAME, proxyUser.c_str());
+            curl_easy_setopt(curl, CURLOPT_PASSWORD, proxyPassword.c_str());
+            curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
+        }
+    }
+
+    // The method and the body.
+    const std::string method = kMethodNames[static_cast<std::size_t>(exchange.method)];
+    if (exchange.method == kHead) {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else if (exchange.method == kGet && !exchange.sendBody) {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else {
+        if (exchange.method != kPost) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (exchange.sendBody) {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(exchange.body.size()));
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, exchange.body.data());
+        }
+    }
+
+    // The headers, in the block's order, then the cookie. libcurl's own Accept, Content-Type
+    // and Expect are switched off where the block does not name them.
+    Slist headers;
+    bool namesAccept = false;
+    bool namesContentType = false;
+    for (const HeaderLine& header : *exchange.headers) {
+        if (!IsSendable(header.name, header.value)) continue;
+        namesAccept = namesAccept || SameName(header.name, "Accept");
+        namesContentType = namesContentType || SameName(header.name, "Content-Type");
+        // What goes on the wire is the body's real length, whatever the block says.
+        const std::string value = SameName(header.name, "Content-Length")
+                                      ? std::to_string(exchange.sendBody ? exchange.body.size() : 0)
+                                      : header.value;
+        if (!Append(headers, CurlHeader(header.name, value))) return false;
+    }
+    if (exchange.cookie && !TrimBlanks(*exchange.cookie).empty() &&
+        IsSendable("Cookie", *exchange.cookie)) {
+        if (!Append(headers, "Cookie: " + *exchange.cookie)) return false;
+    }
+    if (!namesAccept && !Append(headers, "Accept:")) return false;
+    if (!namesContentType && !Append(headers, "Content-Type:")) return false;
+    if (!Append(headers, "Expect:")) return false;
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);
+
+    const CURLcode result = session->Perform(CurrentStopToken());
+    long code = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    // The easy handle holds pointers into this frame's lists; a reset drops them now.
+    session->Easy();
+    if (result != CURLE_OK) {
+        response = Response{};
+        status = 0;
+        return false;
+    }
+    status = static_cast<int>(code);
+    return true;
+}
+
+// Body bytes up to the first zero byte as UTF-8 text.
+std::string BodyText(std::string bytes, bool decodeUtf8) {
+    const std::size_t zero = bytes.find('\0');
+    if (zero != std::string::npos) bytes.resize(zero);
+    if (!decodeUtf8) return Gb18030ToUtf8(bytes);
+    if (IsValidUtf8(bytes)) return bytes;
+    return Gb18030ToUtf8(Utf8ToGb18030(bytes));  // broken sequences become U+FFFD
+}
+
+}  // namespace
+
+std::string WebRequest(std::string_view url, int method, std::string_view body, std::string* cookie,
+                       std::string* receivedCookies, std::string_view headerBlock,
+                       std::string* responseHeaders, int* status, bool noRedirect,
+                       std::string_view byteBody, std::string_view proxy, int timeout,
+                       std::string_view proxyUser, std::string_view proxyPassword,
+                       int credentialTarget, bool mergeCookies, bool completeHeaders,
+                       bool headerCase) {
+    try {
+        if (method < 0 || method >= static_cast<int>(kMethodNames.size())) method = kGet;
+
+        std::string block(headerBlock);
+        if (completeHeaders) block = CompleteHeaderBlock(block, url, method == kPost);
+        if (headerCase) block = NormaliseHeaderNames(block);
+        const std::vector<HeaderLine> headers = SplitHeaderBlock(block);
+
+        if (cookie && !cookie->empty()) RemoveCookieLabels(*cookie);
+
+        Exchange exchange;
+        exchange.url = url;
+        exchange.method = method;
+        exchange.body = byteBody.empty() ? body : byteBody;
+        exchange.sendBody = !exchange.body.empty() || method == kPost || method == kPut;
+        exchange.headers = &headers;
+        exchange.cookie = cookie;
+        exchange.noRedirect = noRedirect;
+        exchange.timeout = timeout;
+        exchange.proxy = proxy;
+        exchange.proxyUser = proxyUser;
+        exchange.proxyPassword = proxyPassword;
+        exchange.credentialTarget = credentialTarget;
+
+        Response response;
+        int code = 0;
+        Send(exchange, response, code);
+
+        if (responseHeaders) *responseHeaders = response.headers;
+        if (status) *status = code;
+        std::string received = CollectSetCookies(response.headers);
+        if (mergeCookies && cookie) received = MergeCookies(cookie, received);
+        if (receivedCookies) *receivedCookies = std::move(received);
+        return std::move(response.body);
+    } catch (...) {
+        // Only allocation can throw here; a request never fails loudly.
+        if (responseHeaders) responseHeaders->clear();
+        if (status) *status = 0;
+        return {};
+    }
+}
+
+std::string WebGet(std::string_view url, bool decodeUtf8, std::string* cookie,
+                   std::string* receivedCookies, std::string_view headerBlock,
+                   std::string* responseHeaders, int* status, bool noRedirect, int timeout,
+                   bool mergeCookies, bool completeHeaders, bool headerCase) {
+    return BodyText(WebRequest(url, kGet, {}, cookie, receivedCookies, headerBlock, responseHeaders,
+                               status, noRedirect, {}, {}, timeout, {}, {}, 1, mergeCookies,
+                               completeHeaders, headerCase),
+                    decodeUtf8);
+}
+
+std::string WebPost(std::string_view url, std::string_view body, bool decodeUtf8,
+                    std::string* cookie, std::string_view headerBlock,
+                    std::string* receivedCookies, std::string* responseHeaders, int* status,
+                    bool noRedirect, std::string_view byteBody, bool mergeCookies,
+                    bool completeHeaders, bool headerCase) {
+    return BodyText(WebRequest(url, kPost, body, cookie, receivedCookies, headerBlock,
+                               responseHeaders, status, noRedirect, byteBody, {},
+                               kDefaultTimeoutSeconds, {}, {}, 1, mergeCookies, completeHeaders,
+                               headerCase),
+                    decodeUtf8);
+}
+
+}  // namespace corvanta
