@@ -1,0 +1,331 @@
+#include "platform/MemoryWindow.h"
+
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace corvanta {
+
+struct MemoryWindow::State {
+    using Rows = std::vector<std::vector<std::string>>;
+    struct List {
+        std::vector<std::string> titles;
+        Rows rows;
+    };
+    struct Bar {
+        int position = 0;
+        int maximum = 100;
+    };
+
+    mutable std::mutex mutex;
+    std::map<std::string, std::string, std::less<>> texts;
+    std::map<std::string, int, std::less<>> indexes;
+    std::map<std::string, bool, std::less<>> checks;
+    std::map<std::string, bool, std::less<>> enabled;
+    std::map<std::string, List, std::less<>> lists;
+    std::map<std::string, Bar, std::less<>> bars;
+    std::string clipboard;
+    std::deque<bool> answers;
+    bool defaultAnswer = false;
+    std::vector<std::string> questions;
+    std::vector<std::string> notices;
+    Observer observer;
+
+    // The callers below hold `mutex`.
+    List& ListNamed(std::string_view name) {
+        auto it = lists.find(name);
+        if (it == lists.end()) it = lists.emplace(std::string(name), List{}).first;
+        return it->second;
+    }
+    const List* FindList(std::string_view name) const {
+        const auto it = lists.find(name);
+        return it == lists.end() ? nullptr : &it->second;
+    }
+    void Report(Change change) const {
+        if (observer) observer(change);
+    }
+
+    void AppendRow(std::string_view list, std::vector<std::string> cells, bool numbered) {
+        List& target = ListNamed(list);
+        if (numbered) {
+            if (cells.empty()) cells.emplace_back();
+            cells[0] = std::to_string(target.rows.size() + 1);
+        }
+        target.rows.push_back(cells);
+        Report({Change::Kind::RowAppended, std::string(list),
+                static_cast<int>(target.rows.size()) - 1, -1, 0, {}, std::move(cells)});
+    }
+    void SetCell(std::string_view list, int row, int column, std::string text) {
+        auto it = lists.find(list);
+        if (it == lists.end() || row < 0 || column < 0) return;
+        Rows& rows = it->second.rows;
+        if (static_cast<std::size_t>(row) >= rows.size()) return;
+        auto& cells = rows[static_cast<std::size_t>(row)];
+        if (static_cast<std::size_t>(column) >= cells.size()) cells.resize(column + 1u);
+        cells[static_cast<std::size_t>(column)] = text;
+        Report({Change::Kind::CellSet, std::string(list), row, column, 0, std::move(text), {}});
+    }
+    std::string Cell(std::string_view list, int row, int column) const {
+        const List* found = FindList(list);
+        if (!found || row < 0 || column < 0 ||
+            static_cast<std::size_t>(row) >= found->rows.size()) {
+            return {};
+        }
+        const auto& cells = found->rows[static_cast<std::size_t>(row)];
+        return static_cast<std::size_t>(column) < cells.size()
+                   ? cells[static_cast<std::size_t>(column)]
+                   : std::string();
+    }
+    int RowCount(std::string_view list) const {
+        const List* found = FindList(list);
+        return found ? static_cast<int>(found->rows.size()) : 0;
+    }
+    std::string Text(std::string_view control) const {
+        const auto it = texts.find(control);
+        return it == texts.end() ? std::string() : it->second;
+    }
+    int Index(std::string_view comboBox) const {
+        const auto it = indexes.find(comboBox);
+        return it == indexes.end() ? -1 : it->second;
+    }
+    bool Checked(std::string_view checkBox) const {
+        const auto it = checks.find(checkBox);
+        return it != checks.end() && it->second;
+    }
+    bool Answer(std::string question) {
+        bool yes = defaultAnswer;
+        if (!answers.empty()) {
+            yes = answers.front();
+            answers.pop_front();
+        }
+        questions.push_back(question);
+        Report({Change::Kind::Question, {}, -1, -1, yes ? 1 : 0, std::move(question), {}});
+        return yes;
+    }
+};
+
+namespace {
+
+using State = MemoryWindow::State;
+using Change = MemoryWindow::Change;
+
+// A worker's view of the window. Every write takes the lock and then looks at the stop token,
+// so a write either lands before Stop() took the lock or is dropped.
+class MemoryWindowPort final : public WindowPort {
+public:
+    MemoryWindowPort(std::shared_ptr<State> state, StopToken worker)
+        : state_(std::move(state)), worker_(std::move(worker)) {}
+
+    std::string Text(std::string_view control) override {
+        const std::lock_guard lock(state_->mutex);
+        return state_->Text(control);
+    }
+    int CurrentIndex(std::string_view comboBox) override {
+        const std::lock_guard lock(state_->mutex);
+        return state_->Index(comboBox);
+    }
+    bool IsChecked(std::string_view checkBox) override {
+        const std::lock_guard lock(state_->mutex);
+        return state_->Checked(checkBox);
+    }
+    int RowCount(std::string_view list) override {
+        const std::lock_guard lock(state_->mutex);
+        return state_->RowCount(list);
+    }
+    std::string Cell(std::string_view list, int row, int column) override {
+        const std::lock_guard lock(state_->mutex);
+        return state_->Cell(list, row, column);
+    }
+    std::string ClipboardText() override {
+        const std::lock_guard lock(state_->mutex);
+        return state_->clipboard;
+    }
+
+    void AppendRow(std::string_view list, std::vector<std::string> cells,
+                   bool numbered) override {
+        Write([&] { state_->AppendRow(list, std::move(cells), numbered); });
+    }
+    void SetCell(std::string_view list, int row, int column, std::string text) override {
+        Write([&] { state_->SetCell(list, row, column, std::move(text)); });
+    }
+    void ClearRows(std::string_view list) override {
+        Write([&] {
+            state_->ListNamed(list).rows.clear();
+            state_->Report({Change::Kind::RowsCleared, std::string(list), -1, -1, 0, {}, {}});
+        });
+    }
+    void SetCaption(std::string_view button, std::string text) override {
+        Write([&] {
+            state_->texts.insert_or_assign(std::string(button), text);
+            state_->Report({Change::Kind::Caption, std::string(button), -1, -1, 0,
+                            std::move(text), {}});
+        });
+    }
+    void SetEnabled(std::string_view control, bool enabled) override {
+        Write([&] {
+            state_->enabled.insert_or_assign(std::string(control), enabled);
+            state_->Report({Change::Kind::Enabled, std::string(control), -1, -1,
+                            enabled ? 1 : 0, {}, {}});
+        });
+    }
+    void SetProgressMaximum(std::string_view progressBar, int maximum) override {
+        Write([&] {
+            state_->bars[std::string(progressBar)].maximum = maximum;
+            state_->Report({Change::Kind::ProgressMaximum, std::string(progressBar), -1, -1,
+                            maximum, {}, {}});
+        });
+    }
+    void SetProgress(std::string_view progressBar, int position) override {
+        Write([&] {
+            state_->bars[std::string(progressBar)].position = position;
+            state_->Report({Change::Kind::Progress, std::string(progressBar), -1, -1, position,
+                            {}, {}});
+        });
+    }
+    bool AskYesNo(std::string_view question) override {
+        bool yes = false;  // a stopped worker gets "no" and asks nobody
+        Write([&] { yes = state_->Answer(std::string(question)); });
+        return yes;
+    }
+    void Notify(std::string_view message) override {
+        Write([&] {
+            state_->notices.emplace_back(message);
+            state_->Report({Change::Kind::Notice, {}, -1, -1, 0, std::string(message), {}});
+        });
+    }
+    void SetClipboardText(std::string text) override {
+        Write([&] {
+            state_->clipboard = text;
+            state_->Report({Change::Kind::Clipboard, {}, -1, -1, 0, std::move(text), {}});
+        });
+    }
+
+private:
+    template <typename Apply>
+    void Write(Apply&& change) {
+        const std::lock_guard lock(state_->mutex);
+        if (worker_.StopRequested()) return;
+        change();
+    }
+
+    std::shared_ptr<State> state_;
+    StopToken worker_;
+};
+
+}  // namespace
+
+MemoryWindow::MemoryWindow() : state_(std::make_shared<State>()) {}
+MemoryWindow::~MemoryWindow() = default;
+
+void MemoryWindow::SetText(std::string_view control, std::string text) {
+    const std::lock_guard lock(state_->mutex);
+    state_->texts.insert_or_assign(std::string(control), std::move(text));
+}
+std::string MemoryWindow::Text(std::string_view control) const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->Text(control);
+}
+std::string MemoryWindow::Caption(std::string_view button) const { return Text(button); }
+
+void MemoryWindow::SetCurrentIndex(std::string_view comboBox, int index) {
+    const std::lock_guard lock(state_->mutex);
+    state_->indexes.insert_or_assign(std::string(comboBox), index);
+}
+int MemoryWindow::CurrentIndex(std::string_view comboBox) const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->Index(comboBox);
+}
+void MemoryWindow::SetChecked(std::string_view checkBox, bool checked) {
+    const std::lock_guard lock(state_->mutex);
+    state_->checks.insert_or_assign(std::string(checkBox), checked);
+}
+bool MemoryWindow::IsChecked(std::string_view checkBox) const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->Checked(checkBox);
+}
+
+void MemoryWindow::AddList(std::string_view list, std::vector<std::string> columnTitles) {
+    const std::lock_guard lock(state_->mutex);
+    state_->ListNamed(list).titles = std::move(columnTitles);
+}
+std::vector<std::string> MemoryWindow::ColumnTitles(std::string_view list) const {
+    const std::lock_guard lock(state_->mutex);
+    const State::List* found = state_->FindList(list);
+    return found ? found->titles : std::vector<std::string>{};
+}
+void MemoryWindow::AppendRow(std::string_view list, std::vector<std::string> cells,
+                             bool numbered) {
+    const std::lock_guard lock(state_->mutex);
+    state_->AppendRow(list, std::move(cells), numbered);
+}
+std::vector<std::vector<std::string>> MemoryWindow::Rows(std::string_view list) const {
+    const std::lock_guard lock(state_->mutex);
+    const State::List* found = state_->FindList(list);
+    return found ? found->rows : State::Rows{};
+}
+int MemoryWindow::RowCount(std::string_view list) const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->RowCount(list);
+}
+std::string MemoryWindow::Cell(std::string_view list, int row, int column) const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->Cell(list, row, column);
+}
+
+bool MemoryWindow::IsEnabled(std::string_view control) const {
+    const std::lock_guard lock(state_->mutex);
+    const auto it = state_->enabled.find(control);
+    return it == state_->enabled.end() || it->second;
+}
+int MemoryWindow::Progress(std::string_view progressBar) const {
+    const std::lock_guard lock(state_->mutex);
+    const auto it = state_->bars.find(progressBar);
+    return it == state_->bars.end() ? 0 : it->second.position;
+}
+int MemoryWindow::ProgressMaximum(std::string_view progressBar) const {
+    const std::lock_guard lock(state_->mutex);
+    const auto it = state_->bars.find(progressBar);
+    return it == state_->bars.end() ? State::Bar{}.maximum : it->second.maximum;
+}
+
+void MemoryWindow::SetClipboardText(std::string text) {
+    const std::lock_guard lock(state_->mutex);
+    state_->clipboard = std::move(text);
+}
+std::string MemoryWindow::ClipboardText() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->clipboard;
+}
+
+void MemoryWindow::QueueAnswer(bool yes) {
+    const std::lock_guard lock(state_->mutex);
+    state_->answers.push_back(yes);
+}
+void MemoryWindow::SetDefaultAnswer(bool yes) {
+    const std::lock_guard lock(state_->mutex);
+    state_->defaultAnswer = yes;
+}
+std::vector<std::string> MemoryWindow::Questions() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->questions;
+}
+std::vector<std::string> MemoryWindow::Notices() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->notices;
+}
+
+void MemoryWindow::SetObserver(Observer observer) {
+    const std::lock_guard lock(state_->mutex);
+    state_->observer = std::move(observer);
+}
+
+std::unique_ptr<WindowPort> MemoryWindow::PortFor(StopToken worker) {
+    return std::make_unique<MemoryWindowPort>(state_, std::move(worker));
+}
+
+void MemoryWindow::Stop(StopSource& worker) {
+    const std::lock_guard lock(state_->mutex);
+    worker.RequestStop();
+}
+
+}  // namespace corvanta

@@ -1,0 +1,87 @@
+#pragma once
+// A window that lives in memory: the WindowPort of the tests and of the command-line program.
+// It holds what a worker can see and change (texts and captions, combo indexes, checks, lists of
+// rows, enabled flags, progress bars, the clipboard) and answers yes/no questions from a queue.
+//
+// Every member is safe from any thread. Ports handed to workers carry the worker's stop token:
+// once Stop() has returned, nothing written through that worker's port changes the window any
+// more (reads still work), which is the guarantee a stop click gives the user.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/StopToken.h"
+#include "platform/WindowPort.h"
+
+namespace corvanta {
+
+class MemoryWindow {
+public:
+    // One change that landed, reported to the observer.
+    struct Change {
+        enum class Kind { RowAppended, CellSet, RowsCleared, Caption, Enabled, Progress,
+                          ProgressMaximum, Question, Notice, Clipboard };
+        Kind kind;
+        std::string control;             // list, button, bar; empty for questions and notices
+        int row = -1;
+        int column = -1;
+        int number = 0;                  // progress value, enabled flag, question's answer
+        std::string text;                // cell, caption, question, notice
+        std::vector<std::string> cells;  // the whole row for RowAppended
+    };
+    // Runs under the window's lock, in the order the changes land: it must not call back into
+    // the window.
+    using Observer = std::function<void(const Change&)>;
+
+    MemoryWindow();
+    ~MemoryWindow();
+    MemoryWindow(const MemoryWindow&) = delete;
+    MemoryWindow& operator=(const MemoryWindow&) = delete;
+
+    // Setting up and inspecting (never subject to a stop).
+    void SetText(std::string_view control, std::string text);
+    std::string Text(std::string_view control) const;
+    void SetCurrentIndex(std::string_view comboBox, int index);
+    int CurrentIndex(std::string_view comboBox) const;  // -1 when never set
+    void SetChecked(std::string_view checkBox, bool checked);
+    bool IsChecked(std::string_view checkBox) const;
+
+    void AddList(std::string_view list, std::vector<std::string> columnTitles);
+    std::vector<std::string> ColumnTitles(std::string_view list) const;
+    void AppendRow(std::string_view list, std::vector<std::string> cells, bool numbered = true);
+    std::vector<std::vector<std::string>> Rows(std::string_view list) const;
+    int RowCount(std::string_view list) const;
+    std::string Cell(std::string_view list, int row, int column) const;
+
+    std::string Caption(std::string_view button) const;  // the same store as Text()
+    bool IsEnabled(std::string_view control) const;      // true until disabled
+    int Progress(std::string_view progressBar) const;
+    int ProgressMaximum(std::string_view progressBar) const;
+
+    void SetClipboardText(std::string text);
+    std::string ClipboardText() const;
+
+    // Answers for AskYesNo, used in order; once they run out the default answer is given
+    // ("no" unless changed).
+    void QueueAnswer(bool yes);
+    void SetDefaultAnswer(bool yes);
+    std::vector<std::string> Questions() const;  // asked, in order
+    std::vector<std::string> Notices() const;
+
+    void SetObserver(Observer observer);
+
+    // A port for a worker whose work ends with `worker`'s stop. The port may outlive the window.
+    std::unique_ptr<WindowPort> PortFor(StopToken worker = {});
+    // Requests the stop under the window's lock, so that no write of that worker lands after
+    // this returns.
+    void Stop(StopSource& worker);
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace corvanta

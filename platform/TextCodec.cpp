@@ -1,0 +1,114 @@
+#include "platform/TextCodec.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+namespace corvanta {
+
+namespace {
+
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+constexpr std::string_view kReplacementGb18030 = "\x84\x31\xA4\x37";  // U+FFFD
+
+// One conversion descriptor per thread and direction: iconv_t is not safe to share, and
+// opening one per call is needlessly slow for the many small texts of a run.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (Usable()) iconv_close(handle_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool Usable() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts `input`; a sequence the decoder rejects costs one byte and adds `replacement`.
+    std::string Convert(std::string_view input, std::string_view replacement) {
+        std::string out;
+        if (!Usable()) return out;
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        out.reserve(input.size() * 2 + 16);
+        char buffer[4096];
+        char* in = const_cast<char*>(input.data());  // iconv's signature; it never writes input
+        std::size_t inLeft = input.size();
+        while (inLeft > 0) {
+            char* to = buffer;
+            std::size_t toLeft = sizeof buffer;
+            const std::size_t done = iconv(handle_, &in, &inLeft, &to, &toLeft);
+            out.append(buffer, static_cast<std::size_t>(to - buffer));
+            if (done != static_cast<std::size_t>(-1)) continue;
+            if (errno == E2BIG) continue;
+            // EILSEQ or EINVAL (truncated at the end): skip one byte and carry on.
+            out.append(replacement);
+            ++in;
+            --inLeft;
+            iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        }
+        char* to = buffer;
+        std::size_t toLeft = sizeof buffer;
+        iconv(handle_, nullptr, nullptr, &to, &toLeft);
+        out.append(buffer, static_cast<std::size_t>(to - buffer));
+        return out;
+    }
+
+private:
+    iconv_t handle_;
+};
+
+}  // namespace
+
+std::string Utf8ToGb18030(std::string_view utf8) {
+    thread_local Converter converter("GB18030", "UTF-8");
+    return converter.Convert(utf8, kReplacementGb18030);
+}
+
+std::string Gb18030ToUtf8(std::string_view bytes) {
+    thread_local Converter converter("UTF-8", "GB18030");
+    return converter.Convert(bytes, kReplacementUtf8);
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra = 0;
+        unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0) low = 0xA0;   // no overlong forms
+            if (c == 0xED) high = 0x9F;  // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+        } else {
+            return false;
+        }
+        if (end - p <= extra) return false;
+        if (p[1] < low || p[1] > high) return false;
+        for (int i = 2; i <= extra; ++i) {
+            if (p[i] < 0x80 || p[i] > 0xBF) return false;
+        }
+        p += extra + 1;
+    }
+    return true;
+}
+
+std::string DecodeText(std::string_view bytes) {
+    if (IsValidUtf8(bytes)) {
+        if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+        return std::string(bytes);
+    }
+    return Gb18030ToUtf8(bytes);
+}
+
+}  // namespace corvanta

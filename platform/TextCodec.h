@@ -1,0 +1,19 @@
+#pragma once
+// Conversions between the program's UTF-8 texts and the GB18030 bytes of the files it writes.
+// GB18030 covers all of Unicode and agrees with code page 936 (GBK) on every character GBK
+// has, so GBK files read the same and nothing is lost on the way out.
+#include <string>
+#include <string_view>
+
+namespace corvanta {
+
+// Lossless for valid UTF-8; bytes that are not valid UTF-8 are written as U+FFFD.
+std::string Utf8ToGb18030(std::string_view utf8);
+// GBK input reads the same. Invalid or truncated sequences become U+FFFD; never throws.
+std::string Gb18030ToUtf8(std::string_view bytes);
+bool IsValidUtf8(std::string_view bytes);
+// Text read from a file or the network: UTF-8 (a leading BOM removed) when the bytes are valid
+// UTF-8, else GB18030.
+std::string DecodeText(std::string_view bytes);
+
+}  // namespace corvanta
