@@ -15,18 +15,18 @@
 namespace corvanta::sim {
 
 struct Header {
-    std::string name;
-    std::string value;
+    std::string name{};
+    std::string value{};
 };
 
 struct SimRequest {
-    std::string method;
-    std::string host;    // Host header without port, lower case
-    std::string target;  // as sent on the request line
-    std::string path;
-    std::string query;   // raw, without '?'
-    std::vector<Header> headers;  // wire order, names as sent
-    std::string body;
+    std::string method{};
+    std::string host{};    // Host header without port, lower case
+    std::string target{};  // as sent on the request line
+    std::string path{};
+    std::string query{};   // raw, without '?'
+    std::vector<Header> headers{};  // wire order, names as sent
+    std::string body{};
 
     // Case-insensitive; the first match, "" when there is none.
     std::string HeaderValue(std::string_view name) const;
@@ -41,8 +41,8 @@ struct SimRequest {
 
 struct SimResponse {
     int status = 200;
-    std::vector<Header> headers;  // sent in order; the server adds Content-Length
-    std::string body;
+    std::vector<Header> headers{};  // sent in order; the server adds Content-Length
+    std::string body{};
 
     static SimResponse Json(std::string body, int status = 200);  // application/json;charset=UTF-8
     static SimResponse Html(std::string body, int status = 200);
@@ -66,20 +66,20 @@ enum class FaultKind {
 
 struct FaultRule {
     FaultKind kind = FaultKind::Delay;
-    std::string host;        // "" = any
-    std::string pathPrefix;  // "" = any
+    std::string host{};        // "" = any
+    std::string pathPrefix{};  // "" = any
     int times = -1;          // -1 = every match; otherwise the next `times` matches only
     int delayMs = 0;
     int status = 500;
 };
 
 struct ServerOptions {
-    std::filesystem::path stateDir;  // "" = a fresh private temp dir, removed on destruction
+    std::filesystem::path stateDir{};  // "" = a fresh private temp dir, removed on destruction
     std::string bindAddress = "127.0.0.1";  // a loopback address; others are refused
     std::uint16_t port = 0;  // 0 = any free port
     // SAN names of the leaf (besides "localhost" and 127.0.0.1). Routed hosts need not be
     // listed here, so a client test can reach a name the certificate does not cover.
-    std::vector<std::string> certificateNames;
+    std::vector<std::string> certificateNames{};
     bool expiredCertificate = false;  // leaf validity lies wholly in the past
     int idleTimeoutMs = 30000;        // a connection silent this long is closed
     int maxConnections = 64;          // connections beyond this are closed at once
