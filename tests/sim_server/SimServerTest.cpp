@@ -126,6 +126,25 @@ TEST_F(SimServerTest, RoutesByHostAndRecordsHeadersInWireOrder) {
 
     server_.ClearRequests();
     EXPECT_TRUE(server_.Requests().empty());
+
+    // HEAD is answered by the GET route, with its length but no body.
+    curl_easy_setopt(client.Handle(), CURLOPT_NOBODY, 1L);
+    const Reply head = client.Get(Url(server_, "shop.test", "/item"));
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.body, "");
+    ASSERT_EQ(server_.Requests().size(), 1u);
+    EXPECT_EQ(server_.Requests()[0].method, "HEAD");
+}
+
+TEST_F(SimServerTest, RefusesAnOversizedBodyBeforeReadingIt) {
+    Client client(server_, {"shop.test"});
+    curl_easy_setopt(client.Handle(), CURLOPT_POST, 1L);
+    curl_easy_setopt(client.Handle(), CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{17} * 1024 * 1024);
+    curl_easy_setopt(client.Handle(), CURLOPT_READFUNCTION,
+                     +[](char*, size_t, size_t, void*) -> size_t { return CURL_READFUNC_ABORT; });
+    const Reply refused = client.Get(Url(server_, "shop.test", "/echo"), {"Expect: 100-continue"});
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_TRUE(server_.Requests().empty());
 }
 
 TEST_F(SimServerTest, KeepsTheConnectionForTheNextRequest) {
