@@ -1,0 +1,91 @@
+#include "json/NativeJsonArena.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace corvanta {
+
+namespace {
+constexpr std::size_t kAlign = 16;  // the block header keeps the data 16-byte aligned
+constexpr std::size_t RoundUp(std::size_t size) { return (size + 7) & ~static_cast<std::size_t>(7); }
+}  // namespace
+
+void NativeJsonArena::ThrowTooBig() { throw std::bad_alloc(); }
+
+NativeJsonArena::Block* NativeJsonArena::NewBlock(std::size_t size) {
+    if (size > kMaxBytes) ThrowTooBig();
+    void* memory = std::malloc(kAlign + size);
+    if (!memory) throw std::bad_alloc();
+    Block* block = static_cast<Block*>(memory);
+    block->previous = nullptr;
+    block->size = size;
+    return block;
+}
+
+void* NativeJsonArena::Allocate(std::size_t size) {
+    size = RoundUp(size == 0 ? 8 : size);
+    if (size <= static_cast<std::size_t>(end_ - cursor_)) {
+        void* result = cursor_;
+        cursor_ += size;
+        return result;
+    }
+    if (size > nextSize_ / 4) {
+        // A large allocation (the copy of a big input, a long list) gets a block of its own,
+        // so the current block keeps serving small ones.
+        Block* block = NewBlock(size);
+        block->previous = dedicated_;
+        dedicated_ = block;
+        return reinterpret_cast<char*>(block) + kAlign;
+    }
+    Block* block = NewBlock(nextSize_);
+    block->previous = current_;
+    current_ = block;
+    cursor_ = reinterpret_cast<char*>(block) + kAlign;
+    end_ = cursor_ + block->size;
+    if (nextSize_ < kLargestBlock) nextSize_ *= 2;
+    void* result = cursor_;
+    cursor_ += size;
+    return result;
+}
+
+JsonNode* NativeJsonArena::NewNode(int type) {
+    JsonNode* node = new (Allocate(sizeof(JsonNode))) JsonNode{};
+    node->type = type;
+    return node;
+}
+
+const char* NativeJsonArena::CopyText(std::string_view text) {
+    if (text.empty()) return nullptr;
+    char* copy = static_cast<char*>(Allocate(text.size()));
+    std::memcpy(copy, text.data(), text.size());
+    return copy;
+}
+
+void NativeJsonArena::Release() {
+    for (Block* list : {current_, dedicated_}) {
+        while (list) {
+            Block* previous = list->previous;
+            std::free(list);
+            list = previous;
+        }
+    }
+    current_ = dedicated_ = nullptr;
+    cursor_ = end_ = nullptr;
+    nextSize_ = kFirstBlock;
+}
+
+void NativeJsonArena::Reset() {
+    Block* keep = current_;
+    if (keep) current_ = keep->previous;
+    Release();
+    if (keep) {
+        keep->previous = nullptr;
+        current_ = keep;
+        cursor_ = reinterpret_cast<char*>(keep) + kAlign;
+        end_ = cursor_ + keep->size;
+        nextSize_ = keep->size < kLargestBlock ? keep->size * 2 : kLargestBlock;
+    }
+}
+
+}  // namespace corvanta

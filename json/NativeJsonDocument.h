@@ -1,0 +1,58 @@
+#pragma once
+// The native node-tree JSON reader: a single-pass parser with an explicit stack (any nesting
+// depth), a tree of typed nodes in one arena per document, and path reads and writes (see
+// NativeJsonNode for the path rules and the read and write operations).
+//
+// Parsing is lenient in the ways the platform's responses need: strings in double or single
+// quotes, numbers keep their literal ("1.50" prints as 1.50), a later duplicate key replaces
+// the earlier value at the earlier position, the escape "\n" reads as CR LF (LF alone at the
+// start of a text or after a CR). Texts in and out are UTF-8; invalid UTF-8 bytes are kept as
+// they are.
+//
+// Error codes: 0 success; -2 no text; -3 out of memory; -4 object syntax (a key missing, a
+// value where a key belongs); -5 containers left open; -6 value syntax (a bad literal, bad
+// quotes, a misplaced bracket or trailing text); -7 a quote left open. The error position is
+// the byte offset where parsing stopped. After a failed parse the root is an empty (null) node.
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "json/NativeJsonNode.h"
+
+namespace corvanta {
+
+// Options bits of ParseText.
+inline constexpr int kJsonDecodeUnicode = 1;      // "\uXXXX" escapes are decoded
+inline constexpr int kJsonIgnoreTopLevelValue = 2;  // a value outside any container is skipped
+
+class NativeJsonDocument : public NativeJsonNode {
+public:
+    NativeJsonDocument();
+    ~NativeJsonDocument();
+    NativeJsonDocument(NativeJsonDocument&& other) noexcept;
+    NativeJsonDocument& operator=(NativeJsonDocument&& other) noexcept;
+    NativeJsonDocument(const NativeJsonDocument&) = delete;
+    NativeJsonDocument& operator=(const NativeJsonDocument&) = delete;
+
+    bool ParseText(std::string_view text, int options = kJsonDecodeUnicode, int* errorCode = nullptr,
+                   std::size_t* errorPosition = nullptr);
+    // The same as ParseText: every text is UTF-8 here.
+    bool ParseUtf8Text(std::string_view text, int options = kJsonDecodeUnicode, int* errorCode = nullptr,
+                       std::size_t* errorPosition = nullptr);
+
+    // Frees the whole tree; the document has no root until the next parse or write.
+    void ReleaseTree();
+    // Discards the tree, then parses `text` when it is not empty.
+    bool Reparse(std::string_view text = {}, int options = kJsonDecodeUnicode, int* errorCode = nullptr,
+                 std::size_t* errorPosition = nullptr);
+
+    bool HasRoot() const;
+    NativeJsonNode Root() const;
+    // The root becomes a copy of `source`.
+    bool SetRoot(const NativeJsonNode& source);
+
+private:
+    std::unique_ptr<NativeJsonTree> owned_;
+};
+
+}  // namespace corvanta
