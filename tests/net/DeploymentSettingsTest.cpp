@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "net/DeploymentSettings.h"
+#include "platform/AtomicFile.h"
+
+namespace corvanta {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DeploymentSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("corvanta-deploy-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static void Write(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static unsigned Mode(const fs::path& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777U) : 0U;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(DeploymentSettingsTest, MissingFilesGiveTheDefaultsAndDemoMode) {
+    std::vector<std::string> warnings;
+    const DeploymentSettings settings = LoadDeploymentSettings(dir_ / "deployment.ini", &warnings);
+    EXPECT_FALSE(settings.IsConfigured());
+    EXPECT_EQ(settings.shelfPagePauseMs, 3000);
+    EXPECT_EQ(settings.analysisPauseMs, 1000);
+    EXPECT_EQ(settings.shareToken, "Rb7KmN2qWc5TfYe");
+    EXPECT_TRUE(settings.miniProgramCookie.empty());
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(DeploymentSettingsTest, SaveAndLoadKeepEveryValueAndTheSecretsPrivate) {
+    const fs::path file = dir_ / "sub" / "deployment.ini";
+    DeploymentSettings settings;
+    settings.MiniProgramHost = "mini.test";
+    settings.AppHost = "app.test";
+    settings.MerchantHost = "merchant.test";
+    settings.LoginHost = "login.test";
+    settings.ShortLinkHost = "short.test";
+    settings.MiniProgramFrameHost = "frame.test";
+    settings.resolveOverrides = {"mini.test:443:127.0.0.1", "app.test:443:[::1]"};
+    settings.caBundle = "/etc/corvanta/sim-ca.pem";
+    settings.proxy = "proxy.test:3128";
+    settings.proxyUser = "user";
+    settings.proxyPassword = "proxy-secret";
+    settings.miniProgramCookie = "Cookie: sid=kuaishou.wechat.app; userId=42";
+    settings.shelfSignature = std::string(56, 'a');
+    settings.shareToken = "";
+    settings.shelfPagePauseMs = 0;
+    settings.analysisPauseMs = 250;
+    std::string error;
+    ASSERT_TRUE(SaveDeploymentSettings(settings, file, &error)) << error;
+
+    const DeploymentSettings loaded = LoadDeploymentSettings(file);
+    EXPECT_TRUE(loaded.IsConfigured());
+    EXPECT_EQ(loaded.MiniProgramFrameHost, "frame.test");
+    EXPECT_EQ(loaded.resolveOverrides, settings.resolveOverrides);
+    EXPECT_EQ(loaded.caBundle, settings.caBundle);
+    EXPECT_EQ(loaded.proxyUser, "user");
+    EXPECT_EQ(loaded.proxyPassword, "proxy-secret");
+    EXPECT_EQ(loaded.miniProgramCookie, settings.miniProgramCookie);
+    EXPECT_EQ(loaded.shelfSignature, settings.shelfSignature);
+    EXPECT_EQ(loaded.shareToken, "");  // cleared on purpose, not the default
+    EXPECT_EQ(loaded.shelfPagePauseMs, 0);
+    EXPECT_EQ(loaded.analysisPauseMs, 250);
+
+    // The secrets are only in the private file.
+    std::string hosts;
+    ASSERT_TRUE(ReadWholeFile(file, hosts));
+    EXPECT_EQ(hosts.find("proxy-secret"), std::string::npos);
+    EXPECT_EQ(hosts.find("sid="), std::string::npos);
+    EXPECT_EQ(Mode(SecretsPathFor(file)), 0600U);
+
+    const NetworkSettings network = loaded.Network();
+    EXPECT_EQ(network.proxyPassword, "proxy-secret");
+    EXPECT_EQ(network.resolveOverrides, settings.resolveOverrides);
+}
+
+TEST_F(DeploymentSettingsTest, SecretsReadableByOthersAreMadePrivateWithoutShowingThem) {
+    const fs::path file = dir_ / "deployment.ini";
+    const fs::path secrets = SecretsPathFor(file);
+    Write(secrets, "[secrets]\r\nmini_program_cookie=sid=top-secret\r\n");
+    ::chmod(secrets.c_str(), 0644);
+    std::vector<std::string> warnings;
+    const DeploymentSettings settings = LoadDeploymentSettings(file, &warnings);
+    EXPECT_EQ(settings.miniProgramCookie, "sid=top-secret");
+    ASSERT_EQ(warnings.size(), 1U);
+    EXPECT_EQ(warnings[0].find("top-secret"), std::string::npos);
+    EXPECT_EQ(Mode(secrets), 0600U);
+}
+
+TEST_F(DeploymentSettingsTest, BadPausesFallBackWithAWarning) {
+    const fs::path file = dir_ / "deployment.ini";
+    Write(file, "; comment kept\n[pauses]\nshelf_page_ms=-5\nanalysis_ms=fast\n[hosts]\nAppHost= app.test \n");
+    std::vector<std::string> warnings;
+    DeploymentSettings settings = LoadDeploymentSettings(file, &warnings);
+    EXPECT_EQ(settings.shelfPagePauseMs, 3000);
+    EXPECT_EQ(settings.analysisPauseMs, 1000);
+    EXPECT_EQ(settings.AppHost, "app.test");
+    EXPECT_EQ(warnings.size(), 2U);
+
+    // A rewrite keeps the user's comment.
+    settings.LoginHost = "login.test";
+    ASSERT_TRUE(SaveDeploymentSettings(settings, file));
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(file, text));
+    EXPECT_NE(text.find("; comment kept"), std::string::npos);
+    EXPECT_EQ(LoadDeploymentSettings(file).LoginHost, "login.test");
+}
+
+TEST_F(DeploymentSettingsTest, SaveIntoAnUnwritablePlaceFailsWithAReason) {
+    const fs::path blocker = dir_ / "file";
+    Write(blocker, "x");
+    std::string error;
+    EXPECT_FALSE(SaveDeploymentSettings(DeploymentSettings{}, blocker / "deployment.ini", &error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace corvanta

@@ -1,0 +1,366 @@
+// The request routine against the simulator's HTTPS server, asserted on what the server saw.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "net/NetworkSettings.h"
+#include "net/WebRequest.h"
+#include "platform/StopToken.h"
+#include "sim/server/SimServer.h"
+
+namespace corvanta {
+namespace {
+
+using sim::SimRequest;
+using sim::SimResponse;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kHost = "api.test";
+constexpr const char* kUnnamedHost = "unnamed.test";  // routed, but not in the certificate
+
+long long MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class WebRequestTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sim::ServerOptions options;
+        options.certificateNames = {kHost, "other.test"};
+        server_ = new sim::SimServer(options);
+        const auto echo = [](const SimRequest&) { return SimResponse::Json("{\"ok\":1}"); };
+        for (const char* method : {"GET", "POST", "PUT", "DELETE", "OPTIONS", "HEAD"}) {
+            server_->Route("*", method, "/echo", echo);
+        }
+        server_->Route(kHost, "GET", "/cookies", [](const SimRequest&) {
+            SimResponse response = SimResponse::Json("{}");
+            response.AddHeader("Set-Cookie", "a=1; Path=/; HttpOnly")
+                .AddHeader("set-cookie", "lower=1")
+                .AddHeader("Set-Cookie", "b=2");
+            return response;
+        });
+        server_->Route(kHost, "GET", "/short", [](const SimRequest&) {
+            return SimResponse::Redirect(std::string("https://") + kHost + ":" +
+                                         std::to_string(server_->Port()) +
+                                         "/echo?shareObjectId=42&x=1");
+        });
+        server_->Route(kHost, "GET", "/gbk", [](const SimRequest&) {
+            return SimResponse::Json("\xD6\xD0\xCE\xC4");  // 中文 in GBK
+        });
+        server_->Route(kHost, "GET", "/nul", [](const SimRequest&) {
+            return SimResponse::Json(std::string("\xE4\xB8\xAD" "a\0b", 6));
+        });
+        std::string error;
+        ASSERT_TRUE(server_->Start(&error)) << error;
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(server_, nullptr);
+        TrustServer(*server_);
+        server_->ClearRequests();
+        server_->ClearFaults();
+    }
+    void TearDown() override { SetNetworkSettings({}); }
+
+    static void TrustServer(const sim::SimServer& server) {
+        NetworkSettings settings;
+        for (const char* host : {kHost, "other.test", kUnnamedHost}) {
+            settings.resolveOverrides.push_back(server.ResolveOverride(host));
+        }
+        settings.caBundle = server.CaFile().string();
+        std::string error;
+        ASSERT_TRUE(SetNetworkSettings(settings, &error)) << error;
+    }
+
+    static std::string Url(const std::string& path, const char* host = kHost) {
+        return std::string("https://") + host + ":" + std::to_string(server_->Port()) + path;
+    }
+
+    // The one request the server saw since the last clear.
+    static SimRequest OnlyRequest() {
+        const std::vector<SimRequest> requests = server_->Requests();
+        EXPECT_EQ(requests.size(), 1U);
+        return requests.empty() ? SimRequest{} : requests.front();
+    }
+
+    static std::vector<std::string> HeaderNames(const SimRequest& request) {
+        std::vector<std::string> names;
+        for (const sim::Header& header : request.headers) names.push_back(header.name);
+        return names;
+    }
+
+    static sim::SimServer* server_;
+};
+
+sim::SimServer* WebRequestTest::server_ = nullptr;
+
+TEST_F(WebRequestTest, SendsTheBlockInOrderThenTheCookieAndNothingInvented) {
+    std::string cookie = "Cookie: a=1";
+    int status = 0;
+    std::string headers;
+    const std::string body = WebRequest(
+        Url("/echo"), 0, {}, &cookie, nullptr,
+        "x-csrf-token: abc\r\nConnection: keep-alive\r\nConnection: Keep-Alive\r\nno colon\r\n"
+        "\r\nKS-CSRF-Token: \r\nBad Name: x",
+        &headers, &status, false, {}, {}, 0, {}, {}, 1, false, false, true);
+    EXPECT_EQ(body, "{\"ok\":1}");
+    EXPECT_EQ(status, 200);
+    EXPECT_NE(headers.find("Content-Type: application/json;charset=UTF-8\r\n"), std::string::npos);
+    EXPECT_EQ(headers.find("HTTP/"), std::string::npos);
+    EXPECT_EQ(cookie, " a=1");  // the label is gone from the caller's variable
+
+    const SimRequest request = OnlyRequest();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(HeaderNames(request),
+              (std::vector<std::string>{"Host", "X-Csrf-Token", "Connection", "KS-CSRF-Token",
+                                        "Cookie"}));
+    EXPECT_EQ(request.HeaderValue("Connection"), "Keep-Alive");
+    EXPECT_EQ(request.HeaderValue("KS-CSRF-Token"), "");
+    EXPECT_EQ(request.HeaderValue("Cookie"), "a=1");
+
+    // Nothing of that request carries over to the next one on this thread.
+    server_->ClearRequests();
+    WebGet(Url("/echo"));
+    EXPECT_EQ(HeaderNames(OnlyRequest()), (std::vector<std::string>{"Host"}));
+}
+
+TEST_F(WebRequestTest, CompletesStandardHeadersAndSendsTheRealContentLength) {
+    const std::string url = Url("/echo");
+    WebRequest(url, 1, "k=v", nullptr, nullptr, {}, nullptr, nullptr);
+    SimRequest request = OnlyRequest();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.HeaderValue("Accept"), "*/*");
+    EXPECT_EQ(request.HeaderValue("Referer"), url);
+    EXPECT_EQ(request.HeaderValue("Accept-Language"), "zh-cn");
+    EXPECT_EQ(request.HeaderValue("User-Agent"), "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)");
+    EXPECT_EQ(request.HeaderValue("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_TRUE(request.HeaderValues("Expect").empty());
+    EXPECT_EQ(request.body, "k=v");
+
+    // A lower-case user-agent line counts; a wrong Content-Length keeps its place with the real
+    // length; the UTF-8 text goes out as it is.
+    server_->ClearRequests();
+    const std::string text = "{\"name\":\"\xE4\xB8\xAD\xE6\x96\x87\"}";
+    WebPost(url, text, true, nullptr,
+            "user-agent: mine\r\nContent-Length: 999\r\ncontent-type: application/json;charset=UTF-8",
+            nullptr, nullptr, nullptr, false, {}, false, true, false);
+    request = OnlyRequest();
+    EXPECT_EQ(request.HeaderValues("User-Agent"), (std::vector<std::string>{"mine"}));
+    EXPECT_EQ(request.HeaderValues("Content-Length"),
+              (std::vector<std::string>{std::to_string(text.size())}));
+    EXPECT_EQ(HeaderNames(request)[2], "Content-Length");
+    EXPECT_EQ(request.HeaderValues("Content-Type"),
+              (std::vector<std::string>{"application/json;charset=UTF-8"}));
+    EXPECT_EQ(request.body, text);
+
+    // A byte body wins over the text body.
+    server_->ClearRequests();
+    const std::string bytes("\x01\x00\xFF", 3);
+    WebPost(url, "ignored", false, nullptr, {}, nullptr, nullptr, nullptr, false, bytes);
+    EXPECT_EQ(OnlyRequest().body, bytes);
+}
+
+TEST_F(WebRequestTest, MethodNumbersMapToNamesAndUnknownOnesToGet) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "GET"}, {1, "POST"}, {2, "HEAD"}, {3, "PUT"}, {4, "OPTIONS"}, {5, "DELETE"},
+        {9, "GET"}, {-1, "GET"},
+    };
+    for (const auto& [method, name] : cases) {
+        server_->ClearRequests();
+        int status = 0;
+        WebRequest(Url("/echo"), method, {}, nullptr, nullptr, {}, nullptr, &status);
+        EXPECT_EQ(status, 200) << method;
+        EXPECT_EQ(OnlyRequest().method, name) << method;
+    }
+}
+
+TEST_F(WebRequestTest, CollectsSetCookiesAndMergesThemIntoTheCallersText) {
+    std::string received;
+    WebGet(Url("/cookies"), true, nullptr, &received);
+    EXPECT_EQ(received, "a=1; b=2");
+
+    std::string cookie = "b=0; d=4; ";
+    received.clear();
+    WebGet(Url("/cookies"), true, &cookie, &received, {}, nullptr, nullptr, false, 0, true);
+    EXPECT_EQ(cookie, "a=1; b=2; d=4");
+    EXPECT_EQ(received, cookie);
+
+    // Without merging the variable keeps its text.
+    cookie = "b=0";
+    WebGet(Url("/cookies"), true, &cookie, &received);
+    EXPECT_EQ(cookie, "b=0");
+    EXPECT_EQ(received, "a=1; b=2");
+}
+
+TEST_F(WebRequestTest, NoRedirectLeavesTheLocationInTheResponseHeaders) {
+    std::string headers;
+    int status = 0;
+    WebGet(Url("/short"), true, nullptr, nullptr, {}, &headers, &status, true);
+    EXPECT_EQ(status, 302);
+    EXPECT_NE(headers.find("Location: " + Url("/echo?shareObjectId=42&x=1") + "\r\n"),
+              std::string::npos)
+        << headers;
+
+    const std::string body = WebGet(Url("/short"), true, nullptr, nullptr, {}, &headers, &status);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(body, "{\"ok\":1}");
+    EXPECT_EQ(headers.find("Location:"), std::string::npos);  // the final response's lines only
+}
+
+TEST_F(WebRequestTest, HostLineIsSentAsGivenWhileTheConnectionGoesToTheUrlHost) {
+    int status = 0;
+    WebGet(Url("/echo"), true, nullptr, nullptr, "Host: other.test", nullptr, &status);
+    EXPECT_EQ(status, 200);
+    const SimRequest request = OnlyRequest();
+    EXPECT_EQ(request.host, "other.test");
+    EXPECT_EQ(request.HeaderValues("Host").size(), 1U);
+}
+
+TEST_F(WebRequestTest, BodyTextIsDecodedAsAskedAndCutAtTheFirstZeroByte) {
+    EXPECT_EQ(WebGet(Url("/gbk")), "\xE4\xB8\xAD\xE6\x96\x87");
+    EXPECT_EQ(WebGet(Url("/nul"), true), "\xE4\xB8\xAD" "a");
+    EXPECT_EQ(WebRequest(Url("/nul")), std::string("\xE4\xB8\xAD" "a\0b", 6));
+}
+
+TEST_F(WebRequestTest, UntrustedPeersAreRefused) {
+    sim::ServerOptions options;
+    options.certificateNames = {kHost};
+    options.expiredCertificate = true;
+    sim::SimServer expired(options);
+    expired.Route("*", "GET", "/echo", [](const SimRequest&) { return SimResponse::Json("{}"); });
+    ASSERT_TRUE(expired.Start());
+
+    struct Case {
+        const char* what;
+        std::string url;
+        NetworkSettings settings;
+    };
+    NetworkSettings unknownCa;
+    unknownCa.resolveOverrides = {server_->ResolveOverride(kHost)};
+    NetworkSettings expiredCertificate;
+    expiredCertificate.resolveOverrides = {expired.ResolveOverride(kHost)};
+    expiredCertificate.caBundle = expired.CaFile().string();
+    const Case cases[] = {
+        {"unknown CA", Url("/echo"), unknownCa},
+        {"wrong host name", Url("/echo", kUnnamedHost), CurrentNetworkSettings()},
+        {"expired certificate",
+         std::string("https://") + kHost + ":" + std::to_string(expired.Port()) + "/echo",
+         expiredCertificate},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(SetNetworkSettings(c.settings));
+        int status = -1;
+        std::string headers = "stale";
+        EXPECT_EQ(WebRequest(c.url, 0, {}, nullptr, nullptr, {}, &headers, &status), "") << c.what;
+        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_EQ(headers, "") << c.what;
+    }
+    EXPECT_TRUE(server_->Requests().empty());
+}
+
+TEST_F(WebRequestTest, UnreachablePortFailsPromptly) {
+    std::uint16_t closedPort = 0;
+    {
+        sim::SimServer gone(sim::ServerOptions{});
+        ASSERT_TRUE(gone.Start());
+        closedPort = gone.Port();
+    }
+    const auto start = Clock::now();
+    int status = -1;
+    const std::string body =
+        WebGet("https://127.0.0.1:" + std::to_string(closedPort) + "/", true, nullptr, nullptr,
+               {}, nullptr, &status);
+    EXPECT_EQ(body, "");
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(MillisecondsSince(start), 5000);
+}
+
+TEST_F(WebRequestTest, StalledResponseTimesOut) {
+    server_->AddFault({sim::FaultKind::Delay, kHost, "/echo", 1, 4000});
+    const auto start = Clock::now();
+    int status = -1;
+    EXPECT_EQ(WebGet(Url("/echo"), true, nullptr, nullptr, {}, nullptr, &status, false, 1), "");
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(MillisecondsSince(start), 3500);
+}
+
+TEST_F(WebRequestTest, StopOfTheThreadsWorkCancelsTheRequest) {
+    server_->AddFault({sim::FaultKind::Delay, kHost, "/echo", 1, 5000});
+    StopSource source;
+    std::string body = "unset";
+    int status = -1;
+    Clock::time_point returned;
+    std::thread worker([&] {
+        ScopedStopToken scope(source.Token());
+        body = WebGet(Url("/echo"), true, nullptr, nullptr, {}, nullptr, &status);
+        returned = Clock::now();
+    });
+    // Let the request reach the server before stopping it.
+    for (int i = 0; i < 200 && server_->Requests().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto stopped = Clock::now();
+    source.RequestStop();
+    worker.join();
+    const auto latency =
+        std::chrono::duration_cast<std::chrono::milliseconds>(returned - stopped).count();
+    std::printf("cancelled request returned %lld ms after the stop\n", static_cast<long long>(latency));
+    EXPECT_LT(latency, 1000);
+    EXPECT_EQ(body, "");
+    EXPECT_EQ(status, 0);
+
+    // A request made after the stop sends nothing at all.
+    server_->ClearRequests();
+    ScopedStopToken scope(source.Token());
+    EXPECT_EQ(WebGet(Url("/echo")), "");
+    EXPECT_TRUE(server_->Requests().empty());
+}
+
+TEST_F(WebRequestTest, ManyThreadsAtOnce) {
+    constexpr int kThreads = 4;
+    constexpr int kEach = 5;
+    std::vector<int> successes(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                std::string cookie = "t=" + std::to_string(t);
+                if (WebGet(Url("/echo"), true, &cookie) == "{\"ok\":1}") ++successes[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(successes, std::vector<int>(kThreads, kEach));
+    EXPECT_EQ(server_->Requests().size(), static_cast<std::size_t>(kThreads * kEach));
+}
+
+TEST(NetworkSettings, RejectsMalformedValuesAndKeepsThePrevious) {
+    NetworkSettings good;
+    good.resolveOverrides = {"a.test:443:127.0.0.1", "v6.test:443:[::1]"};
+    ASSERT_TRUE(SetNetworkSettings(good));
+    const std::vector<NetworkSettings> bad = [] {
+        std::vector<NetworkSettings> list(5);
+        list[0].resolveOverrides = {"a.test:127.0.0.1"};
+        list[1].resolveOverrides = {"a.test:port:127.0.0.1"};
+        list[2].caBundle = "/nonexistent/ca.pem";
+        list[3].caBundle = "-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n";
+        list[4].proxy = "p:1\r\nX-Injected: 1";
+        return list;
+    }();
+    for (const NetworkSettings& settings : bad) {
+        std::string error;
+        EXPECT_FALSE(SetNetworkSettings(settings, &error));
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(CurrentNetworkSettings().resolveOverrides, good.resolveOverrides);
+    SetNetworkSettings({});
+}
+
+}  // namespace
+}  // namespace corvanta
