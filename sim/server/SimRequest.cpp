@@ -34,20 +34,24 @@ std::string SimRequest::Cookie(std::string_view name) const {
     return {};
 }
 
-SimResponse SimResponse::Json(std::string body, int status) {
+namespace {
+
+SimResponse Typed(std::string body, int status, const char* contentType) {
     SimResponse response;
     response.status = status;
     response.body = std::move(body);
-    response.AddHeader("Content-Type", "application/json;charset=UTF-8");
+    response.AddHeader("Content-Type", contentType);
     return response;
 }
 
+}  // namespace
+
+SimResponse SimResponse::Json(std::string body, int status) {
+    return Typed(std::move(body), status, "application/json;charset=UTF-8");
+}
+
 SimResponse SimResponse::Html(std::string body, int status) {
-    SimResponse response;
-    response.status = status;
-    response.body = std::move(body);
-    response.AddHeader("Content-Type", "text/html;charset=UTF-8");
-    return response;
+    return Typed(std::move(body), status, "text/html;charset=UTF-8");
 }
 
 SimResponse SimResponse::Redirect(std::string location, int status) {
