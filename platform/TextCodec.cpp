@@ -24,8 +24,10 @@ public:
 
     bool Usable() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
 
-    // Converts `input`; a sequence the decoder rejects costs one byte and adds `replacement`.
-    std::string Convert(std::string_view input, std::string_view replacement) {
+    // Converts `input`; a sequence the decoder rejects costs one byte and adds `replacement`,
+    // or `euro` for a lone 0x80 when given.
+    std::string Convert(std::string_view input, std::string_view replacement,
+                        std::string_view euro = {}) {
         std::string out;
         if (!Usable()) return out;
         iconv(handle_, nullptr, nullptr, nullptr, nullptr);
@@ -41,7 +43,8 @@ public:
             if (done != static_cast<std::size_t>(-1)) continue;
             if (errno == E2BIG) continue;
             // EILSEQ or EINVAL (truncated at the end): skip one byte and carry on.
-            out.append(replacement);
+            const bool isEuro = !euro.empty() && static_cast<unsigned char>(*in) == 0x80;
+            out.append(isEuro ? euro : replacement);
             ++in;
             --inLeft;
             iconv(handle_, nullptr, nullptr, nullptr, nullptr);
@@ -66,7 +69,8 @@ std::string Utf8ToGb18030(std::string_view utf8) {
 
 std::string Gb18030ToUtf8(std::string_view bytes) {
     thread_local Converter converter("UTF-8", "GB18030");
-    return converter.Convert(bytes, kReplacementUtf8);
+    // Code page 936 has the euro sign as the single byte 0x80, which GB18030 does not.
+    return converter.Convert(bytes, kReplacementUtf8, "\xE2\x82\xAC");
 }
 
 bool IsValidUtf8(std::string_view bytes) {

@@ -1,0 +1,145 @@
+#include "platform/MemoryWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace corvanta {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+TEST(MemoryWindowTest, RowsAndCells) {
+    MemoryWindow window;
+    window.AddList("list_task", {"序号", "用户ID", "商品数"});
+    window.AppendRow("list_task", {"", "111"});
+    auto port = window.PortFor();
+    port->AppendRow("list_task", {"x", "222"});
+    port->AppendRow("list_task", {"n/a", "333"}, /*numbered=*/false);
+    port->SetCell("list_task", 1, 3, "采集中");  // beyond the row's cells: the row grows
+    port->SetCell("list_task", 9, 1, "ignored");
+    port->SetCell("list_task", -1, 1, "ignored");
+    EXPECT_EQ(window.Rows("list_task"),
+              (Rows{{"1", "111"}, {"2", "222", "", "采集中"}, {"n/a", "333"}}));
+    EXPECT_EQ(port->RowCount("list_task"), 3);
+    EXPECT_EQ(port->Cell("list_task", 1, 3), "采集中");
+    EXPECT_EQ(port->Cell("list_task", 1, 9), "");
+    EXPECT_EQ(port->Cell("nowhere", 0, 0), "");
+    EXPECT_EQ(window.ColumnTitles("list_task").size(), 3u);
+    port->ClearRows("list_task");
+    EXPECT_EQ(window.RowCount("list_task"), 0);
+}
+
+TEST(MemoryWindowTest, ControlsSeenFromAPort) {
+    MemoryWindow window;
+    window.SetText("编辑框_token", "tok");
+    window.SetCurrentIndex("组合框_快手商品采集排序", 2);
+    window.SetChecked("选择框_分析店铺商品数量", true);
+    window.SetClipboardText("a\r\nb");
+    auto port = window.PortFor();
+    EXPECT_EQ(port->Text("编辑框_token"), "tok");
+    EXPECT_EQ(port->CurrentIndex("组合框_快手商品采集排序"), 2);
+    EXPECT_EQ(port->CurrentIndex("组合框1"), -1);
+    EXPECT_TRUE(port->IsChecked("选择框_分析店铺商品数量"));
+    EXPECT_FALSE(port->IsChecked("选择框1"));
+    EXPECT_EQ(port->ClipboardText(), "a\r\nb");
+
+    port->SetCaption("按钮3", "停止");
+    port->SetEnabled("按钮5", false);
+    port->SetProgressMaximum("进度条1", 40);
+    port->SetProgress("进度条1", 7);
+    port->SetClipboardText("ids");
+    port->Notify("导出成功");
+    EXPECT_EQ(window.Caption("按钮3"), "停止");
+    EXPECT_FALSE(window.IsEnabled("按钮5"));
+    EXPECT_TRUE(window.IsEnabled("按钮3"));
+    EXPECT_EQ(window.ProgressMaximum("进度条1"), 40);
+    EXPECT_EQ(window.Progress("进度条1"), 7);
+    EXPECT_EQ(window.ClipboardText(), "ids");
+    EXPECT_EQ(window.Notices(), std::vector<std::string>{"导出成功"});
+}
+
+TEST(MemoryWindowTest, QueuedAnswersThenTheDefault) {
+    MemoryWindow window;
+    auto port = window.PortFor();
+    window.QueueAnswer(true);
+    window.QueueAnswer(false);
+    EXPECT_TRUE(port->AskYesNo("是否清空当前内容?"));
+    EXPECT_FALSE(port->AskYesNo("q2"));
+    EXPECT_FALSE(port->AskYesNo("q3"));  // nothing queued: "no"
+    window.SetDefaultAnswer(true);
+    EXPECT_TRUE(port->AskYesNo("q4"));
+    EXPECT_EQ(window.Questions(), (std::vector<std::string>{"是否清空当前内容?", "q2", "q3", "q4"}));
+}
+
+TEST(MemoryWindowTest, NoWriteLandsAfterStopReturns) {
+    MemoryWindow window;
+    StopSource stop;
+    StopSource other;
+    auto port = window.PortFor(stop.Token());
+    auto otherPort = window.PortFor(other.Token());
+    std::atomic<int> written{0};
+    std::thread worker([&] {
+        // Goes on writing well past the stop, like a worker in the middle of a row.
+        for (int i = 0, afterStop = 0; afterStop < 2000; ++i) {
+            port->AppendRow("list", {"", std::to_string(i)});
+            port->SetCell("list", 0, 1, std::to_string(i));
+            written.fetch_add(1);
+            if (stop.StopRequested()) ++afterStop;
+        }
+    });
+    while (written.load() < 50) std::this_thread::yield();
+    window.Stop(stop);
+    const Rows atStop = window.Rows("list");
+    worker.join();
+    EXPECT_EQ(window.Rows("list"), atStop);
+
+    // Every kind of write is dropped; reads still work; another worker is unaffected.
+    window.QueueAnswer(true);
+    EXPECT_FALSE(port->AskYesNo("dropped"));
+    port->SetCaption("按钮3", "停止");
+    port->SetProgress("进度条1", 3);
+    port->ClearRows("list");
+    EXPECT_EQ(port->RowCount("list"), static_cast<int>(atStop.size()));
+    EXPECT_TRUE(window.Questions().empty());
+    EXPECT_EQ(window.Caption("按钮3"), "");
+    EXPECT_EQ(window.Progress("进度条1"), 0);
+    EXPECT_TRUE(otherPort->AskYesNo("still asked"));  // gets the queued answer
+    otherPort->SetCaption("按钮3", "开始采集");
+    EXPECT_EQ(window.Caption("按钮3"), "开始采集");
+}
+
+TEST(MemoryWindowTest, ObserverSeesChangesInOrder) {
+    MemoryWindow window;
+    std::vector<std::string> seen;
+    window.SetObserver([&](const MemoryWindow::Change& change) {
+        if (change.kind == MemoryWindow::Change::Kind::RowAppended) {
+            seen.push_back(change.control + " row " + std::to_string(change.row) + ": " +
+                           change.cells.at(0) + "," + change.cells.at(1));
+        } else if (change.kind == MemoryWindow::Change::Kind::CellSet) {
+            seen.push_back(change.control + " cell " + std::to_string(change.row) + "," +
+                           std::to_string(change.column) + ": " + change.text);
+        }
+    });
+    auto port = window.PortFor();
+    port->AppendRow("list_task", {"", "111"});
+    port->SetCell("list_task", 0, 3, "采集完成");
+    EXPECT_EQ(seen, (std::vector<std::string>{"list_task row 0: 1,111",
+                                              "list_task cell 0,3: 采集完成"}));
+}
+
+TEST(MemoryWindowTest, PortMayOutliveTheWindow) {
+    std::unique_ptr<WindowPort> port;
+    {
+        MemoryWindow window;
+        window.SetText("a", "b");
+        port = window.PortFor();
+    }
+    EXPECT_EQ(port->Text("a"), "b");
+    port->AppendRow("list", {"x"});
+    EXPECT_EQ(port->RowCount("list"), 1);
+}
+
+}  // namespace
+}  // namespace corvanta
