@@ -1,0 +1,34 @@
+#include "app/AgreementWindow.h"
+
+#include <QFile>
+
+#include "app/Resources.h"
+#include "ui_AgreementWindow.h"
+
+namespace corvanta {
+
+AgreementWindow::AgreementWindow(DisclaimerSettings& settings, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::AgreementWindow>()), settings_(settings) {
+    InitResources();
+    ui_->setupUi(this);
+    move(50, 50);
+    QFile text(QStringLiteral(":/corvanta/agreement.txt"));
+    if (text.open(QIODevice::ReadOnly)) ui_->编辑框1->setPlainText(QString::fromUtf8(text.readAll()));
+    connect(ui_->按钮2, &QPushButton::clicked, this, &AgreementWindow::Agree);
+    connect(ui_->按钮1, &QPushButton::clicked, this, &AgreementWindow::Refuse);
+    // Closing the window is not an answer: the gate reads the stored one again.
+}
+
+AgreementWindow::~AgreementWindow() = default;
+
+void AgreementWindow::Agree() {
+    settings_.WriteAnswer(DisclaimerSettings::kAgreed);
+    accept();
+}
+
+void AgreementWindow::Refuse() {
+    settings_.WriteAnswer(DisclaimerSettings::kRefused);
+    reject();
+}
+
+}  // namespace corvanta

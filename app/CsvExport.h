@@ -1,0 +1,18 @@
+#pragma once
+// Saving a list view of the main window as a CSV file (GB18030) the user chooses.
+#include <string>
+
+#include "platform/StopToken.h"
+
+namespace corvanta {
+
+class WindowBridge;
+
+// Runs on the UI thread or on a worker: the list is copied and the dialogs are shown on the UI
+// thread, the text is built and written on the calling thread. An empty `fileName` is replaced
+// by a fresh proposed name. ".csv" is appended when the chosen name lacks it. The file is
+// replaced in one step, so a failed export leaves no partial file.
+void CsvExport(WindowBridge& bridge, const StopToken& token, const std::string& list,
+               std::string& fileName);
+
+}  // namespace corvanta

@@ -1,0 +1,38 @@
+#include "app/FeatureHandlers.h"
+
+namespace corvanta {
+
+void FeatureHandlers::SetWorker(Feature feature, WorkerRoutine routine) {
+    workers_[static_cast<int>(feature)] = std::move(routine);
+}
+
+void FeatureHandlers::SetUiRoutine(Feature feature, UiRoutine routine) {
+    uiRoutines_[static_cast<int>(feature)] = std::move(routine);
+}
+
+WorkerRoutine FeatureHandlers::Worker(Feature feature) const {
+    return workers_[static_cast<int>(feature)];
+}
+
+UiRoutine FeatureHandlers::Ui(Feature feature) const { return uiRoutines_[static_cast<int>(feature)]; }
+
+void FeatureHandlers::Clear() { *this = FeatureHandlers(); }
+
+FeatureHandlers& Features() {
+    static FeatureHandlers handlers;
+    return handlers;
+}
+
+bool RunsOnWorker(Feature feature) {
+    switch (feature) {
+        case Feature::CopyIds:
+        case Feature::PasteShareLinks:
+        case Feature::PasteLinks:
+        case Feature::StoreLogin:
+            return false;
+        default:
+            return true;
+    }
+}
+
+}  // namespace corvanta

@@ -1,0 +1,132 @@
+#include "app/GuiWindowPort.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+#include "app/ListModel.h"
+#include "app/MessageBox.h"
+
+namespace corvanta {
+
+namespace {
+QString ToQ(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string TextOf(const WindowBridge& bridge, const std::string& name) {
+    if (auto* edit = bridge.Control<QLineEdit>(name)) return edit->text().toStdString();
+    if (auto* button = bridge.Control<QAbstractButton>(name)) return button->text().toStdString();
+    if (auto* label = bridge.Control<QLabel>(name)) return label->text().toStdString();
+    if (auto* combo = bridge.Control<QComboBox>(name)) return combo->currentText().toStdString();
+    if (auto* text = bridge.Control<QPlainTextEdit>(name)) return text->toPlainText().toStdString();
+    if (auto* group = bridge.Control<QGroupBox>(name)) return group->title().toStdString();
+    return {};
+}
+}  // namespace
+
+std::string GuiWindowPort::Text(std::string_view control) {
+    return bridge_.Call(token_, [b = &bridge_, name = std::string(control)] { return TextOf(*b, name); },
+                        std::string());
+}
+
+int GuiWindowPort::CurrentIndex(std::string_view comboBox) {
+    return bridge_.Call(token_, [b = &bridge_, name = std::string(comboBox)] {
+        const auto* combo = b->Control<QComboBox>(name);
+        return combo ? combo->currentIndex() : -1;
+    }, -1);
+}
+
+bool GuiWindowPort::IsChecked(std::string_view checkBox) {
+    return bridge_.Call(token_, [b = &bridge_, name = std::string(checkBox)] {
+        const auto* box = b->Control<QAbstractButton>(name);
+        return box != nullptr && box->isChecked();
+    }, false);
+}
+
+int GuiWindowPort::RowCount(std::string_view list) {
+    return bridge_.Call(token_, [b = &bridge_, name = std::string(list)] {
+        const ListModel* model = b->List(name);
+        return model ? model->RowCount() : 0;
+    }, 0);
+}
+
+std::string GuiWindowPort::Cell(std::string_view list, int row, int column) {
+    return bridge_.Call(token_, [b = &bridge_, name = std::string(list), row, column] {
+        const ListModel* model = b->List(name);
+        return model ? model->Cell(row, column) : std::string();
+    }, std::string());
+}
+
+void GuiWindowPort::AppendRow(std::string_view list, std::vector<std::string> cells, bool numbered) {
+    bridge_.PostAppend(token_, std::string(list), std::move(cells), numbered);
+}
+
+void GuiWindowPort::SetCell(std::string_view list, int row, int column, std::string text) {
+    bridge_.Post(token_, [b = &bridge_, name = std::string(list), row, column, text = std::move(text)]() mutable {
+        if (ListModel* model = b->List(name)) model->SetCell(row, column, std::move(text));
+    });
+}
+
+void GuiWindowPort::ClearRows(std::string_view list) {
+    bridge_.Post(token_, [b = &bridge_, name = std::string(list)] {
+        if (ListModel* model = b->List(name)) model->ClearRows();
+    });
+}
+
+void GuiWindowPort::SetCaption(std::string_view button, std::string text) {
+    bridge_.Post(token_, [b = &bridge_, name = std::string(button), text = std::move(text)] {
+        if (auto* control = b->Control<QAbstractButton>(name)) control->setText(QString::fromStdString(text));
+    });
+}
+
+void GuiWindowPort::SetEnabled(std::string_view control, bool enabled) {
+    bridge_.Post(token_, [b = &bridge_, name = std::string(control), enabled] {
+        if (auto* widget = b->Control<QWidget>(name)) widget->setEnabled(enabled);
+    });
+}
+
+void GuiWindowPort::SetProgressMaximum(std::string_view progressBar, int maximum) {
+    bridge_.Post(token_, [b = &bridge_, name = std::string(progressBar), maximum] {
+        if (auto* bar = b->Control<QProgressBar>(name)) bar->setMaximum(maximum);
+    });
+}
+
+void GuiWindowPort::SetProgress(std::string_view progressBar, int position) {
+    bridge_.Post(token_, [b = &bridge_, name = std::string(progressBar), position] {
+        if (auto* bar = b->Control<QProgressBar>(name)) bar->setValue(position);
+    });
+}
+
+bool GuiWindowPort::AskYesNo(std::string_view question) {
+    return bridge_.Call(token_, [b = &bridge_, text = ToQ(question)] {
+        return MessageBox::Question(&b->Window(), text);
+    }, false);
+}
+
+void GuiWindowPort::Notify(std::string_view message) {
+    bridge_.Call(token_, [b = &bridge_, text = ToQ(message)] {
+        MessageBox::Information(&b->Window(), text);
+        return true;
+    }, false);
+}
+
+std::string GuiWindowPort::ClipboardText() {
+    return bridge_.Call(token_, [] { return QGuiApplication::clipboard()->text().toStdString(); },
+                        std::string());
+}
+
+void GuiWindowPort::SetClipboardText(std::string text) {
+    bridge_.Post(token_, [text = std::move(text)] {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    });
+}
+
+}  // namespace corvanta

@@ -1,0 +1,68 @@
+#pragma once
+// The main window "Corvanta": four tabs of features, their lists and buttons.
+#include <QWidget>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "app/FeatureHandlers.h"
+#include "app/WorkerTask.h"
+#include <memory>
+
+class QAction;
+class QMenu;
+namespace Ui {
+class MainWindow;
+}
+
+namespace corvanta {
+
+class ListModel;
+class SecretStore;
+class WindowBridge;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Loads the token and the store cookie from `secrets`; the token is saved back there on
+    // every change of its box.
+    explicit MainWindow(SecretStore& secrets, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The short-link host named in the title of the share-link list.
+    void SetShortLinkHost(std::string_view host);
+
+    WindowBridge& Bridge() { return *bridge_; }
+    ListModel* List(std::string_view name) const;
+    // The worker task behind a feature button, or null.
+    WorkerTask* Task(std::string_view button) const;
+    QMenu* ProductListMenu() const { return productListMenu_; }
+    QAction* RevealTokenAction() const { return revealToken_; }
+    const std::string& StoreCookie() const { return storeCookie_; }
+
+    // Stops every background run and waits until their threads have ended.
+    void StopAllWork();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void SetUpLists();
+    void SetUpTokenBox();
+    void SetUpButtons();
+    void AddTask(QAbstractButton* button, WorkerTask::Mode mode, std::function<WorkerRoutine()> routine);
+    void AddFeatureTask(QAbstractButton* button, WorkerTask::Mode mode, Feature feature);
+    void AddUiFeature(QAbstractButton* button, Feature feature);
+    void ExportOnUiThread(const std::string& list);
+
+    std::unique_ptr<Ui::MainWindow> ui_;
+    SecretStore& secrets_;
+    WindowBridge* bridge_ = nullptr;
+    std::map<std::string, ListModel*, std::less<>> lists_;
+    std::map<std::string, WorkerTask*, std::less<>> tasks_;
+    QMenu* productListMenu_ = nullptr;
+    QAction* revealToken_ = nullptr;
+    std::string storeCookie_;
+};
+
+}  // namespace corvanta

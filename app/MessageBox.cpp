@@ -1,0 +1,42 @@
+#include "app/MessageBox.h"
+
+#include <QMessageBox>
+
+namespace corvanta {
+
+namespace {
+// Message boxes only ever run on the UI thread.
+std::optional<bool> nextAnswer;
+QString lastText;
+
+const QString kTitle = QStringLiteral("信息：");
+}  // namespace
+
+std::optional<bool> MessageBox::TakeNextAnswer(const QString& text) {
+    lastText = text;
+    std::optional<bool> answer;
+    answer.swap(nextAnswer);
+    return answer;
+}
+
+void MessageBox::SetNextAnswer(bool yes) { nextAnswer = yes; }
+
+QString MessageBox::LastText() { return lastText; }
+
+bool MessageBox::Question(QWidget* owner, const QString& text) {
+    if (const auto answer = TakeNextAnswer(text)) return *answer;
+    return QMessageBox::question(owner, kTitle, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+void MessageBox::Information(QWidget* owner, const QString& text) {
+    if (TakeNextAnswer(text)) return;
+    QMessageBox::information(owner, kTitle, text);
+}
+
+void MessageBox::Critical(QWidget* owner, const QString& text) {
+    if (TakeNextAnswer(text)) return;
+    QMessageBox::critical(owner, kTitle, text);
+}
+
+}  // namespace corvanta

@@ -1,0 +1,27 @@
+#pragma once
+// The program's message boxes (title "信息："). Tests preset the next answer so that no modal
+// box waits for a person.
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace corvanta {
+
+class MessageBox {
+public:
+    // Yes and No; true only for Yes.
+    static bool Question(QWidget* owner, const QString& text);
+    static void Information(QWidget* owner, const QString& text);
+    static void Critical(QWidget* owner, const QString& text);
+
+    // The next box is not shown: it is answered with `yes` (a notice is just closed).
+    static void SetNextAnswer(bool yes);
+    // The text of the last box asked or shown, answered or not.
+    static QString LastText();
+
+private:
+    static std::optional<bool> TakeNextAnswer(const QString& text);
+};
+
+}  // namespace corvanta

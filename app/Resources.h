@@ -1,0 +1,5 @@
+#pragma once
+namespace corvanta {
+// Registers the compiled-in resources (the agreement text) of the program's library.
+void InitResources();
+}  // namespace corvanta

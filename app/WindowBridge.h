@@ -1,0 +1,117 @@
+#pragma once
+// The meeting point of workers and the main window's widgets. Writes made by workers are
+// queued and applied on the UI thread in batches; reads run on the UI thread after every write
+// queued before them, so a worker always reads what it has written. Work that has been stopped
+// loses its queued writes, and its waits for an answer end at once.
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/StopToken.h"
+
+namespace corvanta {
+
+class ListModel;
+
+class WindowBridge : public QObject {
+    Q_OBJECT
+public:
+    explicit WindowBridge(QWidget& window);
+    ~WindowBridge() override;
+
+    QWidget& Window() const { return window_; }
+    bool OnUiThread() const;
+
+    // UI thread only.
+    void AddList(const std::string& name, ListModel* model);
+    ListModel* List(std::string_view name) const;
+    template <typename T>
+    T* Control(std::string_view name) const {
+        return window_.findChild<T*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    }
+
+    // Any thread. Writes keep their order; on the UI thread they apply at once.
+    void Post(const StopToken& token, std::function<void()> write);
+    void PostAppend(const StopToken& token, std::string list, std::vector<std::string> cells,
+                    bool numbered);
+    // UI thread: applies every write queued so far.
+    void Flush();
+
+    // Runs `read` on the UI thread after the writes queued before it and returns its result;
+    // gives `fallback` when the work behind `token` is stopped first. `read` must own what it
+    // uses: the caller may have left by the time it runs.
+    template <typename R, typename F>
+    R Call(const StopToken& token, F read, R fallback);
+
+private:
+    struct Pending {
+        StopToken token;
+        std::function<void()> write;  // empty for an append
+        std::string list;
+        std::vector<std::string> cells;
+        bool numbered = false;
+    };
+    void Enqueue(Pending pending);
+    void Apply(std::vector<Pending>& batch);
+    void FlushSome(size_t limit);
+    void RunOnUi(std::function<void()> task);
+
+    QWidget& window_;
+    std::map<std::string, ListModel*, std::less<>> lists_;
+    std::mutex mutex_;
+    std::deque<Pending> pending_;
+    bool flushScheduled_ = false;
+};
+
+namespace detail {
+template <typename R>
+struct CallState {
+    std::mutex mutex;
+    std::condition_variable_any answered;
+    bool done = false;
+    bool abandoned = false;
+    R value{};
+};
+}  // namespace detail
+
+template <typename R, typename F>
+R WindowBridge::Call(const StopToken& token, F read, R fallback) {
+    if (token.StopRequested()) return fallback;
+    if (OnUiThread()) {
+        Flush();
+        return read();
+    }
+    auto state = std::make_shared<detail::CallState<R>>();
+    RunOnUi([this, state, token, read = std::move(read)]() mutable {
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->abandoned || token.StopRequested()) return;
+        }
+        Flush();
+        R value = read();
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->abandoned) return;
+            state->value = std::move(value);
+            state->done = true;
+        }
+        state->answered.notify_all();
+    });
+    std::unique_lock lock(state->mutex);
+    if (!state->answered.wait(lock, token.Std(), [&] { return state->done; })) {
+        state->abandoned = true;
+        return fallback;
+    }
+    return std::move(state->value);
+}
+
+}  // namespace corvanta

@@ -1,0 +1,108 @@
+#include "app/WorkerTask.h"
+
+#include <QAbstractButton>
+#include <cstdio>
+#include <system_error>
+
+#include "app/GuiWindowPort.h"
+#include "app/WindowBridge.h"
+
+namespace corvanta {
+
+namespace {
+const QString kStopCaption = QStringLiteral("停止");
+const QString kBusyCaption = QStringLiteral("请稍后..");
+}  // namespace
+
+WorkerTask::WorkerTask(WindowBridge& bridge, QAbstractButton& button, Mode mode,
+                       std::function<WorkerRoutine()> routine, QObject* parent)
+    : QObject(parent), bridge_(bridge), button_(button), mode_(mode), routine_(std::move(routine)),
+      idleCaption_(button.text()) {}
+
+WorkerTask::~WorkerTask() { StopAll(true); }
+
+bool WorkerTask::Running() const {
+    return last_ && !last_->done && !last_->source.StopRequested();
+}
+
+void WorkerTask::Click() {
+    JoinEnded();
+    switch (mode_) {
+        case Mode::Toggle:
+            if (Running()) {
+                last_->source.RequestStop();
+                button_.setText(idleCaption_);
+                return;
+            }
+            break;
+        case Mode::Single:
+        case Mode::Busy:
+            if (Running()) return;
+            break;
+        case Mode::EveryClick:
+            break;
+    }
+    Start();
+}
+
+void WorkerTask::Start() {
+    auto run = std::make_shared<Run>();
+    WorkerRoutine routine = routine_ ? routine_() : WorkerRoutine();
+    try {
+        run->thread = std::thread([this, run, routine = std::move(routine)] {
+            {
+                const StopToken token = run->source.Token();
+                ScopedStopToken current(token);
+                GuiWindowPort port(bridge_, token);
+                try {
+                    if (routine) routine(port);
+                } catch (...) {
+                    // A feature's failure ends its run like a natural end; nothing crosses threads.
+                    std::fputs("corvanta: a background task ended with an error\n", stderr);
+                }
+            }
+            run->done = true;
+            QMetaObject::invokeMethod(this, [this, run] { Finished(run); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        // No thread: the button stays idle and the next click tries again.
+        return;
+    }
+    runs_.push_back(run);
+    last_ = run;
+    if (mode_ == Mode::Toggle) button_.setText(kStopCaption);
+    if (mode_ == Mode::Busy) {
+        button_.setEnabled(false);
+        button_.setText(kBusyCaption);
+    }
+}
+
+void WorkerTask::Finished(const std::shared_ptr<Run>& run) {
+    JoinEnded();
+    // A stopped run already shows the idle state; a newer run owns the button.
+    if (run != last_ || run->source.StopRequested()) return;
+    if (mode_ == Mode::Toggle) button_.setText(idleCaption_);
+    if (mode_ == Mode::Busy) {
+        button_.setText(idleCaption_);
+        button_.setEnabled(true);
+    }
+}
+
+void WorkerTask::JoinEnded() {
+    std::erase_if(runs_, [](const std::shared_ptr<Run>& run) {
+        if (!run->done) return false;
+        if (run->thread.joinable()) run->thread.join();
+        return true;
+    });
+}
+
+void WorkerTask::StopAll(bool wait) {
+    for (const auto& run : runs_) run->source.RequestStop();
+    if (!wait) return;
+    for (const auto& run : runs_) {
+        if (run->thread.joinable()) run->thread.join();
+    }
+    runs_.clear();
+}
+
+}  // namespace corvanta

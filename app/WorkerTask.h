@@ -1,0 +1,63 @@
+#pragma once
+// A feature button and the background runs it starts. Stopping is cooperative: a stop click
+// stops the run's token (its requests, pauses and window writes all watch it) and shows the
+// idle caption at once; the thread winds down by itself and is joined later, never killed.
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/FeatureHandlers.h"
+#include "platform/StopToken.h"
+
+class QAbstractButton;
+
+namespace corvanta {
+
+class WindowBridge;
+
+class WorkerTask : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode {
+        Toggle,      // a click while running stops the run; the caption reads "停止" meanwhile
+        Single,      // a click while running does nothing; the caption never changes
+        EveryClick,  // every click starts one more run
+        Busy,        // the button is disabled and reads "请稍后.." while the run lasts
+    };
+
+    // `routine` is asked for the worker at every start, so features may be registered late.
+    WorkerTask(WindowBridge& bridge, QAbstractButton& button, Mode mode,
+               std::function<WorkerRoutine()> routine, QObject* parent = nullptr);
+    ~WorkerTask() override;
+
+    void Click();
+    // The last run started by a click is still going and was not stopped.
+    bool Running() const;
+    // Stops every run; with `wait`, also waits until their threads have ended.
+    void StopAll(bool wait);
+    const QString& IdleCaption() const { return idleCaption_; }
+
+private:
+    struct Run {
+        StopSource source;
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+    void Start();
+    void Finished(const std::shared_ptr<Run>& run);
+    void JoinEnded();
+
+    WindowBridge& bridge_;
+    QAbstractButton& button_;
+    Mode mode_;
+    std::function<WorkerRoutine()> routine_;
+    QString idleCaption_;
+    std::vector<std::shared_ptr<Run>> runs_;
+    std::shared_ptr<Run> last_;
+};
+
+}  // namespace corvanta
