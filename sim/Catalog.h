@@ -27,6 +27,13 @@ struct Shop {
     int ordinal = -1;  // position in Catalog::Shops(), -1 for a shop outside that list
 };
 
+struct Sku {
+    long long skuId = 0;
+    std::string spec;
+    long long priceCents = 0;
+    int stock = 0;
+};
+
 struct Product {
     long long itemId = 0;
     std::string userId;  // the shop owner
@@ -42,8 +49,9 @@ struct Product {
     int promoterNum = 0;
     long long commentCount = 0;
     std::string imageUrl;
-    std::vector<std::pair<std::string, long long>> skus;  // spec name, price in cents
-    int stock = 0;
+    int stock = 0;          // the sum of the SKU stocks
+    long long createTime = 0;  // listing time, milliseconds since 1970 UTC
+    std::vector<Sku> skus;  // at least one
 };
 
 struct PoolQuery {

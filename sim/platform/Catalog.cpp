@@ -169,7 +169,7 @@ std::optional<Product> Catalog::ProductOf(const Shop& shop, int index) const {
     p.profitCents = p.priceCents * p.commissionRate / 100;
     p.promoterNum = static_cast<int>(draw.Below(5000));
     p.commentCount = p.sold / (2 + static_cast<long long>(draw.Below(20)));
-    p.stock = static_cast<int>(draw.Below(5000));
+    p.stock = draw.OneIn(25) ? 0 : static_cast<int>(draw.Below(5000));
 
     static constexpr std::string_view kImageHost = "https://img.sim.corvanta.test";
     const std::string hash = HexDigits(draw, 16);
@@ -184,10 +184,16 @@ std::optional<Product> Catalog::ProductOf(const Shop& shop, int index) const {
         p.imageUrl = std::string(kImageHost) + "/ufile/adsocial/product/item-" + shop.userId + "-" + hash + ".jpg";
     }
 
+    // Listed some time in 2023 or 2024.
+    p.createTime = 1'672'531'200'000LL + static_cast<long long>(draw.Below(600ULL * 86'400'000ULL));
     const int skuCount = 1 + static_cast<int>(draw.Below(4));
     for (int i = 0; i < skuCount; ++i) {
-        const long long extra = static_cast<long long>(draw.Below(3)) * 500;
-        p.skus.emplace_back(std::string(kSpecs[(goods + static_cast<std::size_t>(i)) % kSpecs.size()]), p.priceCents + extra);
+        Sku sku;
+        sku.skuId = p.itemId * 100 + i + 1;
+        sku.spec = std::string(kSpecs[(goods + static_cast<std::size_t>(i)) % kSpecs.size()]);
+        sku.priceCents = p.priceCents + static_cast<long long>(draw.Below(3)) * 500;
+        sku.stock = p.stock / skuCount + (i < p.stock % skuCount ? 1 : 0);
+        p.skus.push_back(std::move(sku));
     }
     return p;
 }
