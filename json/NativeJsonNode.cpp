@@ -107,9 +107,31 @@ std::int64_t IntegerOf(const JsonNode* node) {
     }
 }
 
+// Whether a write along the path can succeed, checked before anything changes so that a
+// refused write leaves the tree as it was. `node` becomes null where the walk would create.
+bool WritePathAcceptable(const JsonNode* node, std::string_view path) {
+    NativeJsonPathReader reader(path);
+    NativeJsonPathStep step;
+    while (reader.Next(step)) {
+        if (step.kind == NativeJsonPathStep::kName) {
+            node = node ? FindMember(node, step.name) : nullptr;
+        } else if (step.kind == NativeJsonPathStep::kAppend) {
+            node = nullptr;
+        } else if (node && node->type == kJsonObject && step.index < node->count) {
+            node = node->items[step.index];
+        } else {
+            std::size_t count = node && node->type == kJsonArray ? node->count : 0;
+            if (step.index >= count && step.index - count >= kMaxPadding) return false;
+            node = step.index < count ? node->items[step.index] : nullptr;
+        }
+    }
+    return !reader.Malformed();
+}
+
 // The write-side walk: creates what is missing, turning nodes into objects or arrays where
 // a step needs one.
 JsonNode* ResolveForWrite(NativeJsonArena& arena, JsonNode* node, std::string_view path) {
+    if (!WritePathAcceptable(node, path)) return nullptr;
     NativeJsonPathReader reader(path);
     NativeJsonPathStep step;
     while (reader.Next(step)) {
@@ -132,7 +154,6 @@ JsonNode* ResolveForWrite(NativeJsonArena& arena, JsonNode* node, std::string_vi
         }
         if (node->type != kJsonArray) ResetNode(node, kJsonArray);
         std::size_t index = step.kind == NativeJsonPathStep::kAppend ? node->count : step.index;
-        if (index >= node->count && index - node->count >= kMaxPadding) return nullptr;
         while (node->count <= index) InsertElement(arena, node, node->count, arena.NewNode(kJsonNull));
         node = node->items[index];
     }
@@ -463,14 +484,14 @@ bool NativeJsonNode::MergeElements(std::string_view path, const NativeJsonNode& 
 }
 
 bool NativeJsonNode::SortMembers(std::string_view path, bool descending) {
-    return SortMembers(path, [descending](const NativeJsonNode& a, const NativeJsonNode& b) {
+    return SortMembersBy(path, [descending](const NativeJsonNode& a, const NativeJsonNode& b) {
         std::string_view left = a.Node()->Key(), right = b.Node()->Key();
         return descending ? right < left : left < right;
     });
 }
 
-bool NativeJsonNode::SortMembers(std::string_view path,
-                                 const std::function<bool(const NativeJsonNode&, const NativeJsonNode&)>& less) {
+bool NativeJsonNode::SortMembersBy(std::string_view path,
+                                   const std::function<bool(const NativeJsonNode&, const NativeJsonNode&)>& less) {
     JsonNode* node = const_cast<JsonNode*>(Resolve(Node(), path));
     if (!node || node->type != kJsonObject || !less) return false;
     // The hash chains do not depend on the member order, so only the ordered list moves.

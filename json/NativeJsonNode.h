@@ -92,8 +92,8 @@ public:
     // Member order. The built-in orders compare keys byte-wise on unsigned bytes; `less`
     // gets the two member handles. Sorting is stable.
     bool SortMembers(std::string_view path, bool descending = false);
-    bool SortMembers(std::string_view path,
-                     const std::function<bool(const NativeJsonNode&, const NativeJsonNode&)>& less);
+    bool SortMembersBy(std::string_view path,
+                       const std::function<bool(const NativeJsonNode&, const NativeJsonNode&)>& less);
 
     // Parses `text` into the node at the path (created on the way), with the same options
     // and error codes as NativeJsonDocument::ParseText. On failure the node is null.

@@ -130,7 +130,7 @@ private:
         while (pos_ < size_ && IsBlank(text_[pos_])) ++pos_;
     }
     int ReadString(const char*& data, std::size_t& size);
-    int ReadValue(JsonNode* node);
+    int ReadValue(JsonNode* node, bool checkAfter = true);
     int ReadLiteral(JsonNode* node);
     int CheckAfterScalar();
     JsonNode* NewChild(Frame& frame);
@@ -250,7 +250,7 @@ int Parser::CheckAfterScalar() {
     return 0;
 }
 
-int Parser::ReadValue(JsonNode* node) {
+int Parser::ReadValue(JsonNode* node, bool checkAfter) {
     char c = text_[pos_];
     int code;
     if (c == '"' || c == '\'') {
@@ -265,7 +265,7 @@ int Parser::ReadValue(JsonNode* node) {
     } else {
         code = ReadLiteral(node);
     }
-    return code ? code : CheckAfterScalar();
+    return code || !checkAfter ? code : CheckAfterScalar();
 }
 
 JsonNode* Parser::NewChild(Frame& frame) {
@@ -321,7 +321,7 @@ int Parser::Run(JsonNode* target) {
                 return kValueSyntax;
             } else if (options_ & 2) {
                 ignored = JsonNode{};
-                if (int code = ReadValue(&ignored)) return code;
+                if (int code = ReadValue(&ignored, false)) return code;
                 skippedValue = true;
             } else {
                 if (int code = ReadValue(target)) return code;
