@@ -47,14 +47,18 @@ std::string MergeCookies(std::string* oldCookies, std::string_view received) {
         });
         if (!known) merged.push_back(std::move(entry));
     }
-    std::string result;
-    std::vector<std::string_view> written;
+    std::vector<std::string_view> kept;
     for (const std::string& entry : merged) {
         if (EndsWith(entry, "=deleted")) continue;
-        if (std::find(written.begin(), written.end(), entry) != written.end()) continue;
-        if (!written.empty()) result += kSeparator;
-        result += entry;
-        written.push_back(entry);
+        if (std::find(kept.begin(), kept.end(), entry) != kept.end()) continue;
+        kept.push_back(entry);
+    }
+    // An inner empty entry that ends up last would leave a trailing separator.
+    if (!kept.empty() && kept.back().empty()) kept.pop_back();
+    std::string result;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) result += kSeparator;
+        result += kept[i];
     }
     if (oldCookies) *oldCookies = result;
     return result;

@@ -28,6 +28,8 @@ TEST(MergeCookies, ReceivedFirstThenUnsetOldOnesWithoutDeletedOrDuplicates) {
         {"a=1; flag", "flag=on", "flag=on; a=1"},  // an entry without "=" is named by itself
         {"a=1", "b=deleted; c=3", "c=3; a=1"},
         {"a=1", "c=3; c=3", "c=3; a=1"},
+        {"a=1; ; b=2", "", "a=1; ; b=2"},  // inner empty entries stay
+        {"a=1; ; b=deleted", "", "a=1"},  // but never as a trailing separator
     };
     for (const Case& c : cases) {
         std::string variable = c.old;

@@ -9,6 +9,7 @@
 #include "net/WebRequest.h"
 #include "platform/StopToken.h"
 #include "sim/server/SimServer.h"
+#include "tests/net/TunnelProxy.h"
 
 namespace corvanta {
 namespace {
@@ -320,6 +321,37 @@ TEST_F(WebRequestTest, StopOfTheThreadsWorkCancelsTheRequest) {
     ScopedStopToken scope(source.Token());
     EXPECT_EQ(WebGet(Url("/echo")), "");
     EXPECT_TRUE(server_->Requests().empty());
+}
+
+TEST_F(WebRequestTest, ProxyCredentialsGoToTheProxyOnly) {
+    testing::TunnelProxy proxy;
+    ASSERT_TRUE(proxy.Start());
+    const std::string address = "127.0.0.1:" + std::to_string(proxy.Port());
+    NetworkSettings deployment = CurrentNetworkSettings();
+    deployment.proxy = address;
+    deployment.proxyUser = "deploy";
+    deployment.proxyPassword = "secret";
+
+    // The request's own proxy, then the deployment's default one.
+    int status = 0;
+    WebRequest(Url("/echo"), 0, {}, nullptr, nullptr, {}, nullptr, &status, false, {}, address, 0,
+               "user", "pa:ss", 1);
+    EXPECT_EQ(status, 200);
+    ASSERT_TRUE(SetNetworkSettings(deployment));
+    EXPECT_EQ(WebGet(Url("/echo"), true, nullptr, nullptr, {}, nullptr, &status), "{\"ok\":1}");
+    EXPECT_EQ(status, 200);
+
+    const std::vector<std::string> heads = proxy.Heads();
+    ASSERT_EQ(heads.size(), 2U);
+    for (const std::string& head : heads) EXPECT_EQ(head.rfind("CONNECT api.test:", 0), 0U) << head;
+    EXPECT_NE(heads[0].find("\r\nProxy-Authorization: Basic dXNlcjpwYTpzcw==\r\n"), std::string::npos);
+    EXPECT_NE(heads[1].find("\r\nProxy-Authorization: Basic ZGVwbG95OnNlY3JldA==\r\n"),
+              std::string::npos);
+    const std::vector<SimRequest> requests = server_->Requests();
+    ASSERT_EQ(requests.size(), 2U);
+    for (const SimRequest& request : requests) {
+        EXPECT_TRUE(request.HeaderValues("Proxy-Authorization").empty());
+    }
 }
 
 TEST_F(WebRequestTest, ManyThreadsAtOnce) {
