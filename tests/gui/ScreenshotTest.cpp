@@ -1,0 +1,52 @@
+// Pictures of every tab for a person to look at (written next to this program).
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/ListModel.h"
+#include "app/MainWindow.h"
+#include "app/secrets/SecretStore.h"
+
+using namespace corvanta;
+
+class ScreenshotTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyTab() {
+        QTemporaryDir dir;
+        SecretStore secrets(dir.filePath("secrets.json").toStdString(), false);
+        MainWindow window(secrets);
+        window.List("list_商品采集")->AppendRows({{"", "夏季新款连衣裙女装", "https://example/1", "59.9", "1200", "20%",
+                                                  "11.98", "3", "10086", "35", "https://example/1.jpg", "连衣裙"}}, true);
+        window.List("list_task")->AppendRows({{"", "123456789", "35", "采集完成", "35", "5", "30"}}, true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* outer = window.findChild<QTabWidget*>("高级选择夹1");
+        auto* inner = window.findChild<QTabWidget*>("高级选择夹2");
+        int picture = 0;
+        for (int page = 0; page < outer->count(); ++page) {
+            outer->setCurrentIndex(page);
+            const int innerPages = outer->widget(page)->isAncestorOf(inner) ? inner->count() : 1;
+            for (int sub = 0; sub < innerPages; ++sub) {
+                if (innerPages > 1) inner->setCurrentIndex(sub);
+                QTest::qWait(20);
+                const QString file = QStringLiteral(CORVANTA_TEST_OUTPUT_DIR "/tab%1.png").arg(++picture);
+                QVERIFY(window.grab().save(file));
+            }
+        }
+        QCOMPARE(picture, 5);
+    }
+};
+
+int main(int argc, char** argv) {
+    // Xvfb when a display is there; otherwise the offscreen platform still draws the pictures.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QApplication app(argc, argv);
+    ScreenshotTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "ScreenshotTest.moc"
