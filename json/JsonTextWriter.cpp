@@ -95,6 +95,11 @@ void AppendEcmaNumber(std::string& out, double value) {
         return;
     }
     char buffer[32];
+    if (std::fabs(value) < 9007199254740992.0 && value == std::trunc(value)) {
+        // Whole numbers below 2^53 (ids, counts, prices in cents) print as integers.
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value)).ptr);
+        return;
+    }
     // Shortest digits that read back as the same double, as d.ddde±x.
     *std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific).ptr = '\0';
     const char* p = buffer;
