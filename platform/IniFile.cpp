@@ -45,7 +45,8 @@ bool IniFile::Load(const std::filesystem::path& path) {
 
 void IniFile::LoadText(std::string_view utf8Text) {
     lines_.clear();
-    if (utf8Text.starts_with("\xEF\xBB\xBF")) utf8Text.remove_prefix(3);
+    // Editors that add a BOM to a file that had one leave several.
+    while (utf8Text.starts_with("\xEF\xBB\xBF")) utf8Text.remove_prefix(3);
     while (!utf8Text.empty()) {
         const std::size_t end = utf8Text.find('\n');
         std::string_view raw = utf8Text.substr(0, end);
@@ -69,6 +70,7 @@ void IniFile::LoadText(std::string_view utf8Text) {
 }
 
 std::size_t IniFile::FindSection(std::string_view section) const {
+    section = Trim(section);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         if (lines_[i].header && SameName(lines_[i].section, section)) return i;
     }
@@ -76,6 +78,7 @@ std::size_t IniFile::FindSection(std::string_view section) const {
 }
 
 std::size_t IniFile::FindKey(std::size_t header, std::string_view key) const {
+    key = Trim(key);
     for (std::size_t i = header + 1; i < lines_.size() && !lines_[i].header; ++i) {
         if (!lines_[i].key.empty() && SameName(lines_[i].key, key)) return i;
     }
