@@ -6,11 +6,12 @@
 #include <regex>
 #include <vector>
 
+#include "net/TextBetween.h"
+
 namespace corvanta {
 
 namespace {
 
-constexpr std::string_view kQuoteMarker = "#引号";
 constexpr std::size_t kMaxPattern = 4096;
 // std::regex matches by recursion, roughly one frame chain per subject character. Matching
 // therefore runs on a thread with a large stack (reserved, touched only as deep as needed),
@@ -55,19 +56,6 @@ bool RunSafely(std::size_t size, const std::function<void()>& work) {
     if (size > kMaxSubjectOnCallerStack) return false;
     guarded();
     return completed;
-}
-
-std::string ExpandQuoteMarker(std::string_view pattern) {
-    std::string out;
-    for (std::size_t at = 0; at < pattern.size();) {
-        if (pattern.substr(at).starts_with(kQuoteMarker)) {
-            out += '"';
-            at += kQuoteMarker.size();
-        } else {
-            out += pattern[at++];
-        }
-    }
-    return out;
 }
 
 }  // namespace

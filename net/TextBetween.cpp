@@ -8,6 +8,10 @@ namespace {
 
 constexpr std::string_view kQuoteMarker = "#引号";
 
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
 std::string ExpandQuoteMarker(std::string_view marker) {
     std::string out;
     out.reserve(marker.size());
@@ -22,10 +26,6 @@ std::string ExpandQuoteMarker(std::string_view marker) {
     }
     return out;
 }
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 std::size_t FindText(std::string_view haystack, std::string_view needle, std::size_t from,
                      bool ignoreCase) {
