@@ -50,11 +50,6 @@ bool NativeJsonDocument::ParseText(std::string_view text, int options, int* erro
             }
         }
     }
-    if (result.code != 0 && owned_ && owned_->root && owned_->root->type != kJsonNull) {
-        // The parser leaves its target null on failure; the nodes it made stay unreachable
-        // until the next parse resets the arena.
-        owned_->root->type = kJsonNull;
-    }
     if (errorCode) *errorCode = result.code;
     if (errorPosition) *errorPosition = result.position;
     return result.code == 0;

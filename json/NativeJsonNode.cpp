@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 #include "json/NativeJsonPath.h"
 #include "json/NativeJsonParser.h"
@@ -206,7 +207,16 @@ static bool Guarded(Edit edit) {
 std::string NativeJsonNode::NodeJson(std::string_view path, bool pretty, bool escape,
                                      std::size_t initialBufferSize) const {
     const JsonNode* node = Resolve(Node(), path);
-    return node ? PrintNativeJson(node, pretty, escape, initialBufferSize) : std::string();
+    if (!node) return {};
+    // The starting size is a hint; a text too large for memory reads as missing.
+    constexpr std::size_t kLargestHint = std::size_t{16} << 20;
+    try {
+        return PrintNativeJson(node, pretty, escape, std::min(initialBufferSize, kLargestHint));
+    } catch (const std::bad_alloc&) {
+        return {};
+    } catch (const std::length_error&) {
+        return {};
+    }
 }
 
 std::string NativeJsonNode::NodeValueText(std::string_view path) const {

@@ -133,6 +133,7 @@ TEST(NativeJsonPrint, PrettyAndEscapeOptions) {
     EXPECT_EQ(document.NodeJson("a", true), "[1,{\r\n\t\"b\":\"x\\ty\"\r\n}]");
     // A tiny starting buffer only means more growing.
     EXPECT_EQ(document.NodeJson("a", false, true, 1), R"([1,{"b":"x\ty"}])");
+    EXPECT_EQ(document.NodeJson("a", false, true, SIZE_MAX), R"([1,{"b":"x\ty"}])");
     // Printed text parses back to the same print.
     NativeJsonDocument again;
     ASSERT_TRUE(again.ParseText(document.NodeJson("", true)));
