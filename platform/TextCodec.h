@@ -12,6 +12,9 @@ std::string Utf8ToGb18030(std::string_view utf8);
 // GBK input reads the same. Invalid or truncated sequences become U+FFFD; never throws.
 std::string Gb18030ToUtf8(std::string_view bytes);
 bool IsValidUtf8(std::string_view bytes);
+// The bytes unchanged when they are valid UTF-8; otherwise each byte that starts no valid
+// sequence becomes U+FFFD. Far cheaper than a round trip through a codec.
+std::string ToValidUtf8(std::string_view bytes);
 // Text read from a file or the network: UTF-8 (a leading BOM removed) when the bytes are valid
 // UTF-8, else GB18030.
 std::string DecodeText(std::string_view bytes);

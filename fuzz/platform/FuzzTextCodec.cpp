@@ -1,5 +1,5 @@
 // The codec over arbitrary bytes: never fails, always yields valid UTF-8, and round-trips
-// every valid UTF-8 text through GB18030 unchanged.
+// every valid UTF-8 text through GB18030 unchanged; ToValidUtf8 repairs like the codec.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -17,5 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     if (corvanta::Gb18030ToUtf8(corvanta::Utf8ToGb18030(decoded)) != decoded) std::abort();
+    const std::string repaired = corvanta::ToValidUtf8(input);
+    if (repaired != corvanta::Gb18030ToUtf8(corvanta::Utf8ToGb18030(input))) std::abort();
     return 0;
 }

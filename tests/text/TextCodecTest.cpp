@@ -44,7 +44,10 @@ TEST(TextCodecTest, IsValidUtf8) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+        // Repairing agrees with the codec's reading of UTF-8.
+        EXPECT_EQ(ToValidUtf8(c.bytes), Gb18030ToUtf8(Utf8ToGb18030(c.bytes))) << c.bytes;
     }
+    EXPECT_EQ(ToValidUtf8("a\xE4\xB8" "b\xFF中"), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD中");
 }
 
 TEST(TextCodecTest, DecodeTextTakesUtf8OrGb18030) {
