@@ -96,8 +96,9 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 }
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
+    // Only regular files: opening a FIFO would block, a device could stream forever.
     std::error_code code;
-    if (std::filesystem::is_directory(path, code)) return false;
+    if (!std::filesystem::is_regular_file(path, code)) return false;
     std::ifstream file(path, std::ios::binary);
     if (!file) return false;
     std::ostringstream content;

@@ -14,7 +14,7 @@ namespace corvanta {
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string* error = nullptr, bool ownerOnly = false);
 
-// The whole file, or false when it cannot be read.
+// The whole file, or false when it cannot be read or is not a regular file.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
 
 }  // namespace corvanta

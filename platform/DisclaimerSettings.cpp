@@ -32,7 +32,7 @@ bool DisclaimerSettings::Agreed() const { return Answer() == kAgreed; }
 
 bool DisclaimerSettings::WriteAnswer(std::string_view answer) {
     IniFile ini;
-    ini.Load(file_);
+    if (!ini.LoadForUpdate(file_)) return false;
     ini.SetValue(kSection, kKey, answer);
     std::error_code ignored;
     // A fresh account may have no Documents folder yet.

@@ -43,6 +43,13 @@ bool IniFile::Load(const std::filesystem::path& path) {
     return true;
 }
 
+bool IniFile::LoadForUpdate(const std::filesystem::path& path) {
+    if (Load(path)) return true;
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    return status.type() == std::filesystem::file_type::not_found;
+}
+
 void IniFile::LoadText(std::string_view utf8Text) {
     lines_.clear();
     // Editors that add a BOM to a file that had one leave several.

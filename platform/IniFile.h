@@ -15,6 +15,9 @@ class IniFile {
 public:
     // False when the file is missing or unreadable; the content is then empty.
     bool Load(const std::filesystem::path& path);
+    // For a read-modify-write: a missing file is an empty start, but a file that exists and
+    // cannot be read gives false, so that saving does not wipe what could not be read.
+    bool LoadForUpdate(const std::filesystem::path& path);
     // UTF-8 text, with or without BOM; LF or CR LF lines.
     void LoadText(std::string_view utf8Text);
 

@@ -39,7 +39,7 @@ bool ProgramSettings::Write(std::string_view section, std::string_view key,
                             std::string_view value) {
     const std::lock_guard lock(writeMutex);
     IniFile ini;
-    ini.Load(file_);
+    if (!ini.LoadForUpdate(file_)) return false;
     ini.SetValue(section, key, value);
     if (file_.has_parent_path()) {
         std::error_code ignored;

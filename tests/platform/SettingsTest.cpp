@@ -44,6 +44,23 @@ TEST_F(SettingsTest, DisclaimerKeepsOtherContentAndReadsGbk) {
     EXPECT_EQ(settings.Answer(), "不同意");
 }
 
+TEST_F(SettingsTest, AFileThatCannotBeReadIsNeitherWaitedOnNorReplaced) {
+    // A FIFO would block a reader forever; a folder cannot be read either.
+    const auto fifo = folder_ / "cofig.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ProgramSettings program(fifo);
+    EXPECT_EQ(program.Token(), "");
+    EXPECT_FALSE(program.SetToken("t"));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    const auto folder = folder_ / "免责声明.ini";
+    std::filesystem::create_directory(folder);
+    DisclaimerSettings disclaimer(folder);
+    EXPECT_EQ(disclaimer.Answer(), "未阅读");
+    EXPECT_FALSE(disclaimer.WriteAnswer("已同意"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
 TEST_F(SettingsTest, ProgramSettingsAreOwnerOnly) {
     const auto path = folder_ / "cofig.ini";
     ProgramSettings settings(path);
