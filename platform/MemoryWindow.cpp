@@ -7,6 +7,8 @@
 namespace corvanta {
 
 struct MemoryWindow::State {
+    // No list of the program comes near this; a wild column index must not allocate wildly.
+    static constexpr int kMaxColumns = 1024;
     using Rows = std::vector<std::vector<std::string>>;
     struct List {
         std::vector<std::string> titles;
@@ -57,7 +59,7 @@ struct MemoryWindow::State {
     }
     void SetCell(std::string_view list, int row, int column, std::string text) {
         auto it = lists.find(list);
-        if (it == lists.end() || row < 0 || column < 0) return;
+        if (it == lists.end() || row < 0 || column < 0 || column >= kMaxColumns) return;
         Rows& rows = it->second.rows;
         if (static_cast<std::size_t>(row) >= rows.size()) return;
         auto& cells = rows[static_cast<std::size_t>(row)];

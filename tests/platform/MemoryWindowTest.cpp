@@ -20,6 +20,7 @@ TEST(MemoryWindowTest, RowsAndCells) {
     port->SetCell("list_task", 1, 3, "采集中");  // beyond the row's cells: the row grows
     port->SetCell("list_task", 9, 1, "ignored");
     port->SetCell("list_task", -1, 1, "ignored");
+    port->SetCell("list_task", 0, 1 << 30, "ignored");
     EXPECT_EQ(window.Rows("list_task"),
               (Rows{{"1", "111"}, {"2", "222", "", "采集中"}, {"n/a", "333"}}));
     EXPECT_EQ(port->RowCount("list_task"), 3);
