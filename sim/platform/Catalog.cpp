@@ -67,14 +67,6 @@ std::string HexDigits(Draw& draw, int count) {
     return out;
 }
 
-std::string SoldText(long long sold) {
-    std::string text = "已售";
-    if (sold < 10'000) return text + std::to_string(sold);
-    if (sold >= 100'000) return text + std::to_string(sold / 100'000 * 10) + "w+";
-    text += std::to_string(sold / 10'000);
-    if (const long long tenth = sold % 10'000 / 1'000; tenth != 0) text += "." + std::to_string(tenth);
-    return text + "w";
-}
 
 bool IsUserId(std::string_view id) {
     if (id.empty() || id.size() > 19) return false;
@@ -162,7 +154,7 @@ std::optional<Product> Catalog::ProductOf(const Shop& shop, int index) const {
     long long low = 1;
     for (int i = 0; i < magnitude; ++i) low *= 10;
     p.sold = draw.OneIn(20) ? 0 : low + static_cast<long long>(draw.Below(static_cast<std::uint64_t>(low * 9)));
-    p.soldText = SoldText(p.sold);
+    p.soldText = "已售" + ShortCountText(p.sold, "w");
     p.soldThirtyDays = p.sold * static_cast<long long>(draw.Below(60)) / 100;
 
     p.commissionRate = 1 + static_cast<int>(draw.Below(45));

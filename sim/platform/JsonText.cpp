@@ -49,4 +49,12 @@ std::string CentsText(long long cents) {
     return out;
 }
 
+std::string ShortCountText(long long value, std::string_view unit) {
+    if (value < 10'000) return std::to_string(value);
+    if (value >= 100'000) return std::to_string(value / 100'000 * 10) + std::string(unit) + "+";
+    std::string text = std::to_string(value / 10'000);
+    if (const long long tenth = value % 10'000 / 1'000; tenth != 0) text += "." + std::to_string(tenth);
+    return text + std::string(unit);
+}
+
 }  // namespace corvanta::sim

@@ -73,13 +73,6 @@ bool IsDeviceId(std::string_view did) {
     return true;
 }
 
-std::string TenThousandsText(long long value, std::string_view unit) {
-    if (value < 10'000) return std::to_string(value);
-    if (value >= 100'000) return std::to_string(value / 100'000 * 10) + std::string(unit) + "+";
-    std::string text = std::to_string(value / 10'000);
-    if (const long long tenth = value % 10'000 / 1'000; tenth != 0) text += "." + std::to_string(tenth);
-    return text + std::string(unit);
-}
 
 SimResponse Detail(const PlatformContext& context, const SimRequest& request) {
     if (!IsDeviceId(request.Cookie("_did"))) return PlatformError(kResultNotLoggedIn, "设备信息缺失，请刷新页面重试");
@@ -110,14 +103,14 @@ SimResponse Detail(const PlatformContext& context, const SimRequest& request) {
          {{"itemInfo",
            {{"itemId", product->itemId},
             {"title", product->title},
-            {"salesInfoDesc", "已售" + TenThousandsText(product->sold, "万") + "件"},
+            {"salesInfoDesc", "已售" + ShortCountText(product->sold, "万") + "件"},
             {"price", product->priceCents},
             {"sellerId", std::stoll(product->userId)},
             {"stock", product->stock}}},
           {"commentInfo", comment},
           {"expressInfo", {{"deliveryText", std::string(kDelivery[product->index % 4])}}},
           {"shopInfo",
-           {{"soldAmountDesc", "总销量" + TenThousandsText(shop->totalSold, "万")},
+           {{"soldAmountDesc", "总销量" + ShortCountText(shop->totalSold, "万")},
             {"onlineNum", "在售商品" + std::to_string(shop->productCount)},
             {"scoreNotShowDesc", "店铺开张不足90天"},
             // Personal shops come without a type name; the app shows them as "个人店".

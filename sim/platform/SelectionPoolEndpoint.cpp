@@ -1,24 +1,13 @@
 // The distribution selection pool's search, authorised by the pasted account token.
 #include "sim/platform/PlatformContext.h"
+#include "sim/server/TextTools.h"
 
 namespace corvanta::sim {
 namespace {
 
 constexpr std::string_view kPoolPath = "/distribute/wireless/selection/home/queryItemList";
 
-std::string CookieOf(std::string_view cookieText, std::string_view name) {
-    std::string_view rest = cookieText;
-    while (!rest.empty()) {
-        const std::size_t end = std::min(rest.find(';'), rest.size());
-        std::string_view pair = rest.substr(0, end);
-        while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
-        if (const std::size_t equals = pair.find('='); equals != std::string_view::npos && pair.substr(0, equals) == name) {
-            return std::string(pair.substr(equals + 1));
-        }
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-    }
-    return {};
-}
+std::string CookieOf(std::string_view cookieText, std::string_view name) { return PairValue(cookieText, ';', name, false); }
 
 SimResponse QueryItemList(const PlatformContext& context, const SimRequest& request) {
     const std::string& token = context.creds.poolToken;
