@@ -390,43 +390,36 @@ bool NativeJsonNode::SetEmptyArray(std::string_view path) {
     });
 }
 
-bool NativeJsonNode::SetCopy(std::string_view path, const NativeJsonNode& source) {
+template <typename Attach>
+bool NativeJsonNode::EditWithCopy(std::string_view path, const NativeJsonNode& source, int containerType,
+                                  Attach attach) {
     return Guarded([&] {
         const JsonNode* from = source.Node();
         if (!from || !tree_) return false;
         JsonNode* copy = DeepCopy(tree_->arena, from);  // before the walk can change the source
         JsonNode* node = WriteTarget(path);
         if (!node) return false;
-        MoveValue(node, copy);
+        if (containerType >= 0 && node->type != containerType) ResetNode(node, containerType);
+        attach(node, copy);
         return true;
     });
 }
 
+bool NativeJsonNode::SetCopy(std::string_view path, const NativeJsonNode& source) {
+    return EditWithCopy(path, source, -1, [](JsonNode* node, JsonNode* copy) { MoveValue(node, copy); });
+}
+
 bool NativeJsonNode::AddMember(std::string_view path, std::string_view name, const NativeJsonNode& value) {
-    return Guarded([&] {
-        const JsonNode* from = value.Node();
-        if (!from || !tree_) return false;
-        JsonNode* copy = DeepCopy(tree_->arena, from);
-        JsonNode* node = WriteTarget(path);
-        if (!node) return false;
-        if (node->type != kJsonObject) ResetNode(node, kJsonObject);
+    return EditWithCopy(path, value, kJsonObject, [&](JsonNode* node, JsonNode* copy) {
         copy->key = tree_->arena.CopyText(name);
         copy->keySize = name.size();
         PutMember(tree_->arena, node, copy);
-        return true;
     });
 }
 
 bool NativeJsonNode::InsertElement(std::string_view path, std::size_t index, const NativeJsonNode& value) {
-    return Guarded([&] {
-        const JsonNode* from = value.Node();
-        if (!from || !tree_) return false;
-        JsonNode* copy = DeepCopy(tree_->arena, from);
-        JsonNode* node = WriteTarget(path);
-        if (!node) return false;
-        if (node->type != kJsonArray) ResetNode(node, kJsonArray);
+    return EditWithCopy(path, value, kJsonArray, [&](JsonNode* node, JsonNode* copy) {
         native_json::InsertElement(tree_->arena, node, std::min(index, node->count), copy);
-        return true;
     });
 }
 
@@ -467,29 +460,17 @@ bool NativeJsonNode::Clear(std::string_view path) {
 }
 
 bool NativeJsonNode::MergeMembers(std::string_view path, const NativeJsonNode& source) {
-    return Guarded([&] {
-        const JsonNode* from = source.Node();
-        if (!from || from->type != kJsonObject || !tree_) return false;
-        JsonNode* copy = DeepCopy(tree_->arena, from);
-        JsonNode* node = WriteTarget(path);
-        if (!node) return false;
-        if (node->type != kJsonObject) ResetNode(node, kJsonObject);
+    if (source.NodeType("") != kJsonObject) return false;
+    return EditWithCopy(path, source, kJsonObject, [&](JsonNode* node, JsonNode* copy) {
         for (std::size_t i = 0; i < copy->count; ++i) PutMember(tree_->arena, node, copy->items[i]);
-        return true;
     });
 }
 
 bool NativeJsonNode::MergeElements(std::string_view path, const NativeJsonNode& source) {
-    return Guarded([&] {
-        const JsonNode* from = source.Node();
-        if (!from || from->type != kJsonArray || !tree_) return false;
-        JsonNode* copy = DeepCopy(tree_->arena, from);
-        JsonNode* node = WriteTarget(path);
-        if (!node) return false;
-        if (node->type != kJsonArray) ResetNode(node, kJsonArray);
+    if (source.NodeType("") != kJsonArray) return false;
+    return EditWithCopy(path, source, kJsonArray, [&](JsonNode* node, JsonNode* copy) {
         for (std::size_t i = 0; i < copy->count; ++i)
             native_json::InsertElement(tree_->arena, node, node->count, copy->items[i]);
-        return true;
     });
 }
 

@@ -117,6 +117,10 @@ protected:
 
 private:
     JsonNode* WriteTarget(std::string_view path);
+    // Copies `source`, walks the path for writing, turns the node there into a container of
+    // `containerType` (unless negative) and hands both to `attach`.
+    template <typename Attach>
+    bool EditWithCopy(std::string_view path, const NativeJsonNode& source, int containerType, Attach attach);
     NativeJsonNode Wrap(JsonNode* node) const { return node ? NativeJsonNode(tree_, node) : NativeJsonNode(); }
 };
 
