@@ -226,10 +226,9 @@ const JsonValue* JsonDocument::Find(std::string_view path) const {
 }
 
 bool JsonDocument::ResolvePath(std::string& path) const {
-    if (StartsWithRootName(path)) {
-        const JsonValue* value = WalkJsonPath(root_, std::string_view(path).substr(kRootName.size()), false);
-        if (value != nullptr && !value->IsNullish()) return true;
-    }
+    bool asWritten = false;
+    Route(path, &asWritten);
+    if (asWritten) return true;
     const JsonValue* value = Find(path);
     if (path.empty()) {
         path = kRootName;
@@ -397,17 +396,21 @@ std::string JsonDocument::GetElementText(std::int32_t index, std::string_view pa
     return text;
 }
 
-JsonValue* JsonDocument::Locate(std::string_view path) {
-    std::string_view steps = path;
-    bool leadingName = !path.empty() && path.front() != '[';
+JsonPathReader JsonDocument::Route(std::string_view path, bool* asWritten) const {
     if (StartsWithRootName(path)) {
-        const JsonValue* value = WalkJsonPath(root_, path.substr(kRootName.size()), false);
+        std::string_view steps = path.substr(kRootName.size());
+        const JsonValue* value = WalkJsonPath(root_, steps, false);
         if (value != nullptr && !value->IsNullish()) {
-            steps = path.substr(kRootName.size());
-            leadingName = false;
+            if (asWritten != nullptr) *asWritten = true;
+            return JsonPathReader(steps, false);
         }
     }
-    JsonPathReader reader(steps, leadingName);
+    if (asWritten != nullptr) *asWritten = false;
+    return JsonPathReader(path, !path.empty() && path.front() != '[');
+}
+
+JsonValue* JsonDocument::Locate(std::string_view path) {
+    JsonPathReader reader = Route(path);
     JsonValue* value = &root_;
     JsonPathStep step;
     while (reader.Next(step)) {
@@ -538,16 +541,7 @@ bool JsonDocument::RemoveElement(std::int32_t index, std::string_view path) {
 }
 
 bool JsonDocument::Remove(std::string_view path) {
-    std::string_view steps = path;
-    bool leadingName = !path.empty() && path.front() != '[';
-    if (StartsWithRootName(path)) {
-        const JsonValue* value = WalkJsonPath(root_, path.substr(kRootName.size()), false);
-        if (value != nullptr && !value->IsNullish()) {
-            steps = path.substr(kRootName.size());
-            leadingName = false;
-        }
-    }
-    JsonPathReader reader(steps, leadingName);
+    JsonPathReader reader = Route(path);
     JsonValue* parent = &root_;
     JsonPathStep step;
     if (!reader.Next(step)) return false;  // the root itself cannot be deleted

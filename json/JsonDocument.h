@@ -37,6 +37,8 @@
 
 namespace corvanta {
 
+class JsonPathReader;
+
 // What a failed Parse reports. A successful Parse clears it.
 struct ScriptError {
     std::int32_t number = 0;  // a JsonParseError code; 0 when the text was read
@@ -135,6 +137,9 @@ public:
 
 private:
     const JsonValue* Find(std::string_view path) const;
+    // The steps `path` takes from the root: as written when it begins with the root name and
+    // leads to a value that is not null, otherwise relative to the root.
+    JsonPathReader Route(std::string_view path, bool* asWritten = nullptr) const;
     const JsonValue* FindElement(std::int32_t index, std::string_view path) const;
     // Where an assignment to `path` would go; null when it cannot.
     JsonValue* Locate(std::string_view path);

@@ -115,13 +115,32 @@ void PageReadLoop(benchmark::State& state, ReadPage read) {
     if (bytes == 0) state.SkipWithError("no field was read");
 }
 
-void PageReadJsonDocument(benchmark::State& state) {
+// The two path readers differ only in their calls; the collectors' read loop is shared.
+struct JsonDocumentReads {
     JsonDocument doc;
-    PageReadLoop(state, [&doc](int page, const std::string& text) {
+    void Parse(const std::string& text) { doc.Parse(text); }
+    int Count(const std::string& path) const { return doc.Count(path); }
+    std::string Text(const std::string& path) const { return doc.GetText(path); }
+    // Numbers go through a temporary document, as the collectors read them.
+    std::string Json(const std::string& path) const { return doc.GetObject(path).ToText(); }
+};
+
+struct NativeReads {
+    NativeJsonDocument doc;
+    void Parse(const std::string& text) { doc.ParseText(text); }
+    int Count(const std::string& path) const { return doc.NodeCount(path); }
+    std::string Text(const std::string& path) const { return doc.NodeValueText(path); }
+    std::string Json(const std::string& path) const { return doc.NodeJson(path); }
+};
+
+template <class Reads>
+void PageReadByPath(benchmark::State& state) {
+    Reads reads;
+    PageReadLoop(state, [&reads](int page, const std::string& text) {
         std::size_t bytes = 0;
-        doc.Parse(text);
-        const char* list = page == 0 ? "products" : "itemList";
-        const int count = doc.Count(list);
+        reads.Parse(text);
+        const std::string list = page == 0 ? "products" : "itemList";
+        const int count = reads.Count(list);
         std::string path;
         for (int i = 0; i < count; ++i) {
             // One buffer for every path, as a caller reading many fields would keep.
@@ -130,9 +149,7 @@ void PageReadJsonDocument(benchmark::State& state) {
             auto readField = [&](const Field& field) {
                 path.resize(prefix);
                 path += field.name;
-                // Numbers go through a temporary document, as the collectors read them.
-                std::string value = field.json ? doc.GetObject(path).ToText() : doc.GetText(path);
-                bytes += value.size();
+                bytes += (field.json ? reads.Json(path) : reads.Text(path)).size();
             };
             if (page == 0) {
                 for (const Field& field : kShelfFields) readField(field);
@@ -140,39 +157,13 @@ void PageReadJsonDocument(benchmark::State& state) {
                 for (const Field& field : kPoolFields) readField(field);
             }
         }
-        bytes += page == 0 ? doc.GetObject("itemSize").ToText().size() : doc.GetText("pcursor").size();
+        bytes += page == 0 ? reads.Json("itemSize").size() : reads.Text("pcursor").size();
         return bytes;
     });
 }
 
-void PageReadNative(benchmark::State& state) {
-    NativeJsonDocument doc;
-    PageReadLoop(state, [&doc](int page, const std::string& text) {
-        std::size_t bytes = 0;
-        doc.ParseText(text);
-        const char* list = page == 0 ? "products" : "itemList";
-        const int count = doc.NodeCount(list);
-        std::string path;
-        for (int i = 0; i < count; ++i) {
-            // One buffer for every path, as a caller reading many fields would keep.
-            path.assign(list).append("[").append(std::to_string(i)).append("].");
-            const std::size_t prefix = path.size();
-            auto readField = [&](const Field& field) {
-                path.resize(prefix);
-                path += field.name;
-                std::string value = field.json ? doc.NodeJson(path) : doc.NodeValueText(path);
-                bytes += value.size();
-            };
-            if (page == 0) {
-                for (const Field& field : kShelfFields) readField(field);
-            } else {
-                for (const Field& field : kPoolFields) readField(field);
-            }
-        }
-        bytes += page == 0 ? doc.NodeJson("itemSize").size() : doc.NodeValueText("pcursor").size();
-        return bytes;
-    });
-}
+void PageReadJsonDocument(benchmark::State& state) { PageReadByPath<JsonDocumentReads>(state); }
+void PageReadNative(benchmark::State& state) { PageReadByPath<NativeReads>(state); }
 
 std::string RapidJsonText(const rapidjson::Value& value, bool json) {
     if (!json && value.IsString()) return {value.GetString(), value.GetStringLength()};
