@@ -76,6 +76,9 @@ public:
     const HostNames& Hosts() const;
     std::filesystem::path CaFile() const;
     std::vector<std::string> ResolveOverrides() const;  // one "host:port:127.0.0.1" per host
+    // One "host:443:127.0.0.1:port" per host: clients that use the bare host names, as the
+    // program does with its deployment hosts, reach the simulator through these.
+    std::vector<std::string> ConnectOverrides() const;
     // "host:port" as a client's deployment host setting must name it: the resolve overrides
     // map that pair (not port 443) to the simulator. Only "host" when it listens on 443.
     std::string HostAndPort(HostRole role) const;

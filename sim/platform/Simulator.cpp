@@ -53,6 +53,12 @@ std::vector<std::string> Simulator::ResolveOverrides() const {
     return lines;
 }
 
+std::vector<std::string> Simulator::ConnectOverrides() const {
+    std::vector<std::string> lines;
+    for (const std::string& host : Hosts().All()) lines.push_back(host + ":443:127.0.0.1:" + std::to_string(Port()));
+    return lines;
+}
+
 std::string Simulator::HostAndPort(HostRole role) const {
     return Port() == 443 ? Hosts().Of(role) : Hosts().Of(role) + ":" + std::to_string(Port());
 }
