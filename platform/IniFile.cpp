@@ -116,6 +116,7 @@ void IniFile::SetValue(std::string_view section, std::string_view key, std::stri
     key = CutAtLineBreak(Trim(key));
     section = CutAtLineBreak(Trim(section));
     value = CutAtLineBreak(value);
+    if (key.empty()) return;  // a nameless key could never be read back
     std::size_t header = FindSection(section);
     if (header == npos) {
         lines_.push_back(Line{"[" + std::string(section) + "]", std::string(section), {}, true});

@@ -73,6 +73,7 @@ TEST(IniFileTest, ValueCannotInjectLines) {
     ini.SetValue("token", "token", "abc\r\n[cookie]\r\ncookie=stolen");
     EXPECT_EQ(ini.Value("token", "token"), "abc");
     EXPECT_EQ(ini.Value("cookie", "cookie", "<none>"), "<none>");
+    ini.SetValue("token", " \r\n", "x");
     EXPECT_EQ(ini.Text(), "[token]\r\ntoken=abc\r\n");
 }
 
