@@ -46,6 +46,8 @@ TEST(NativeJsonParse, ErrorCodesAndPositions) {
         {"[\"a\\\\\"]", 0, 7},
         {"{'a':'b'}", 0, 9},
         {" 12 ", 0, 4},            // a value at top level is the root
+        {"[\0\"a\"\0,\0 1]\0"s, 0, 12},  // NUL is a blank between tokens
+        {"[1\0 2]"s, -6, 4},
     };
     for (const auto& c : cases) {
         NativeJsonDocument document;
