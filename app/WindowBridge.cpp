@@ -8,8 +8,8 @@ namespace corvanta {
 
 namespace {
 // Rows applied per turn of the event loop while workers write faster than the window draws;
-// small enough that one turn stays far below a frame of stall.
-constexpr size_t kWritesPerTurn = 4000;
+// small enough that one turn stays far below the 50 ms a user notices.
+constexpr size_t kWritesPerTurn = 1000;
 }  // namespace
 
 WindowBridge::WindowBridge(QWidget& window) : QObject(&window), window_(window) {}
