@@ -484,15 +484,18 @@ bool JsonDocument::SetNumber(std::string_view path, double number) {
     return Assign(path, JsonValue::MakeNumber(number));
 }
 
+// Raw values are JSON text; other values are stored as the text they are.
+bool JsonDocument::ElementValue(std::string_view value, bool isRaw, JsonValue& out) {
+    if (isRaw) return ParseValue(value, out, nullptr);
+    if (value.size() >= 0xFFFFFFFF) return false;
+    out = TextValue(value, false);
+    return true;
+}
+
 bool JsonDocument::Append(std::string_view value, std::string_view path, bool isRaw,
                           bool atFront) {
     JsonValue element;
-    if (isRaw) {
-        if (!ParseValue(value, element, nullptr)) return false;
-    } else {
-        if (value.size() >= 0xFFFFFFFF) return false;
-        element = TextValue(value, false);
-    }
+    if (!ElementValue(value, isRaw, element)) return false;
     JsonValue* array = Locate(path);
     if (array == nullptr) return false;
     if (array->kind != JsonKind::Array) *array = EmptyArray();
@@ -510,12 +513,7 @@ bool JsonDocument::Append(std::string_view value, std::string_view path, bool is
 bool JsonDocument::SetElement(std::int32_t index, std::string_view path, std::string_view value,
                               bool isRaw) {
     JsonValue element;
-    if (isRaw) {
-        if (!ParseValue(value, element, nullptr)) return false;
-    } else {
-        if (value.size() >= 0xFFFFFFFF) return false;
-        element = TextValue(value, false);
-    }
+    if (!ElementValue(value, isRaw, element)) return false;
     JsonValue* container = const_cast<JsonValue*>(Find(path));
     if (container == nullptr || index < 0) return false;
     JsonPathStep step;

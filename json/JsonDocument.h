@@ -103,12 +103,16 @@ public:
                   bool recursive = false) const;
     JsonDocument GetObject(std::string_view path = {}) const;
 
+    // Element `index` of the array at the path (or the member named by the index), read as
+    // GetObject and GetText read values.
     JsonDocument GetElementObject(std::int32_t index, std::string_view path = {}) const;
     std::string GetElementText(std::int32_t index, std::string_view path = {},
                                bool asJson = false) const;
 
     // Writers return true when the value was stored. A path whose parent is missing or not a
-    // container stores nothing.
+    // container stores nothing. The root-name rule applies as for reads, so "da.new" names
+    // root.da.new unless root.new already exists: write new members without the "da".
+    // An index past an array's end pads it with undefined (written as null), up to kMaxPadding.
     //
     // Plain text is stored as it is (backslashes kept through U+2400). asJson parses `value`
     // as JSON. An object at the path takes a JSON object's members in: member objects merge
@@ -123,8 +127,7 @@ public:
     // end (or the front). isRaw: `value` is JSON text; otherwise it is stored as plain text.
     bool Append(std::string_view value, std::string_view path = {}, bool isRaw = false,
                 bool atFront = false);
-    // Array: sets the element, padding with undefined up to it (within kMaxPadding).
-    // Object: sets the member named by the decimal index.
+    // Array: sets the element. Object: sets the member named by the decimal index.
     bool SetElement(std::int32_t index, std::string_view path, std::string_view value,
                     bool isRaw = false);
     // Arrays only; a negative index counts from the end. True for any array.
@@ -132,7 +135,7 @@ public:
     // Deletes an object member, or leaves a hole in an array; the root cannot be removed.
     bool Remove(std::string_view path);
 
-    // Largest run of undefined elements SetElement adds in front of the element it sets.
+    // Largest run of undefined elements a write adds in front of the element it sets.
     static constexpr std::uint32_t kMaxPadding = 65536;
 
 private:
@@ -146,6 +149,7 @@ private:
     bool Assign(std::string_view path, const JsonValue& value);
     bool ParseValue(std::string_view text, JsonValue& out, ScriptError* error);
     JsonValue TextValue(std::string_view text, bool guardBackslash);
+    bool ElementValue(std::string_view value, bool isRaw, JsonValue& out);
     static JsonDocument Copy(const JsonValue* value);
 
     JsonArena arena_;
