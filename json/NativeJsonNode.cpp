@@ -20,7 +20,7 @@ using namespace native_json;
 
 // A write may pad an array with at most this many nulls, so that one stray index in a path
 // cannot claim gigabytes.
-constexpr std::size_t kMaxPadding = std::size_t{1} << 20;
+constexpr std::size_t kMaxPadding = std::size_t{1} << 16;
 
 const JsonNode* Resolve(const JsonNode* node, std::string_view path) {
     NativeJsonPathReader reader(path);
@@ -312,82 +312,57 @@ std::vector<NativeJsonNode> NativeJsonNode::Children(std::string_view path) cons
     return children;
 }
 
-namespace {
-
-void StoreText(NativeJsonArena& arena, JsonNode* node, std::string_view text) {
-    node->text = arena.CopyText(text);
+JsonNode* NativeJsonNode::WriteValue(std::string_view path, int type, std::string_view text) {
+    JsonNode* node = WriteTarget(path);
+    if (!node) return nullptr;
+    ResetNode(node, type);
+    node->text = tree_->arena.CopyText(text);
     node->textSize = text.size();
+    return node;
 }
 
-}  // namespace
-
 bool NativeJsonNode::SetNull(std::string_view path) {
-    return Guarded([&] {
-        JsonNode* node = WriteTarget(path);
-        if (node) ResetNode(node, kJsonNull);
-        return node != nullptr;
-    });
+    return Guarded([&] { return WriteValue(path, kJsonNull, {}) != nullptr; });
 }
 
 bool NativeJsonNode::SetBool(std::string_view path, bool value) {
     return Guarded([&] {
-        JsonNode* node = WriteTarget(path);
-        if (!node) return false;
-        ResetNode(node, kJsonBoolean);
-        node->truth = value;
-        StoreText(tree_->arena, node, value ? "true" : "false");
-        return true;
+        JsonNode* node = WriteValue(path, kJsonBoolean, value ? "true" : "false");
+        if (node) node->truth = value;
+        return node != nullptr;
     });
 }
 
 bool NativeJsonNode::SetDouble(std::string_view path, double value) {
     if (!std::isfinite(value)) return false;  // JSON has no text for it
     return Guarded([&] {
-        JsonNode* node = WriteTarget(path);
-        if (!node) return false;
-        ResetNode(node, kJsonDouble);
-        node->number = value;
-        node->hasNumber = true;
-        StoreText(tree_->arena, node, FormatDouble(value));
-        return true;
+        JsonNode* node = WriteValue(path, kJsonDouble, FormatDouble(value));
+        if (node) {
+            node->number = value;
+            node->hasNumber = true;
+        }
+        return node != nullptr;
     });
 }
 
 bool NativeJsonNode::SetInt(std::string_view path, std::int64_t value) {
     return Guarded([&] {
-        JsonNode* node = WriteTarget(path);
-        if (!node) return false;
-        ResetNode(node, kJsonInteger);
-        node->integer = value;
-        StoreText(tree_->arena, node, FormatInteger(value));
-        return true;
+        JsonNode* node = WriteValue(path, kJsonInteger, FormatInteger(value));
+        if (node) node->integer = value;
+        return node != nullptr;
     });
 }
 
 bool NativeJsonNode::SetString(std::string_view path, std::string_view value) {
-    return Guarded([&] {
-        JsonNode* node = WriteTarget(path);
-        if (!node) return false;
-        ResetNode(node, kJsonString);
-        StoreText(tree_->arena, node, value);
-        return true;
-    });
+    return Guarded([&] { return WriteValue(path, kJsonString, value) != nullptr; });
 }
 
 bool NativeJsonNode::SetEmptyObject(std::string_view path) {
-    return Guarded([&] {
-        JsonNode* node = WriteTarget(path);
-        if (node) ResetNode(node, kJsonObject);
-        return node != nullptr;
-    });
+    return Guarded([&] { return WriteValue(path, kJsonObject, {}) != nullptr; });
 }
 
 bool NativeJsonNode::SetEmptyArray(std::string_view path) {
-    return Guarded([&] {
-        JsonNode* node = WriteTarget(path);
-        if (node) ResetNode(node, kJsonArray);
-        return node != nullptr;
-    });
+    return Guarded([&] { return WriteValue(path, kJsonArray, {}) != nullptr; });
 }
 
 template <typename Attach>
@@ -512,11 +487,11 @@ NativeJsonNode NativeJsonNode::CreateNode(int type) {
     if (!tree_ || type < kJsonNull || type > kJsonObject) return {};
     try {
         JsonNode* node = tree_->arena.NewNode(type);
-        if (type == kJsonBoolean) StoreText(tree_->arena, node, "false");
-        if (type == kJsonInteger || type == kJsonDouble) {
-            StoreText(tree_->arena, node, "0");
-            node->hasNumber = true;
-        }
+        // Numbers and booleans always carry a text form.
+        std::string_view text = type == kJsonBoolean ? "false" : (type == kJsonInteger || type == kJsonDouble) ? "0" : "";
+        node->text = tree_->arena.CopyText(text);
+        node->textSize = text.size();
+        node->hasNumber = type == kJsonDouble;  // its value is 0
         return Wrap(node);
     } catch (const std::bad_alloc&) {
         return {};

@@ -117,6 +117,9 @@ protected:
 
 private:
     JsonNode* WriteTarget(std::string_view path);
+    // The node at the path, created on the way, reset to `type` with `text` as its
+    // characters or text form; null when the path is refused. Throws std::bad_alloc.
+    JsonNode* WriteValue(std::string_view path, int type, std::string_view text);
     // Copies `source`, walks the path for writing, turns the node there into a container of
     // `containerType` (unless negative) and hands both to `attach`.
     template <typename Attach>
