@@ -59,8 +59,9 @@ public:
     std::vector<std::string> MemberNames(std::string_view path) const;
     std::vector<NativeJsonNode> Children(std::string_view path) const;
 
-    // Writes: the node at the path, created on the way, takes the value. False when the
-    // path is malformed or cannot be created; a non-finite double is refused.
+    // Writes: the node at the path, created on the way, takes the value. False, with
+    // nothing changed, when the path is malformed or would pad an array with more than
+    // 65536 nulls; a non-finite double is refused.
     bool SetNull(std::string_view path);
     bool SetBool(std::string_view path, bool value);
     bool SetDouble(std::string_view path, double value);
