@@ -85,49 +85,45 @@ bool SecretStore::Remove(std::string_view key) {
     return !FileRead(key) || FileWrite(key, std::nullopt);
 }
 
-SecretStore::KeyringResult SecretStore::KeyringRead(std::string_view key, std::string& value) {
-    if (!KeyringUsable()) return KeyringResult::Unavailable;
-    auto* job = new QKeychain::ReadPasswordJob(kService);
+namespace {
+// Runs a fresh job of type Job on `key`; `prepare` sets it up, `collect` reads a finished job.
+// Unavailable on time-out or when the keyring gives an error other than a missing entry.
+template <typename Job, typename Prepare, typename Collect>
+SecretStore::KeyringResult RunKeyringJob(std::string_view key, std::chrono::milliseconds timeout,
+                                         Prepare prepare, Collect collect) {
+    auto job = std::make_unique<Job>(kService);
     job->setKey(ToQ(key));
     job->setAutoDelete(false);
-    std::unique_ptr<QKeychain::ReadPasswordJob> owned(job);
-    if (!RunJob(*job, keyringTimeout_)) {
-        owned.release()->setAutoDelete(true);
-        return KeyringResult::Unavailable;
+    prepare(*job);
+    if (!RunJob(*job, timeout)) {
+        // The job still runs; it deletes itself when it ends.
+        job.release()->setAutoDelete(true);
+        return SecretStore::KeyringResult::Unavailable;
     }
-    if (job->error() == QKeychain::EntryNotFound) return KeyringResult::NotFound;
-    if (job->error() != QKeychain::NoError) return KeyringResult::Unavailable;
-    value = job->textData().toStdString();
-    return KeyringResult::Done;
+    if (job->error() == QKeychain::EntryNotFound) return SecretStore::KeyringResult::NotFound;
+    if (job->error() != QKeychain::NoError) return SecretStore::KeyringResult::Unavailable;
+    collect(*job);
+    return SecretStore::KeyringResult::Done;
+}
+}  // namespace
+
+SecretStore::KeyringResult SecretStore::KeyringRead(std::string_view key, std::string& value) {
+    if (!KeyringUsable()) return KeyringResult::Unavailable;
+    return RunKeyringJob<QKeychain::ReadPasswordJob>(
+        key, keyringTimeout_, [](auto&) {},
+        [&](QKeychain::ReadPasswordJob& job) { value = job.textData().toStdString(); });
 }
 
 SecretStore::KeyringResult SecretStore::KeyringWrite(std::string_view key, std::string_view value) {
     if (!KeyringUsable()) return KeyringResult::Unavailable;
-    auto* job = new QKeychain::WritePasswordJob(kService);
-    job->setKey(ToQ(key));
-    job->setTextData(ToQ(value));
-    job->setAutoDelete(false);
-    std::unique_ptr<QKeychain::WritePasswordJob> owned(job);
-    if (!RunJob(*job, keyringTimeout_)) {
-        owned.release()->setAutoDelete(true);
-        return KeyringResult::Unavailable;
-    }
-    return job->error() == QKeychain::NoError ? KeyringResult::Done : KeyringResult::Unavailable;
+    return RunKeyringJob<QKeychain::WritePasswordJob>(
+        key, keyringTimeout_, [&](QKeychain::WritePasswordJob& job) { job.setTextData(ToQ(value)); },
+        [](auto&) {});
 }
 
 SecretStore::KeyringResult SecretStore::KeyringRemove(std::string_view key) {
     if (!KeyringUsable()) return KeyringResult::Unavailable;
-    auto* job = new QKeychain::DeletePasswordJob(kService);
-    job->setKey(ToQ(key));
-    job->setAutoDelete(false);
-    std::unique_ptr<QKeychain::DeletePasswordJob> owned(job);
-    if (!RunJob(*job, keyringTimeout_)) {
-        owned.release()->setAutoDelete(true);
-        return KeyringResult::Unavailable;
-    }
-    if (job->error() == QKeychain::NoError) return KeyringResult::Done;
-    return job->error() == QKeychain::EntryNotFound ? KeyringResult::NotFound
-                                                    : KeyringResult::Unavailable;
+    return RunKeyringJob<QKeychain::DeletePasswordJob>(key, keyringTimeout_, [](auto&) {}, [](auto&) {});
 }
 
 std::optional<std::string> SecretStore::FileRead(std::string_view key) const {

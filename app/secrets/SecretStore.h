@@ -32,8 +32,9 @@ public:
 
     const std::filesystem::path& FallbackFile() const { return fallbackFile_; }
 
-private:
     enum class KeyringResult { Done, NotFound, Unavailable };
+
+private:
     KeyringResult KeyringRead(std::string_view key, std::string& value);
     KeyringResult KeyringWrite(std::string_view key, std::string_view value);
     KeyringResult KeyringRemove(std::string_view key);
