@@ -120,7 +120,7 @@ void Merge(JsonArena& arena, JsonValue& target, const JsonValue& source) {
                 nested.emplace_back(static_cast<std::uint32_t>(existing - into->members), &member.value);
             } else if (old.kind == JsonKind::Array && member.value.kind == JsonKind::Array) {
                 const JsonValue& more = member.value;
-                if (Reserve(arena, old, old.items, old.size + more.size)) {
+                if (more.size > 0 && Reserve(arena, old, old.items, old.size + more.size)) {
                     std::memcpy(static_cast<void*>(old.items + old.size), more.items, more.size * sizeof(JsonValue));
                     old.size += more.size;
                 }

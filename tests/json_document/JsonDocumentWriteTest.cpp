@@ -73,7 +73,10 @@ TEST(JsonDocumentWrite, JsonValuesMergeIntoObjectsAndReplaceEverythingElse) {
     EXPECT_EQ(doc.GetJson("o"),
               R"({"a":"new","n":{"x":1,"y":3,"z":4},"l":[1,2,3],"s":"old","add":true})");
     EXPECT_TRUE(doc.SetValue("o", "", true));  // merging nothing changes nothing
-    EXPECT_EQ(doc.Count("o.l"), 3);
+    EXPECT_TRUE(doc.SetValue("o", R"({"l":[],"e":[]})", true));
+    EXPECT_TRUE(doc.SetValue("o", R"({"e":[1]})", true));
+    EXPECT_EQ(doc.GetJson("o.l"), "[1,2,3]");
+    EXPECT_EQ(doc.GetJson("o.e"), "[1]");
     EXPECT_TRUE(doc.SetValue("v", "[1,2]", true));
     EXPECT_EQ(doc.GetText("v"), "1,2");
     EXPECT_FALSE(doc.SetValue("v", "{bad", true));
