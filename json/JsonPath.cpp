@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "json/JsonTextReader.h"
+
 namespace corvanta {
 namespace {
 
@@ -13,20 +15,6 @@ int HexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-void AppendCodePoint(std::string& out, std::uint32_t code) {
-    if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 }  // namespace
@@ -163,7 +151,7 @@ bool JsonPathReader::ReadQuoted(char quote, JsonPathStep& step) {
                     code = code * 16 + static_cast<std::uint32_t>(digit);
                 }
                 rest_.remove_prefix(count);
-                AppendCodePoint(buffer_, code);
+                AppendUtf8(buffer_, code >= 0xD800 && code <= 0xDFFF ? 0xFFFD : code);
                 break;
             }
             default: buffer_ += e; break;  // \' \" \\ and any other character stand for themselves

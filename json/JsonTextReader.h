@@ -3,6 +3,7 @@
 // wait on explicit stacks and are copied into the arena, contiguous, when they close.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "json/JsonArena.h"
@@ -20,6 +21,9 @@ struct JsonReadFailure {
 // by JSON white space. On failure `out` is untouched; what was allocated stays in the arena.
 bool ReadJsonText(std::string_view text, JsonArena& arena, JsonValue& out,
                   JsonReadFailure* failure = nullptr);
+
+// The UTF-8 bytes of a code point (surrogates are the caller's business).
+void AppendUtf8(std::string& out, std::uint32_t code);
 
 // Strict JSON number grammar, the whole text; the value it gives as an IEEE double.
 bool ReadJsonNumber(std::string_view text, double& value);
