@@ -21,18 +21,44 @@ bool HasLineBreak(const std::string& text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
 }
 
-// "host:port:address" (libcurl's own form; an IPv6 address may hold further colons).
-bool IsResolveOverride(const std::string& entry) {
-    const std::size_t first = entry.find(':');
-    if (first == std::string::npos || first == 0) return false;
-    const std::size_t second = entry.find(':', first + 1);
-    if (second == std::string::npos || second == first + 1 || second + 1 >= entry.size()) {
-        return false;
-    }
-    const std::string_view port(entry.data() + first + 1, second - first - 1);
-    return !HasLineBreak(entry) &&
-           std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+bool AllDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
+
+}  // namespace
+
+// "host:port:address" as libcurl resolves it, or "host:port:address:port" to connect to another
+// port as well (how deployment hosts on port 443 reach a simulator on a free loopback port).
+// An IPv6 address goes in brackets.
+OverrideKind ClassifyOverride(std::string_view entry) {
+    if (HasLineBreak(std::string(entry))) return OverrideKind::Invalid;
+    const std::size_t first = entry.find(':');
+    if (first == std::string_view::npos || first == 0) return OverrideKind::Invalid;
+    const std::size_t second = entry.find(':', first + 1);
+    if (second == std::string_view::npos || !AllDigits(entry.substr(first + 1, second - first - 1))) {
+        return OverrideKind::Invalid;
+    }
+    std::string_view address = entry.substr(second + 1);
+    std::string_view port;
+    if (!address.empty() && address.front() == '[') {
+        const std::size_t close = address.find(']');
+        if (close == std::string_view::npos) return OverrideKind::Invalid;
+        if (close + 1 < address.size()) {
+            if (address[close + 1] != ':') return OverrideKind::Invalid;
+            port = address.substr(close + 2);
+            if (!AllDigits(port)) return OverrideKind::Invalid;
+        }
+        address = address.substr(0, close + 1);
+    } else if (const std::size_t colon = address.find(':'); colon != std::string_view::npos) {
+        port = address.substr(colon + 1);
+        address = address.substr(0, colon);
+        if (!AllDigits(port)) return OverrideKind::Invalid;
+    }
+    if (address.empty() || address == "[]") return OverrideKind::Invalid;
+    return port.empty() ? OverrideKind::Resolve : OverrideKind::ConnectTo;
+}
+
+namespace {
 
 bool Fail(std::string* error, std::string message) {
     if (error) *error = std::move(message);
@@ -79,8 +105,8 @@ bool TrustedRoots::AddTo(void* sslContext) const {
 
 bool SetNetworkSettings(NetworkSettings settings, std::string* error) {
     for (const std::string& entry : settings.resolveOverrides) {
-        if (!IsResolveOverride(entry)) {
-            return Fail(error, "resolve override is not host:port:address: " + entry);
+        if (ClassifyOverride(entry) == OverrideKind::Invalid) {
+            return Fail(error, "resolve override is not host:port:address[:port]: " + entry);
         }
     }
     if (HasLineBreak(settings.proxy) || HasLineBreak(settings.proxyUser) ||

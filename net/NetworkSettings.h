@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvanta {
 
 struct NetworkSettings {
     // "host:port:address" entries: requests to host:port connect to address instead, keeping
-    // the host name for TLS and the Host header (how deployment hosts reach a simulator).
+    // the host name for TLS and the Host header; "host:port:address:port" also connects to
+    // another port (how deployment hosts reach a simulator on a loopback port).
     std::vector<std::string> resolveOverrides;
     // Extra trusted roots: the path of a PEM file, or PEM text itself. They are trusted in
     // addition to the system's roots, never instead of them.
@@ -20,6 +22,9 @@ struct NetworkSettings {
     std::string proxyUser;
     std::string proxyPassword;
 };
+
+enum class OverrideKind { Invalid, Resolve, ConnectTo };
+OverrideKind ClassifyOverride(std::string_view entry);
 
 // False (and *error set, the previous settings kept) when an override is malformed or the CA
 // bundle cannot be read or holds no certificate.

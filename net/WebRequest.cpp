@@ -151,11 +151,12 @@ bool Send(const Exchange& exchange, Response& response, int& status) {
         curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
     }
 
-    Slist resolve;
+    Slist resolve, connectTo;
     for (const std::string& entry : settings.resolveOverrides) {
-        if (!Append(resolve, entry)) return false;
+        if (!Append(ClassifyOverride(entry) == OverrideKind::ConnectTo ? connectTo : resolve, entry)) return false;
     }
     if (resolve) curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve.get());
+    if (connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
 
     if (!exchange.noRedirect) {
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -205,6 +206,9 @@ bool Send(const Exchange& exchange, Response& response, int& status) {
             curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                              static_cast<curl_off_t>(exchange.body.size()));
             curl_easy_setopt(curl, CURLOPT_POSTFIELDS, exchange.body.data());
+            // A followed redirect repeats the request as it was: turning it into a GET would
+            // keep the block's Content-Length with no body, and the peer would wait for one.
+            curl_easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
         }
     }
 

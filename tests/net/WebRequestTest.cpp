@@ -372,14 +372,40 @@ TEST_F(WebRequestTest, ManyThreadsAtOnce) {
     EXPECT_EQ(server_->Requests().size(), static_cast<std::size_t>(kThreads * kEach));
 }
 
+TEST_F(WebRequestTest, ConnectOverrideReachesAnotherPortUnderTheBareHostName) {
+    NetworkSettings settings = CurrentNetworkSettings();
+    settings.resolveOverrides = {std::string(kHost) + ":443:127.0.0.1:" + std::to_string(server_->Port())};
+    ASSERT_TRUE(SetNetworkSettings(settings));
+    int status = 0;
+    EXPECT_EQ(WebGet(std::string("https://") + kHost + "/echo", true, nullptr, nullptr, {}, nullptr, &status),
+              "{\"ok\":1}");
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(OnlyRequest().HeaderValue("Host"), kHost);
+}
+
+TEST_F(WebRequestTest, AFollowedRedirectOfAPostSendsTheBodyAgain) {
+    server_->Route(kHost, "POST", "/moved", [](const SimRequest&) { return SimResponse::Redirect(Url("/landed")); });
+    server_->Route(kHost, "POST", "/landed", [](const SimRequest& request) { return SimResponse::Json(request.body); });
+    int status = 0;
+    const auto start = Clock::now();
+    const std::string body = WebPost(Url("/moved"), "a=1&b=2", true, nullptr, "Content-Length: 999", nullptr,
+                                     nullptr, &status);
+    EXPECT_EQ(body, "a=1&b=2");
+    EXPECT_EQ(status, 200);
+    EXPECT_LT(MillisecondsSince(start), 5000);  // no wait for a body that never comes
+}
+
 TEST(NetworkSettings, RejectsMalformedValuesAndKeepsThePrevious) {
     NetworkSettings good;
-    good.resolveOverrides = {"a.test:443:127.0.0.1", "v6.test:443:[::1]"};
+    good.resolveOverrides = {"a.test:443:127.0.0.1", "v6.test:443:[::1]", "b.test:443:127.0.0.1:8443",
+                             "v6b.test:443:[::1]:8443"};
     ASSERT_TRUE(SetNetworkSettings(good));
     const std::vector<NetworkSettings> bad = [] {
-        std::vector<NetworkSettings> list(5);
+        std::vector<NetworkSettings> list(7);
         list[0].resolveOverrides = {"a.test:127.0.0.1"};
         list[1].resolveOverrides = {"a.test:port:127.0.0.1"};
+        list[5].resolveOverrides = {"a.test:443:127.0.0.1:port"};
+        list[6].resolveOverrides = {"a.test:443:[::1"};
         list[2].caBundle = "/nonexistent/ca.pem";
         list[3].caBundle = "-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n";
         list[4].proxy = "p:1\r\nX-Injected: 1";
