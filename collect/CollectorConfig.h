@@ -1,0 +1,28 @@
+#pragma once
+// What the collectors take from the deployment: the platform's hosts, the mini-program
+// credentials and the pauses. Filled from the deployment settings (or by demo mode).
+#include <string>
+
+#include "net/DeploymentSettings.h"
+
+namespace corvanta {
+
+struct CollectorConfig {
+    std::string miniProgramHost;
+    std::string appHost;
+    std::string shortLinkHost;
+    std::string miniProgramFrameHost;
+
+    std::string miniProgramCookie;  // the mini-program session cookie text (secret)
+    std::string nsSig3;             // the shelf request's signature parameter
+    std::string shareToken;         // product-detail share token
+
+    int shelfPagePauseMs = 3000;    // between two shelf pages of a shop
+    int analysisPauseMs = 1000;     // after each analysed product
+    int retryPauseMs = 1000;        // first pause before retrying a transient failure; doubles
+};
+
+// The collectors' part of the deployment settings.
+CollectorConfig CollectorConfigFrom(const DeploymentSettings& deployment);
+
+}  // namespace corvanta

@@ -1,0 +1,184 @@
+#include "collect/SelectionPoolRun.h"
+
+#include "collect/PageFetch.h"
+#include "json/JsonDocument.h"
+#include "json/NativeJsonDocument.h"
+#include "net/EncodeUriText.h"
+#include "net/TextBetween.h"
+#include "net/TextNumbers.h"
+#include "net/WebRequest.h"
+#include "platform/StopToken.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr std::string_view kTasks = "list_task_快手商品采集";
+constexpr std::string_view kResults = "list_商品采集";
+constexpr int kKeyword = 1, kStatus = 2, kTotal = 3;
+
+// Sort codes sent to the service, by the index of "综合", "销量", "佣金".
+std::string OrderTypeFor(int comboIndex) {
+    switch (comboIndex) {
+        case 1: return "6";
+        case 2: return "4";
+        default: return "0";
+    }
+}
+
+struct KeywordInputs {
+    std::string keyword;
+    std::string orderType;
+    std::string token;
+    long long pages = 0;
+    long long priceStart = 0, priceEnd = 0, rateStart = 0, rateEnd = 0;
+};
+
+KeywordInputs ReadInputs(WindowPort& window, int row) {
+    KeywordInputs in;
+    in.orderType = OrderTypeFor(window.CurrentIndex("组合框_快手商品采集排序"));
+    in.keyword = window.Cell(kTasks, row, kKeyword);
+    in.pages = TextToInteger(window.Text("编辑框_采集页数"));
+    in.priceStart = TextToInteger(window.Text("编辑框_价格开始"));
+    in.priceEnd = TextToInteger(window.Text("编辑框_价格结束"));
+    in.rateStart = TextToInteger(window.Text("编辑框_佣金开始"));
+    in.rateEnd = TextToInteger(window.Text("编辑框_佣金结束"));
+    in.token = window.Text("编辑框_token");
+    return in;
+}
+
+// The shop's product count as the shelf answers it ("itemSize" as JSON text), or empty.
+std::string ShopProductCount(const CollectorConfig& config, const std::string& shopId) {
+    const std::string url =
+        "https://" + config.miniProgramHost + "/rest/app/gmp/main/ks/program/shelf/list?userId=" + shopId + "&page=1";
+    const FetchResult fetched = FetchWithRetries(
+        [&](int& status) {
+            std::string noCookie;
+            return WebGet(url, true, &noCookie, nullptr, {}, nullptr, &status);
+        },
+        config.retryPauseMs);
+    if (!fetched.Ok()) return {};
+    NativeJsonDocument shelf;
+    if (!shelf.ParseText(fetched.body)) return {};
+    return shelf.NodeJson("itemSize");
+}
+
+// Appends the page's items; returns the 30-day sales text of the last item (empty if none).
+std::string AppendItems(WindowPort& window, const CollectorConfig& config, const JsonDocument& page, int count,
+                        const std::string& keyword) {
+    const StopToken stop = CurrentStopToken();
+    const bool countShops = window.IsChecked("选择框_分析店铺商品数量");
+    std::string lastSales;
+    for (int i = 0; i < count && !stop.StopRequested(); ++i) {
+        const std::string item = "itemList[" + std::to_string(i) + "].";
+        const std::string itemId = page.GetJson(item + "relItemId");
+        std::string title = page.GetText(item + "itemTitle");
+        std::string promoters = page.GetJson(item + "promoterNum");
+        std::string sales = page.GetJson(item + "soldCountThirtyDays");
+        std::string price = page.GetJson(item + "reservePrice");
+        std::string rate = page.GetJson(item + "commissionRate");
+        std::string profit = page.GetJson(item + "profitAmount");
+        std::string image = page.GetText(item + "itemImgUrl");
+        lastSales = sales;
+
+        std::string shopId = ShopIdFromImageUrl(image);
+        std::string shopCount;
+        if (countShops && !shopId.empty()) shopCount = ShopProductCount(config, shopId);
+
+        window.AppendRow(kResults, {std::string(), std::move(title),
+                                    "https://" + config.appHost + "/page/kwaishop-goods-detail-h5-vue/detail?id=" + itemId,
+                                    std::move(price), std::move(sales), rate + "%", std::move(profit),
+                                    std::move(promoters), std::move(shopId), std::move(shopCount), std::move(image),
+                                    keyword});
+    }
+    return lastSales;
+}
+
+void CollectKeyword(WindowPort& window, const CollectorConfig& config, int row) {
+    const StopToken stop = CurrentStopToken();
+    const KeywordInputs in = ReadInputs(window, row);
+    const std::string url = "https://" + config.appHost + "/distribute/wireless/selection/home/queryItemList";
+    const std::string headers = SelectionPoolHeaders(config);
+    long long cursor = 0;
+    long long total = 0;
+    long long lastSales = 0;
+    for (long long page = 1; page <= in.pages; ++page) {
+        if (stop.StopRequested()) return;
+        const std::string body =
+            SelectionPoolBody(cursor, in.keyword, in.orderType, in.priceStart, in.priceEnd, in.rateStart, in.rateEnd);
+        const FetchResult fetched = FetchWithRetries(
+            [&](int& status) {
+                std::string cookie = in.token;
+                return WebPost(url, body, true, &cookie, headers, nullptr, nullptr, &status);
+            },
+            config.retryPauseMs);
+        JsonDocument document;
+        std::string failure = fetched.failure;
+        if (failure.empty() && !document.Parse(fetched.body)) {
+            failure = fetched.body.empty() ? "响应为空" : "响应不是JSON";
+        }
+        if (failure.empty()) failure = PlatformErrorReason(document.GetText("['error_msg']"), document.GetJson("result"));
+        if (!failure.empty()) {
+            // Asking again from cursor 0 would only repeat the first page: the keyword failed.
+            window.SetCell(kTasks, row, kStatus, "采集失败: " + failure);
+            return;
+        }
+        cursor = TextToInteger(document.GetText("pcursor"));
+        const int count = document.Count("itemList");
+        total += count;
+        window.SetCell(kTasks, row, kStatus, "当前正在采集页数>" + std::to_string(page));
+        window.SetCell(kTasks, row, kTotal, std::to_string(total));
+        const std::string sales = AppendItems(window, config, document, count, in.keyword);
+        if (stop.StopRequested()) return;
+        if (count > 0) lastSales = TextToInteger(sales);
+        // The sales stop only makes sense when the pool is sorted by sales.
+        if (in.orderType == "6" && TextToInteger(window.Text("编辑框_销量设置")) > lastSales) break;
+    }
+    if (stop.StopRequested()) return;
+    window.SetCell(kTasks, row, kStatus, "采集完成");
+}
+
+}  // namespace
+
+void SelectionPoolRun(WindowPort& window, const CollectorConfig& config) {
+    const StopToken stop = CurrentStopToken();
+    // Rows pasted during the run belong to the next run.
+    const int rows = window.RowCount(kTasks);
+    for (int row = 0; row < rows && !stop.StopRequested(); ++row) CollectKeyword(window, config, row);
+}
+
+std::string SelectionPoolBody(long long cursor, std::string_view keyword, std::string_view orderType,
+                              long long priceStart, long long priceEnd, long long rateStart, long long rateEnd) {
+    return "channelId=99&pcursor=" + std::to_string(cursor) + "&hasCoupon=0&keyWord=" + EncodeUriText(keyword, 1) +
+           "&orderType=" + std::string(orderType.empty() ? "0" : orderType) + "&sourceType=&pageSource=1&priceStart=" +
+           std::to_string(priceStart) + "&priceEnd=" + std::to_string(priceEnd) + "&rateStart=" +
+           std::to_string(rateStart) + "&rateEnd=" + std::to_string(rateEnd) + "&requestType=1_1";
+}
+
+std::string SelectionPoolHeaders(const CollectorConfig& config) {
+    return "Accept: application/json, text/plain, */*\r\n"
+           "Accept-Language: zh-CN,zh;q=0.9,en-US;q=0.8,en;q=0.7\r\n"
+           "Connection: keep-alive\r\n"
+           "Content-Length: 160\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\n"
+           "Host: " + config.appHost + "\r\n"
+           "Sec-Fetch-Dest: empty\r\n"
+           "Sec-Fetch-Mode: cors\r\n"
+           "Sec-Fetch-Site: same-origin\r\n"
+           "Trace-Id: 1.0.0.1684152467049.25\r\n"
+           "User-Agent: Mozilla/5.0 (Linux; Android 9; LIO-AN00 Build/PQ3B.190801.002; wv) AppleWebKit/537.36 "
+           "(KHTML, like Gecko) Version/4.0 Chrome/90.0.4430.226 KsWebView/1.8.90.453 (rel;r;low) Safari/537.36 "
+           "Yoda/2.7.8-rc1 Kwai/10.2.30.24518 OS_PRO_BIT/32 MAX_PHY_MEM/3946 AZPREFIX/zw ICFO/0 StatusHT/24 "
+           "TitleHT/44 MerchantWeb/1.0 NetType/WIFI ISLP/1 ISDM/0 ISLB/0 locale/zh-cn evaSupported/false CT/0\r\n"
+           "X-Requested-With: com.smile.gifmaker\r\n"
+           "kpf: PC_WEB\r\n"
+           "kpn: undefined";
+}
+
+std::string ShopIdFromImageUrl(std::string_view imageUrl) {
+    std::string id = TextBetween(imageUrl, "product/item-", "-");
+    if (id.empty()) id = TextBetween(imageUrl, "product/ITEM_IMAGE-", "-");
+    return id;
+}
+
+}  // namespace corvanta

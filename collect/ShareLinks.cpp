@@ -1,0 +1,112 @@
+#include "collect/ShareLinks.h"
+
+#include "collect/PageFetch.h"
+#include "net/PastedLines.h"
+#include "net/TextBetween.h"
+#include "net/WebRequest.h"
+#include "platform/StopToken.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr std::string_view kLinks = "超级列表框2";
+constexpr int kLink = 1, kId = 2;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(text[i]) != lower(prefix[i])) return false;
+    }
+    return true;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+std::string ShortLinkInLine(std::string_view line, std::string_view shortLinkHost) {
+    if (shortLinkHost.empty()) return {};
+    // The blank appended ends a link that is the last word of the line.
+    const std::string code = TextBetween(std::string(line) + " ", std::string(shortLinkHost) + "/", " ");
+    if (code.empty()) return {};
+    return "https://" + std::string(shortLinkHost) + "/" + code;
+}
+
+void PasteShareLinks(WindowPort& window, const CollectorConfig& config) {
+    window.ClearRows(kLinks);
+    for (const std::string& line : PastedLines(window.ClipboardText())) {
+        std::string link = ShortLinkInLine(line, config.shortLinkHost);
+        if (!link.empty()) window.AppendRow(kLinks, {std::string(), std::move(link), std::string()});
+    }
+}
+
+std::string ShareObjectIdFromHeaders(std::string_view responseHeaders) {
+    // Only the redirect target counts, and only the exact key: another key such as
+    // "originShareObjectId" or a value elsewhere in the headers must not be taken.
+    std::string_view location;
+    std::size_t start = 0;
+    while (start <= responseHeaders.size()) {
+        std::size_t end = responseHeaders.find('\n', start);
+        if (end == std::string_view::npos) end = responseHeaders.size();
+        const std::string_view line = responseHeaders.substr(start, end - start);
+        if (StartsWithNoCase(line, "location:")) {
+            location = Trim(line.substr(9));
+            break;
+        }
+        start = end + 1;
+    }
+    const std::size_t query = location.find('?');
+    if (query == std::string_view::npos) return {};
+    std::string_view rest = location.substr(query + 1);
+    if (const std::size_t fragment = rest.find('#'); fragment != std::string_view::npos) rest = rest.substr(0, fragment);
+    while (!rest.empty()) {
+        const std::size_t amp = rest.find('&');
+        const std::string_view pair = rest.substr(0, amp);
+        const std::size_t eq = pair.find('=');
+        if (eq != std::string_view::npos && pair.substr(0, eq) == "shareObjectId") return std::string(pair.substr(eq + 1));
+        if (amp == std::string_view::npos) break;
+        rest.remove_prefix(amp + 1);
+    }
+    return {};
+}
+
+void ShareLinkResolve(WindowPort& window, const CollectorConfig& config) {
+    const StopToken stop = CurrentStopToken();
+    const int rows = window.RowCount(kLinks);
+    for (int row = 0; row < rows && !stop.StopRequested(); ++row) {
+        const std::string link = window.Cell(kLinks, row, kLink);
+        std::string headers;
+        const FetchResult fetched = FetchWithRetries(
+            [&](int& status) {
+                std::string noCookie;
+                headers.clear();
+                return WebGet(link, false, &noCookie, nullptr, {}, &headers, &status, true);
+            },
+            config.retryPauseMs);
+        window.SetCell(kLinks, row, kId, fetched.Ok() ? ShareObjectIdFromHeaders(headers) : std::string());
+    }
+}
+
+void CopyAllIds(WindowPort& window) {
+    std::string ids;
+    const int rows = window.RowCount(kLinks);
+    for (int row = 0; row < rows; ++row) {
+        const std::string id = window.Cell(kLinks, row, kId);
+        // Leading empty IDs leave no trace; a later empty one leaves an empty line.
+        if (ids.empty()) {
+            ids = id;
+        } else {
+            ids += "\r\n" + id;
+        }
+    }
+    window.SetClipboardText(std::move(ids));
+    window.Notify("复制完成");
+}
+
+}  // namespace corvanta

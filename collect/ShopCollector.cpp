@@ -1,0 +1,125 @@
+#include "collect/ShopCollector.h"
+
+#include <vector>
+
+#include "collect/PageFetch.h"
+#include "collect/SalesRange.h"
+#include "json/NativeJsonDocument.h"
+#include "net/TextNumbers.h"
+#include "net/WebRequest.h"
+#include "platform/Delay.h"
+#include "platform/StopToken.h"
+
+namespace corvanta {
+
+namespace {
+
+constexpr std::string_view kTasks = "list_task";
+constexpr std::string_view kResults = "超级列表框1";
+constexpr std::string_view kProgress = "进度条1";
+constexpr std::string_view kDone = "采集完成";
+
+// Task row columns.
+constexpr int kUserId = 1, kShopCount = 2, kStatus = 3, kSeen = 4, kRejected = 5, kKept = 6;
+
+constexpr int kAllPages = 99999;
+
+struct ShopCounters {
+    long long seen = 0;
+    long long rejected = 0;
+    long long kept = 0;
+};
+
+// Reads one page and appends its products; returns the product count, or -1 with `failure` set.
+int CollectPage(WindowPort& window, const CollectorConfig& config, int row, const std::string& userId, int page,
+                ShopCounters& counters, std::string& shopCount, std::string& failure) {
+    const FetchResult fetched = FetchWithRetries(
+        [&](int& status) { return ShopPageRequest(config, userId, page, status); }, config.retryPauseMs);
+    if (!fetched.Ok()) {
+        failure = fetched.failure;
+        return -1;
+    }
+    NativeJsonDocument document;
+    if (!document.ParseText(fetched.body)) {
+        failure = fetched.body.empty() ? "响应为空" : "响应不是JSON";
+        return -1;
+    }
+    failure = PlatformErrorReason(document.NodeValueText("error_msg"), document.NodeJson("result"));
+    if (!failure.empty()) return -1;
+
+    const int count = document.NodeCount("products");
+    counters.seen += count;
+    window.SetCell(kTasks, row, kSeen, std::to_string(counters.seen));
+    for (int i = 0; i < count; ++i) {
+        const std::string item = "products[" + std::to_string(i) + "].";
+        std::string title = document.NodeValueText(item + "productTitle");
+        const std::string itemId = document.NodeJson(item + "itemId");
+        std::string price = document.NodeJson(item + "productPrice");
+        std::string image = document.NodeValueText(item + "imageUrl");
+        std::string sales = SalesTextToNumber(document.NodeValueText(item + "volumeDesc"));
+        shopCount = document.NodeJson("itemSize");
+        // The ranges are read for every product, so an edit during a run applies at once.
+        const bool keep = InRange(price, window.Text("过滤_价格1"), window.Text("过滤_价格2")) &&
+                          InRange(sales, window.Text("过滤_销量1"), window.Text("过滤_销量2"));
+        if (!keep) {
+            ++counters.rejected;
+            continue;
+        }
+        ++counters.kept;
+        window.AppendRow(kResults,
+                         {std::string(), std::move(title),
+                          "https://" + config.appHost + "/page/kwaishop-goods-detail-h5-vue/detail?id=" + itemId,
+                          std::move(sales), std::move(price), userId, std::move(image)});
+    }
+    window.SetCell(kTasks, row, kRejected, std::to_string(counters.rejected));
+    window.SetCell(kTasks, row, kKept, std::to_string(counters.kept));
+    window.SetCell(kTasks, row, kShopCount, shopCount);
+    return count;
+}
+
+void CollectShop(WindowPort& window, const CollectorConfig& config, int row) {
+    const StopToken stop = CurrentStopToken();
+    window.SetCell(kTasks, row, kStatus, "采集中");
+    const std::string userId = window.Cell(kTasks, row, kUserId);
+    long long limit = TextToInteger(window.Text("过滤_采集页数"));
+    if (limit == 0) limit = kAllPages;
+
+    ShopCounters counters;
+    std::string shopCount;
+    std::string failure;
+    window.SetCell(kTasks, row, kShopCount, std::string());
+    for (long long page = 1; page <= limit; ++page) {
+        if (stop.StopRequested()) return;
+        const int count =
+            CollectPage(window, config, row, userId, static_cast<int>(page), counters, shopCount, failure);
+        if (count < 1) break;
+        Delay(config.shelfPagePauseMs);
+    }
+    if (stop.StopRequested()) return;  // the row keeps "采集中", so the next run collects it again
+    // A failed page is not a finished shop: the next run collects it again.
+    window.SetCell(kTasks, row, kStatus, failure.empty() ? std::string(kDone) : "采集失败: " + failure);
+}
+
+}  // namespace
+
+std::string ShopPageRequest(const CollectorConfig& config, std::string_view userId, int page, int& status) {
+    const std::string url = "https://" + config.miniProgramHost +
+                            "/rest/app/gmp/main/ks/program/shelf/list?__NS_sig3=" + config.nsSig3 +
+                            "&userId=" + std::string(userId) + "&page=" + std::to_string(page);
+    std::string cookie = config.miniProgramCookie;
+    return WebGet(url, true, &cookie, nullptr, {}, nullptr, &status);
+}
+
+void ShopCollector(WindowPort& window, const CollectorConfig& config) {
+    const StopToken stop = CurrentStopToken();
+    if (window.RowCount(kResults) > 0 && window.AskYesNo("是否清空当前内容?")) window.ClearRows(kResults);
+    const int rows = window.RowCount(kTasks);
+    window.SetProgressMaximum(kProgress, rows);
+    for (int row = 0; row < rows && !stop.StopRequested(); ++row) {
+        window.SetProgress(kProgress, row + 1);
+        if (window.Cell(kTasks, row, kStatus) == kDone) continue;
+        CollectShop(window, config, row);
+    }
+}
+
+}  // namespace corvanta

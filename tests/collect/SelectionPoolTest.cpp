@@ -1,0 +1,158 @@
+#include "collect/SelectionPoolRun.h"
+
+#include "CollectorFixture.h"
+#include "net/EncodeUriText.h"
+
+namespace corvanta::testing {
+namespace {
+
+constexpr const char* kPoolPath = "/distribute/wireless/selection/home/queryItemList";
+constexpr const char* kShelfPath = "/rest/app/gmp/main/ks/program/shelf/list";
+
+class SelectionPoolTest : public CollectorTest {
+protected:
+    void SetUp() override {
+        CollectorTest::SetUp();
+        window_.SetCurrentIndex("组合框_快手商品采集排序", 0);
+        for (const char* box : {"编辑框_价格开始", "编辑框_价格结束", "编辑框_佣金开始", "编辑框_佣金结束", "编辑框_销量设置"}) {
+            window_.SetText(box, "0");
+        }
+        window_.SetText("编辑框_采集页数", "1");
+        window_.SetText("编辑框_token", PoolToken());
+    }
+    void AddKeyword(const std::string& keyword) { window_.AppendRow("list_task_快手商品采集", {"", keyword, "", ""}); }
+    std::string Status(int row) { return window_.Cell("list_task_快手商品采集", row, 2); }
+};
+
+TEST_F(SelectionPoolTest, CollectsPagesWithTheCursorAndTheExactRequest) {
+    AddKeyword("连衣裙 夏");
+    window_.SetText("编辑框_采集页数", "2");
+    RunWorker(SelectionPoolRun);
+
+    EXPECT_EQ(Status(0), "采集完成");
+    EXPECT_EQ(window_.Cell("list_task_快手商品采集", 0, 3), "40");
+    const auto rows = window_.Rows("list_商品采集");
+    ASSERT_EQ(rows.size(), 40u);
+    EXPECT_EQ(rows[39][0], "40");
+    EXPECT_EQ(rows[0][11], "连衣裙 夏");
+    EXPECT_EQ(rows[0][5].back(), '%');
+    EXPECT_EQ(rows[0][2].rfind("https://" + config_.appHost + "/page/kwaishop-goods-detail-h5-vue/detail?id=", 0), 0u);
+
+    const auto requests = RequestsTo(kPoolPath);
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string encoded = EncodeUriText("连衣裙 夏", 1);
+    EXPECT_EQ(encoded, "%E8%BF%9E%E8%A1%A3%E8%A3%99%20%E5%A4%8F");
+    EXPECT_EQ(requests[0].body, "channelId=99&pcursor=0&hasCoupon=0&keyWord=" + encoded +
+                                    "&orderType=0&sourceType=&pageSource=1&priceStart=0&priceEnd=0&rateStart=0"
+                                    "&rateEnd=0&requestType=1_1");
+    EXPECT_EQ(requests[1].FormParam("pcursor"), "20");
+    EXPECT_EQ(requests[0].HeaderValue("Cookie"), PoolToken());
+    // The fixed block goes out in its order; its Content-Length is the body's real length.
+    std::vector<std::string> names;
+    for (const auto& header : requests[0].headers) names.push_back(header.name);
+    // libcurl puts the Host line first, where HTTP/1.1 clients send it; the rest keep the block's order.
+    EXPECT_EQ(requests[0].headers.front().name, "Host");
+    EXPECT_EQ(requests[0].headers.front().value, config_.appHost);
+    const std::vector<std::string> blockOrder = {"Accept", "Accept-Language", "Content-Length", "Content-Type",
+                                                 "Sec-Fetch-Dest", "Sec-Fetch-Mode", "Sec-Fetch-Site", "Trace-Id",
+                                                 "User-Agent", "X-Requested-With", "kpf", "kpn"};
+    std::vector<std::string> seen;
+    for (const auto& name : names) {
+        if (std::find(blockOrder.begin(), blockOrder.end(), name) != blockOrder.end()) seen.push_back(name);
+    }
+    EXPECT_EQ(seen, blockOrder);
+    EXPECT_EQ(requests[0].HeaderValue("Content-Length"), std::to_string(requests[0].body.size()));
+    EXPECT_EQ(requests[0].HeaderValue("Connection"), "");  // "Connection: keep-alive" is not sent
+}
+
+TEST_F(SelectionPoolTest, PageCountZeroSendsNothing) {
+    AddKeyword("a");
+    window_.SetText("编辑框_采集页数", "0");
+    RunWorker(SelectionPoolRun);
+    EXPECT_EQ(Status(0), "采集完成");
+    EXPECT_TRUE(RequestsTo(kPoolPath).empty());
+}
+
+TEST_F(SelectionPoolTest, SalesStopOnlyWithTheSalesSort) {
+    AddKeyword("手机壳");
+    window_.SetText("编辑框_采集页数", "3");
+    window_.SetText("编辑框_销量设置", "999999999");
+    window_.SetCurrentIndex("组合框_快手商品采集排序", 1);
+    RunWorker(SelectionPoolRun);
+    EXPECT_EQ(RequestsTo(kPoolPath).size(), 1u);
+    EXPECT_EQ(RequestsTo(kPoolPath)[0].FormParam("orderType"), "6");
+    EXPECT_EQ(Status(0), "采集完成");
+
+    Server().ClearRequests();
+    window_.SetCurrentIndex("组合框_快手商品采集排序", 2);
+    RunWorker(SelectionPoolRun);
+    EXPECT_EQ(RequestsTo(kPoolPath).size(), 3u);
+    EXPECT_EQ(RequestsTo(kPoolPath)[0].FormParam("orderType"), "4");
+}
+
+TEST_F(SelectionPoolTest, ShopCountAsksTheShelfWithoutCookie) {
+    AddKeyword("袜子");
+    window_.SetChecked("选择框_分析店铺商品数量", true);
+    RunWorker(SelectionPoolRun);
+    const auto rows = window_.Rows("list_商品采集");
+    const auto shelves = RequestsTo(kShelfPath);
+    std::size_t withShop = 0;
+    for (const auto& row : rows) {
+        if (row[8].empty()) {
+            EXPECT_EQ(row[9], "");
+            continue;
+        }
+        ++withShop;
+        const auto shop = Sim().Goods().FindShop(row[8]);
+        ASSERT_TRUE(shop);
+        EXPECT_EQ(row[9], std::to_string(shop->productCount));
+    }
+    EXPECT_EQ(shelves.size(), withShop);
+    ASSERT_FALSE(shelves.empty());
+    EXPECT_EQ(shelves[0].HeaderValue("Cookie"), "");
+    EXPECT_EQ(shelves[0].query, "userId=" + rows[0][8] + "&page=1");
+}
+
+TEST_F(SelectionPoolTest, WrongTokenAndFaultsFailTheKeywordInsteadOfRepeatingIt) {
+    AddKeyword("a");
+    window_.SetText("编辑框_采集页数", "3");
+    window_.SetText("编辑框_token", "token=wrong; userId=1");
+    RunWorker(SelectionPoolRun);
+    EXPECT_EQ(Status(0).rfind("采集失败: ", 0), 0u) << Status(0);
+    EXPECT_EQ(RequestsTo(kPoolPath).size(), 1u);
+
+    window_.SetText("编辑框_token", PoolToken());
+    for (const sim::FaultKind kind : FailingFaults()) {
+        SCOPED_TRACE(FaultName(kind));
+        Server().AddFault({.kind = kind, .host = config_.appHost});
+        RunWorker(SelectionPoolRun);
+        EXPECT_EQ(Status(0).rfind("采集失败", 0), 0u) << Status(0);
+        Server().ClearFaults();
+        RunWorker(SelectionPoolRun);
+        EXPECT_EQ(Status(0), "采集完成");
+    }
+    window_.SetText("编辑框_采集页数", "1");
+    for (sim::FaultRule rule : SlowFaults()) {
+        SCOPED_TRACE(FaultName(rule.kind));
+        rule.host = config_.appHost;
+        Server().AddFault(rule);
+        RunWorker(SelectionPoolRun);
+        EXPECT_EQ(Status(0), "采集完成");
+        Server().ClearFaults();
+    }
+}
+
+TEST_F(SelectionPoolTest, NothingChangesAfterAStop) {
+    AddKeyword("a");
+    AddKeyword("b");
+    window_.SetText("编辑框_采集页数", "50");
+    window_.SetChecked("选择框_分析店铺商品数量", true);
+    const auto outcome = StopMidway(SelectionPoolRun, "list_商品采集", "list_task_快手商品采集",
+                                    [&] { return window_.RowCount("list_商品采集") > 3; });
+    EXPECT_FALSE(outcome.atStop.empty());
+    EXPECT_EQ(outcome.afterEnd, outcome.atStop);
+    EXPECT_EQ(outcome.tasksAfterEnd, outcome.tasksAtStop);
+}
+
+}  // namespace
+}  // namespace corvanta::testing

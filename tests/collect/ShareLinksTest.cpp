@@ -1,0 +1,87 @@
+#include "collect/ShareLinks.h"
+
+#include "CollectorFixture.h"
+
+namespace corvanta::testing {
+namespace {
+
+class ShareLinksTest : public CollectorTest {
+protected:
+    std::string ShareText(const std::string& code) {
+        return "看看这个主页 https://" + config_.shortLinkHost + "/" + code + " 复制此消息，打开快手";
+    }
+};
+
+TEST_F(ShareLinksTest, PasteNormalisesLinksAndResolveFindsEveryId) {
+    const auto& links = Sim().ShortLinks();
+    ASSERT_GE(links.size(), 4u);
+    // The ID key last in the redirect target must work as well as in the middle.
+    const auto last = std::find_if(links.begin(), links.end(), [](const auto& l) { return l.idIsLastKey; });
+    const auto middle = std::find_if(links.begin(), links.end(), [](const auto& l) { return !l.idIsLastKey; });
+    ASSERT_NE(last, links.end());
+    ASSERT_NE(middle, links.end());
+    window_.SetClipboardText(ShareText(middle->code) + "\r\n\r\nno link here\r\nhttps://" + config_.shortLinkHost + "/" +
+                             last->code + "\r\n" + ShareText("unknowncode"));
+    PasteShareLinks(*window_.PortFor(), config_);
+    auto rows = window_.Rows("超级列表框2");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"1", "https://" + config_.shortLinkHost + "/" + middle->code, ""}));
+    EXPECT_EQ(rows[1][1], "https://" + config_.shortLinkHost + "/" + last->code);
+
+    RunWorker(ShareLinkResolve);
+    rows = window_.Rows("超级列表框2");
+    EXPECT_EQ(rows[0][2], middle->userId);
+    EXPECT_EQ(rows[1][2], last->userId);
+    EXPECT_EQ(rows[2][2], "");
+    // Redirects are not followed: one request per link.
+    EXPECT_EQ(Server().Requests().size(), 3u);
+}
+
+TEST_F(ShareLinksTest, FaultsLeaveTheIdEmptyAndARepeatFillsIt) {
+    const auto& link = Sim().ShortLinks().front();
+    window_.SetClipboardText(ShareText(link.code));
+    PasteShareLinks(*window_.PortFor(), config_);
+    for (const sim::FaultKind kind : FailingFaults()) {
+        SCOPED_TRACE(FaultName(kind));
+        Server().AddFault({.kind = kind, .host = config_.shortLinkHost});
+        RunWorker(ShareLinkResolve);
+        EXPECT_EQ(window_.Cell("超级列表框2", 0, 2), "");
+        Server().ClearFaults();
+        RunWorker(ShareLinkResolve);
+        EXPECT_EQ(window_.Cell("超级列表框2", 0, 2), link.userId);
+    }
+    for (sim::FaultRule rule : SlowFaults()) {
+        SCOPED_TRACE(FaultName(rule.kind));
+        window_.PortFor()->SetCell("超级列表框2", 0, 2, "");
+        rule.host = config_.shortLinkHost;
+        Server().AddFault(rule);
+        RunWorker(ShareLinkResolve);
+        EXPECT_EQ(window_.Cell("超级列表框2", 0, 2), link.userId);
+        Server().ClearFaults();
+    }
+}
+
+TEST_F(ShareLinksTest, CopyJoinsIdsAndSkipsOnlyLeadingEmptyOnes) {
+    for (const char* id : {"", "123", "", "456"}) window_.AppendRow("超级列表框2", {"", "x", id});
+    CopyAllIds(*window_.PortFor());
+    EXPECT_EQ(window_.ClipboardText(), "123\r\n\r\n456");
+    EXPECT_EQ(window_.Notices(), std::vector<std::string>{"复制完成"});
+}
+
+TEST(ShareObjectIdTest, TakesTheExactKeyOfTheRedirectTarget) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Location: https://h/profile?a=1&shareObjectId=42&b=2\r\n", "42"},
+        {"Location: https://h/profile?a=1&shareObjectId=42\r\nSet-Cookie: x=1&y=2\r\n", "42"},
+        {"location: https://h/p?shareObjectId=7#frag\r\n", "7"},
+        {"Location: https://h/p?originShareObjectId=9&x=1\r\n", ""},
+        {"X-Other: shareObjectId=5&\r\n", ""},
+        {"", ""},
+    };
+    for (const auto& [headers, id] : cases) EXPECT_EQ(ShareObjectIdFromHeaders(headers), id) << headers;
+    EXPECT_EQ(ShortLinkInLine("see https://v.h/AbC12 now", "v.h"), "https://v.h/AbC12");
+    EXPECT_EQ(ShortLinkInLine("https://v.h/one https://v.h/two", "v.h"), "https://v.h/one");
+    EXPECT_EQ(ShortLinkInLine("nothing", "v.h"), "");
+}
+
+}  // namespace
+}  // namespace corvanta::testing

@@ -1,0 +1,198 @@
+#include "collect/ShopCollector.h"
+
+#include <algorithm>
+
+#include "CollectorFixture.h"
+#include "collect/SalesRange.h"
+
+namespace corvanta::testing {
+namespace {
+
+constexpr const char* kShelfPath = "/rest/app/gmp/main/ks/program/shelf/list";
+
+class ShopCollectorTest : public CollectorTest {
+protected:
+    void SetUp() override {
+        CollectorTest::SetUp();
+        window_.SetText("过滤_价格1", "0");
+        window_.SetText("过滤_价格2", "999999");
+        window_.SetText("过滤_销量1", "0");
+        window_.SetText("过滤_销量2", "999999");
+        window_.SetText("过滤_采集页数", "1");
+    }
+    void AddShop(const std::string& userId, const std::string& status = {}) {
+        window_.AppendRow("list_task", {"", userId, "", status, "", "", ""});
+    }
+    const sim::Shop& ShopWithProducts(int low, int high) {
+        const auto& shops = Sim().Goods().Shops();
+        const auto found = std::find_if(shops.begin(), shops.end(), [&](const sim::Shop& shop) {
+            return shop.productCount >= low && shop.productCount <= high;
+        });
+        EXPECT_NE(found, shops.end());
+        return *found;
+    }
+    std::string Status(int row) { return window_.Cell("list_task", row, 3); }
+};
+
+TEST_F(ShopCollectorTest, CollectsFirstPageOfEachShopWithCountsAndWireForm) {
+    const sim::Shop& first = ShopWithProducts(60, 400);
+    const sim::Shop& second = Sim().Goods().Shops().back();
+    AddShop(first.userId);
+    AddShop(second.userId);
+    RunWorker(ShopCollector);
+
+    const auto tasks = window_.Rows("list_task");
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0][2], std::to_string(first.productCount));
+    EXPECT_EQ(tasks[0][3], "采集完成");
+    EXPECT_EQ(tasks[0][4], "50");
+    EXPECT_EQ(tasks[1][3], "采集完成");
+    const auto results = window_.Rows("超级列表框1");
+    ASSERT_FALSE(results.empty());
+    ASSERT_EQ(results.size(), static_cast<std::size_t>(std::stoi(tasks[0][6]) + std::stoi(tasks[1][6])));
+    EXPECT_EQ(results[0][0], "1");
+    EXPECT_EQ(results[0][5], first.userId);
+    EXPECT_EQ(results[0][2].rfind("https://" + config_.appHost + "/page/kwaishop-goods-detail-h5-vue/detail?id=", 0), 0u);
+    EXPECT_EQ(window_.Progress("进度条1"), 2);
+    EXPECT_EQ(window_.ProgressMaximum("进度条1"), 2);
+
+    const auto requests = RequestsTo(kShelfPath);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].query, "__NS_sig3=" + config_.nsSig3 + "&userId=" + first.userId + "&page=1");
+    // The label in front of the configured cookie text never reaches the wire.
+    EXPECT_EQ(requests[0].HeaderValue("Cookie"), config_.miniProgramCookie.substr(std::string("Cookie: ").size()));
+}
+
+TEST_F(ShopCollectorTest, PageLimitZeroReadsUntilAnEmptyPageAndNegativeReadsNothing) {
+    const sim::Shop& shop = ShopWithProducts(51, 140);
+    AddShop(shop.userId);
+    window_.SetText("过滤_采集页数", "0");
+    RunWorker(ShopCollector);
+    const int pages = (shop.productCount + 49) / 50;
+    EXPECT_EQ(RequestsTo(kShelfPath).size(), static_cast<std::size_t>(pages + 1));
+    EXPECT_EQ(window_.Cell("list_task", 0, 4), std::to_string(shop.productCount));
+
+    window_.PortFor()->ClearRows("list_task");
+    Server().ClearRequests();
+    AddShop(shop.userId);
+    window_.SetText("过滤_采集页数", "-1");
+    RunWorker(ShopCollector);
+    EXPECT_TRUE(RequestsTo(kShelfPath).empty());
+    EXPECT_EQ(Status(0), "采集完成");
+    EXPECT_EQ(window_.Cell("list_task", 0, 2), "");
+}
+
+TEST_F(ShopCollectorTest, SkipsFinishedRowsAndKeepsOldResultsOnNo) {
+    window_.AppendRow("超级列表框1", {"", "old", "", "", "", "", ""});
+    AddShop(Sim().Goods().Shops()[0].userId, "采集完成");
+    window_.QueueAnswer(false);
+    RunWorker(ShopCollector);
+    EXPECT_EQ(window_.Questions(), std::vector<std::string>{"是否清空当前内容?"});
+    EXPECT_TRUE(RequestsTo(kShelfPath).empty());
+    EXPECT_EQ(window_.RowCount("超级列表框1"), 1);
+    EXPECT_EQ(window_.Progress("进度条1"), 1);
+}
+
+TEST_F(ShopCollectorTest, RangesFilterEveryProduct) {
+    AddShop(ShopWithProducts(50, 400).userId);
+    window_.SetText("过滤_价格1", "0");
+    window_.SetText("过滤_价格2", "0");  // only products whose price reads as 0 (prices sent as text)
+    RunWorker(ShopCollector);
+    const auto task = window_.Rows("list_task")[0];
+    EXPECT_EQ(std::stoi(task[5]) + std::stoi(task[6]), 50);
+    for (const auto& row : window_.Rows("超级列表框1")) EXPECT_EQ(row[4].front(), '"') << row[4];
+}
+
+TEST_F(ShopCollectorTest, FailedPagesMarkTheRowFailedAndTheNextRunFinishesIt) {
+    for (const sim::FaultKind kind : FailingFaults()) {
+        SCOPED_TRACE(FaultName(kind));
+        window_.PortFor()->ClearRows("list_task");
+        window_.PortFor()->ClearRows("超级列表框1");
+        AddShop(Sim().Goods().Shops()[2].userId);
+        Server().AddFault({.kind = kind, .host = config_.miniProgramHost, .status = 503});
+        RunWorker(ShopCollector);
+        EXPECT_EQ(Status(0).rfind("采集失败", 0), 0u) << Status(0);
+        EXPECT_EQ(window_.RowCount("超级列表框1"), 0);
+
+        Server().ClearFaults();
+        RunWorker(ShopCollector);
+        EXPECT_EQ(Status(0), "采集完成");
+        EXPECT_GT(window_.RowCount("超级列表框1"), 0);
+    }
+}
+
+TEST_F(ShopCollectorTest, TransientFailuresAndSlowAnswersStillSucceed) {
+    const auto& shops = Sim().Goods().Shops();
+    // A short shelf keeps the trickled answer short.
+    const sim::Shop& small = *std::min_element(shops.begin(), shops.end(), [](const auto& a, const auto& b) {
+        return a.productCount < b.productCount;
+    });
+    for (const sim::FaultRule& rule : SlowFaults()) {
+        SCOPED_TRACE(FaultName(rule.kind));
+        window_.PortFor()->ClearRows("list_task");
+        AddShop(small.userId);
+        sim::FaultRule scoped = rule;
+        scoped.host = config_.miniProgramHost;
+        Server().AddFault(scoped);
+        RunWorker(ShopCollector);
+        EXPECT_EQ(Status(0), "采集完成");
+        Server().ClearFaults();
+    }
+    const std::vector<sim::FaultRule> rules = {
+        {.kind = sim::FaultKind::ServerError, .times = 2, .status = 502},
+        {.kind = sim::FaultKind::TooManyRequests, .times = 1},
+        {.kind = sim::FaultKind::ConnectionReset, .times = 1},
+    };
+    for (const sim::FaultRule& rule : rules) {
+        SCOPED_TRACE(FaultName(rule.kind));
+        window_.PortFor()->ClearRows("list_task");
+        AddShop(Sim().Goods().Shops()[3].userId);
+        sim::FaultRule scoped = rule;
+        scoped.host = config_.miniProgramHost;
+        Server().AddFault(scoped);
+        RunWorker(ShopCollector);
+        EXPECT_EQ(Status(0), "采集完成");
+        Server().ClearFaults();
+    }
+}
+
+TEST_F(ShopCollectorTest, WrongSessionIsAFailureNotADoneShop) {
+    AddShop(Sim().Goods().Shops()[0].userId);
+    config_.nsSig3 = std::string(56, '0');
+    RunWorker(ShopCollector);
+    EXPECT_EQ(Status(0).rfind("采集失败: ", 0), 0u);
+}
+
+TEST_F(ShopCollectorTest, NothingChangesAfterAStop) {
+    const sim::Shop& shop = ShopWithProducts(300, 999);
+    AddShop(shop.userId);
+    AddShop(Sim().Goods().Shops()[1].userId);
+    window_.SetText("过滤_采集页数", "0");
+    config_.shelfPagePauseMs = 50;
+    const auto outcome = StopMidway(ShopCollector, "超级列表框1", "list_task",
+                                    [&] { return window_.RowCount("超级列表框1") > 0; });
+    EXPECT_FALSE(outcome.atStop.empty());
+    EXPECT_EQ(outcome.afterEnd, outcome.atStop);
+    EXPECT_EQ(outcome.tasksAfterEnd, outcome.tasksAtStop);
+    EXPECT_EQ(outcome.tasksAfterEnd[0][3], "采集中");
+}
+
+TEST(SalesRangeTest, SalesTextsAndInclusiveRanges) {
+    EXPECT_EQ(SalesTextToNumber("已售1.2w"), "12000");
+    EXPECT_EQ(SalesTextToNumber("已售356"), "356");
+    EXPECT_EQ(SalesTextToNumber("已售5w"), "5000");
+    EXPECT_EQ(SalesTextToNumber("已售10W+"), "10000+");
+    EXPECT_EQ(SalesTextToNumber(""), "0");
+    EXPECT_EQ(SalesTextToNumber("已售"), "0");
+
+    EXPECT_TRUE(InRange("20.00000005", "10", "20"));
+    EXPECT_FALSE(InRange("20.001", "10", "20"));
+    EXPECT_TRUE(InRange("10", "10", "20"));
+    EXPECT_FALSE(InRange("9.99", "10", "20"));
+    EXPECT_TRUE(InRange("\"19.90\"", "0", "0"));  // a price sent as text reads as 0
+    EXPECT_TRUE(InRange("10000+", "0", "10000"));
+}
+
+}  // namespace
+}  // namespace corvanta::testing
