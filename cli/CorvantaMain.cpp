@@ -1,0 +1,105 @@
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/CollectorCommands.h"
+#include "cli/SimCommand.h"
+#include "net/DeploymentSettings.h"
+#include "net/NetworkSettings.h"
+#include "sim/demo/DemoPlatform.h"
+
+namespace {
+
+using corvanta::cli::Environment;
+
+std::string GeneralUsage() {
+    return "usage: corvanta [--demo] [--settings FILE] COMMAND [options]\n\n"
+           "Commands:\n" +
+           corvanta::cli::CollectorCommandsSummary() +
+           "  sim         run the platform simulator until interrupted\n\n"
+           "  --demo            run against the built-in simulator (no network needed)\n"
+           "  --settings FILE   the deployment settings (default: $CORVANTA_DEPLOYMENT or\n"
+           "                    ~/.config/corvanta/deployment.ini)\n"
+           "Every command takes --help.\n";
+}
+
+// Points the process at the configured platform; false with a message when it is not usable.
+bool LoadDeployment(const std::string& settingsFile, Environment& environment) {
+    const std::filesystem::path file =
+        settingsFile.empty() ? corvanta::DeploymentSettingsPath() : std::filesystem::path(settingsFile);
+    std::vector<std::string> warnings;
+    const corvanta::DeploymentSettings deployment = corvanta::LoadDeploymentSettings(file, &warnings);
+    for (const std::string& warning : warnings) std::cerr << "corvanta: " << warning << "\n";
+    if (!deployment.IsConfigured()) {
+        std::cerr << "corvanta: the platform's hosts are not set in " << file.string()
+                  << "; set them there, or try the simulator with --demo\n";
+        return false;
+    }
+    std::string error;
+    if (!corvanta::SetNetworkSettings(deployment.Network(), &error)) {
+        std::cerr << "corvanta: " << error << "\n";
+        return false;
+    }
+    environment.config = corvanta::CollectorConfigFrom(deployment);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    corvanta::cli::BlockStopSignals();
+    std::vector<std::string> words(argv + 1, argv + argc);
+    bool demo = false;
+    std::string settingsFile;
+    std::size_t at = 0;
+    for (; at < words.size(); ++at) {
+        if (words[at] == "--demo") {
+            demo = true;
+        } else if (words[at] == "--settings" && at + 1 < words.size()) {
+            settingsFile = words[++at];
+        } else if (words[at] == "--help" || words[at] == "-h") {
+            std::cout << GeneralUsage();
+            return 0;
+        } else {
+            break;
+        }
+    }
+    if (at == words.size()) {
+        std::cerr << GeneralUsage();
+        return 2;
+    }
+    const std::string command = words[at];
+    std::vector<std::string> rest(words.begin() + static_cast<std::ptrdiff_t>(at) + 1, words.end());
+    // "--demo" may also follow the command.
+    for (auto it = rest.begin(); it != rest.end();) {
+        if (*it == "--demo") {
+            demo = true;
+            it = rest.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (command == "sim") return corvanta::cli::RunSimCommand(rest);
+    if (!corvanta::cli::IsCollectorCommand(command)) {
+        std::cerr << "corvanta: unknown command " << command << "\n\n" << GeneralUsage();
+        return 2;
+    }
+
+    Environment environment;
+    corvanta::DemoPlatform demoPlatform;
+    const bool wantsHelp = std::find(rest.begin(), rest.end(), "--help") != rest.end();
+    if (demo && !wantsHelp) {
+        std::string error;
+        if (!demoPlatform.Start(&error)) {
+            std::cerr << "corvanta: the simulator did not start: " << error << "\n";
+            return 1;
+        }
+        environment.config = demoPlatform.Config();
+        environment.demoPoolToken = demoPlatform.PoolToken();
+    } else if (!wantsHelp && !LoadDeployment(settingsFile, environment)) {
+        return 1;
+    }
+    return corvanta::cli::RunCollectorCommand(command, rest, environment);
+}
