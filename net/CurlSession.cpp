@@ -34,6 +34,7 @@ bool CurlSession::Open() {
         Close();
         return false;
     }
+    fresh_ = true;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/StopToken.h"
 
@@ -23,6 +24,9 @@ public:
 
     // A freshly reset easy handle for the next request.
     CURL* Easy();
+    // True for the first request after the handles were (re)made: the address overrides go
+    // into the connection cache's resolver then and stay there until the next remake.
+    bool TakeFresh() { return std::exchange(fresh_, false); }
     // Runs the request prepared on Easy(). A stop of `stop` ends it at once (within one poll
     // wake-up) with CURLE_ABORTED_BY_CALLBACK; a stop before the start sends nothing.
     CURLcode Perform(const StopToken& stop);
@@ -35,6 +39,7 @@ private:
     CURLM* multi_ = nullptr;
     CURL* easy_ = nullptr;
     std::uint64_t generation_ = 0;
+    bool fresh_ = false;
 };
 
 }  // namespace corvanta

@@ -151,9 +151,15 @@ bool Send(const Exchange& exchange, Response& response, int& status) {
         curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
     }
 
+    // Resolve entries become permanent entries of the session's address cache, so they are
+    // handed over once per session (a change of settings makes a new session); connect-to
+    // entries belong to each transfer.
+    const bool freshSession = session->TakeFresh();
     Slist resolve, connectTo;
     for (const std::string& entry : settings.resolveOverrides) {
-        if (!Append(ClassifyOverride(entry) == OverrideKind::ConnectTo ? connectTo : resolve, entry)) return false;
+        const bool connect = ClassifyOverride(entry) == OverrideKind::ConnectTo;
+        if (!connect && !freshSession) continue;
+        if (!Append(connect ? connectTo : resolve, entry)) return false;
     }
     if (resolve) curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve.get());
     if (connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
