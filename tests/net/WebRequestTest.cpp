@@ -42,6 +42,9 @@ protected:
                 .AddHeader("Set-Cookie", "b=2");
             return response;
         });
+        server_->Route(kHost, "GET", "/to-file", [](const SimRequest&) {
+            return SimResponse::Redirect("file:///etc/hostname");
+        });
         server_->Route(kHost, "GET", "/short", [](const SimRequest&) {
             return SimResponse::Redirect(std::string("https://") + kHost + ":" +
                                          std::to_string(server_->Port()) +
@@ -108,7 +111,7 @@ TEST_F(WebRequestTest, SendsTheBlockInOrderThenTheCookieAndNothingInvented) {
     const std::string body = WebRequest(
         Url("/echo"), 0, {}, &cookie, nullptr,
         "x-csrf-token: abc\r\nConnection: keep-alive\r\nConnection: Keep-Alive\r\nno colon\r\n"
-        "\r\nKS-CSRF-Token: \r\nBad Name: x",
+        "\r\nKS-CSRF-Token: \r\nBad Name: x\r\nX-Split: a\nX-Smuggled: b",
         &headers, &status, false, {}, {}, 0, {}, {}, 1, false, false, true);
     EXPECT_EQ(body, "{\"ok\":1}");
     EXPECT_EQ(status, 200);
@@ -265,21 +268,37 @@ TEST_F(WebRequestTest, UntrustedPeersAreRefused) {
     EXPECT_TRUE(server_->Requests().empty());
 }
 
-TEST_F(WebRequestTest, UnreachablePortFailsPromptly) {
+TEST_F(WebRequestTest, UnreachableOrUnusableTargetsFailPromptly) {
     std::uint16_t closedPort = 0;
     {
         sim::SimServer gone(sim::ServerOptions{});
         ASSERT_TRUE(gone.Start());
         closedPort = gone.Port();
     }
-    const auto start = Clock::now();
-    int status = -1;
-    const std::string body =
-        WebGet("https://127.0.0.1:" + std::to_string(closedPort) + "/", true, nullptr, nullptr,
-               {}, nullptr, &status);
-    EXPECT_EQ(body, "");
-    EXPECT_EQ(status, 0);
-    EXPECT_LT(MillisecondsSince(start), 5000);
+    const std::string cases[] = {
+        "https://127.0.0.1:" + std::to_string(closedPort) + "/",
+        "",
+        "not a url",
+        "file:///etc/hostname",        // only HTTP is spoken, local files are never read
+        Url("/to-file"),               // nor reached through a redirect
+    };
+    for (const std::string& url : cases) {
+        const auto start = Clock::now();
+        int status = -1;
+        EXPECT_EQ(WebGet(url, true, nullptr, nullptr, {}, nullptr, &status), "") << url;
+        EXPECT_EQ(status, 0) << url;
+        EXPECT_LT(MillisecondsSince(start), 5000) << url;
+    }
+}
+
+TEST_F(WebRequestTest, CookieTextThatWouldBreakTheHeaderIsNotSent) {
+    std::string cookie = "a=1\r\nX-Smuggled: 1";
+    int status = 0;
+    WebGet(Url("/echo"), true, &cookie, nullptr, {}, nullptr, &status);
+    EXPECT_EQ(status, 200);
+    const SimRequest request = OnlyRequest();
+    EXPECT_TRUE(request.HeaderValues("Cookie").empty());
+    EXPECT_TRUE(request.HeaderValues("X-Smuggled").empty());
 }
 
 TEST_F(WebRequestTest, StalledResponseTimesOut) {
