@@ -139,6 +139,9 @@ bool Send(const Exchange& exchange, Response& response, int& status) {
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // A stopped request must not wait for a slow name lookup: its resolver thread is left to
+    // finish (and free itself) on its own.
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
     // HTTP/2 would lower-case every header name on the wire, and the platform's header and
     // cookie rules are case-sensitive.
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
