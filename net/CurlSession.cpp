@@ -62,7 +62,10 @@ CURLcode CurlSession::Perform(const StopToken& stop) {
         std::stop_callback wake(stop.Std(), [multi] { curl_multi_wakeup(multi); });
         for (;;) {
             int running = 0;
-            if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+            const CURLMcode performed = curl_multi_perform(multi_, &running);
+            // The first perform has set the transfer up, address overrides included.
+            fresh_ = false;
+            if (performed != CURLM_OK) {
                 result = CURLE_FAILED_INIT;
                 break;
             }

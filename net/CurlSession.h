@@ -5,7 +5,6 @@
 #include <curl/curl.h>
 
 #include <cstdint>
-#include <utility>
 
 #include "platform/StopToken.h"
 
@@ -24,9 +23,9 @@ public:
 
     // A freshly reset easy handle for the next request.
     CURL* Easy();
-    // True for the first request after the handles were (re)made: the address overrides go
-    // into the connection cache's resolver then and stay there until the next remake.
-    bool TakeFresh() { return std::exchange(fresh_, false); }
+    // True until a request has started on the handles made last: the address overrides go
+    // into their resolver cache with that request and stay there until the next remake.
+    bool Fresh() const { return fresh_; }
     // Runs the request prepared on Easy(). A stop of `stop` ends it at once (within one poll
     // wake-up) with CURLE_ABORTED_BY_CALLBACK; a stop before the start sends nothing.
     CURLcode Perform(const StopToken& stop);

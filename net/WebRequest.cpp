@@ -157,7 +157,7 @@ bool Send(const Exchange& exchange, Response& response, int& status) {
     // Resolve entries become permanent entries of the session's address cache, so they are
     // handed over once per session (a change of settings makes a new session); connect-to
     // entries belong to each transfer.
-    const bool freshSession = session->TakeFresh();
+    const bool freshSession = session->Fresh();
     Slist resolve, connectTo;
     for (const std::string& entry : settings.resolveOverrides) {
         const bool connect = ClassifyOverride(entry) == OverrideKind::ConnectTo;

@@ -335,11 +335,15 @@ TEST_F(WebRequestTest, StopOfTheThreadsWorkCancelsTheRequest) {
     EXPECT_EQ(body, "");
     EXPECT_EQ(status, 0);
 
-    // A request made after the stop sends nothing at all.
+    // A request made after the stop sends nothing at all, and leaves the thread's next
+    // request (with the stop gone) working as usual.
     server_->ClearRequests();
-    ScopedStopToken scope(source.Token());
-    EXPECT_EQ(WebGet(Url("/echo")), "");
-    EXPECT_TRUE(server_->Requests().empty());
+    {
+        ScopedStopToken scope(source.Token());
+        EXPECT_EQ(WebGet(Url("/echo")), "");
+        EXPECT_TRUE(server_->Requests().empty());
+    }
+    EXPECT_EQ(WebGet(Url("/echo"), true), "{\"ok\":1}");
 }
 
 TEST_F(WebRequestTest, ProxyCredentialsGoToTheProxyOnly) {
