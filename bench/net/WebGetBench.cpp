@@ -4,11 +4,14 @@
 #include <curl/curl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/NetworkSettings.h"
@@ -34,6 +37,8 @@ void Record(benchmark::State& state, std::int64_t requests) {
 // about the client.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const auto rate = run.counters.find("items_per_second");
@@ -145,7 +150,10 @@ int main(int argc, char** argv) {
     std::vector<char*> arguments(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=7";
     std::string interleave = "--benchmark_enable_random_interleaving=true";
-    if (argc == 1) {
+    const bool repetitionsGiven = std::any_of(arguments.begin(), arguments.end(), [](char* arg) {
+        return std::string_view(arg).rfind("--benchmark_repetitions", 0) == 0;
+    });
+    if (!repetitionsGiven) {
         arguments.push_back(repetitions.data());
         arguments.push_back(interleave.data());
     }
