@@ -18,6 +18,11 @@
 // Response headers are returned as the header lines of the final response (after redirects,
 // without the status line), each followed by CR LF, as the server sent them.
 //
+// Redirects (at most 10, http and https only) are followed unless noRedirect is set; a request
+// with a body is repeated with its method and body. Without a proxy argument the deployment's
+// proxy (NetworkSettings) is used with its own credentials. Certificates and host names are
+// always verified.
+//
 // The request is cancelled by a stop of the calling thread's current stop token
 // (platform/StopToken.h); it then returns within a fraction of a second as a failed request.
 // Connections are kept alive per thread; nothing else carries over from one call to the next.
