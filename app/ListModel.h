@@ -5,13 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace corvanta {
+#include "collect/ListColumns.h"
 
-struct ListColumn {
-    std::string title;
-    int width = 80;
-    bool rightAligned = false;
-};
+namespace corvanta {
 
 class ListModel : public QAbstractTableModel {
     Q_OBJECT

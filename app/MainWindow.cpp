@@ -9,7 +9,7 @@
 
 #include "app/CsvExport.h"
 #include "app/GuiWindowPort.h"
-#include "app/ListColumns.h"
+#include "collect/ListColumns.h"
 #include "app/ListModel.h"
 #include "app/ListSort.h"
 #include "app/WindowBridge.h"

@@ -1,12 +1,15 @@
 // The desktop program: start-up, the disclaimer gate, then the main window.
 #include <QApplication>
+#include <QLineEdit>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "app/CheckBrowserRuntime.h"
-#include "app/DemoMode.h"
+#include "app/CollectorFeatures.h"
 #include "app/DisclaimerGate.h"
 #include "app/MainWindow.h"
+#include "app/PlatformConnection.h"
 #include "app/UiDelay.h"
 #include "app/secrets/PlainSecrets.h"
 #include "app/secrets/SecretStore.h"
@@ -33,15 +36,26 @@ int main(int argc, char* argv[]) {
     corvanta::DisclaimerSettings disclaimer;
     if (!corvanta::DisclaimerGate(disclaimer)) return 0;
 
-    if (demo) corvanta::StartDemoMode();
+    corvanta::PlatformConnection platform;
+    std::string error;
+    if (!platform.Open(demo, &error)) {
+        std::fprintf(stderr, "main: %s\n", error.c_str());
+        return 1;
+    }
+    corvanta::RegisterCollectorFeatures(corvanta::CollectorConfigFrom(platform.Deployment()));
 
     corvanta::SecretStore secrets;
     corvanta::MovePlainSecrets(corvanta::ProgramSettings::DefaultPath(), secrets);
     corvanta::InstallUiDelayHandler();
 
     corvanta::MainWindow window(secrets);
-    // The configured short-link host replaces the placeholder once deployment settings exist.
-    window.SetShortLinkHost({});
+    window.SetShortLinkHost(platform.Deployment().ShortLinkHost);
+    if (platform.IsDemo()) {
+        // The simulated account's token, so the selection pool answers in demo mode at once.
+        auto* token = window.findChild<QLineEdit*>(QStringLiteral("编辑框_token"));
+        if (token && token->text().isEmpty()) token->setText(QString::fromStdString(platform.DemoPoolToken()));
+        window.setWindowTitle(QStringLiteral("Corvanta (演示模式)"));
+    }
     window.show();
     return QApplication::exec();
 }

@@ -1,0 +1,34 @@
+#pragma once
+// The platform the program talks to: the configured deployment, or in demo mode the simulator
+// started inside the program.
+#include <memory>
+#include <string>
+
+#include "net/DeploymentSettings.h"
+
+namespace corvanta {
+
+class DemoPlatform;
+
+class PlatformConnection {
+public:
+    PlatformConnection();
+    ~PlatformConnection();
+
+    // Demo mode when asked for, or when the deployment does not name all six hosts. In demo
+    // mode the token and the store cookie are kept apart from the user's own (a demo folder,
+    // no keyring), so trying the program never touches real credentials. False with *error
+    // when neither works.
+    bool Open(bool demoRequested, std::string* error);
+
+    bool IsDemo() const { return demo_ != nullptr; }
+    const DeploymentSettings& Deployment() const { return deployment_; }
+    // The simulated account's selection-pool token (demo mode only).
+    std::string DemoPoolToken() const;
+
+private:
+    std::unique_ptr<DemoPlatform> demo_;
+    DeploymentSettings deployment_;
+};
+
+}  // namespace corvanta
