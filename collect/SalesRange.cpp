@@ -4,22 +4,23 @@
 
 namespace corvanta {
 
-namespace {
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
-
-}  // namespace
-
 std::string SalesTextToNumber(std::string_view text) {
-    std::string result(text);
-    ReplaceAll(result, "已售", "");
-    ReplaceAll(result, "w", "000");
-    ReplaceAll(result, "W", "000");
-    ReplaceAll(result, ".", "");
+    // One pass for the three replacements: "已售" goes, "w" or "W" becomes "000", "." goes.
+    constexpr std::string_view kSold = "已售";
+    std::string result;
+    result.reserve(text.size() + 6);
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.substr(i, kSold.size()) == kSold) {
+            i += kSold.size();
+            continue;
+        }
+        const char c = text[i++];
+        if (c == 'w' || c == 'W') {
+            result += "000";
+        } else if (c != '.') {
+            result += c;
+        }
+    }
     return result.empty() ? "0" : result;
 }
 

@@ -32,14 +32,14 @@ struct ShopCounters {
 
 // Reads one page and appends its products; returns the product count, or -1 with `failure` set.
 int CollectPage(WindowPort& window, const CollectorConfig& config, int row, const std::string& userId, int page,
-                ShopCounters& counters, std::string& shopCount, std::string& failure) {
+                NativeJsonDocument& document, ShopCounters& counters, std::string& shopCount,
+                std::string& failure) {
     const FetchResult fetched = FetchWithRetries(
         [&](int& status) { return ShopPageRequest(config, userId, page, status); }, config.retryPauseMs);
     if (!fetched.Ok()) {
         failure = fetched.failure;
         return -1;
     }
-    NativeJsonDocument document;
     if (!document.ParseText(fetched.body)) {
         failure = fetched.body.empty() ? "响应为空" : "响应不是JSON";
         return -1;
@@ -50,14 +50,16 @@ int CollectPage(WindowPort& window, const CollectorConfig& config, int row, cons
     const int count = document.NodeCount("products");
     counters.seen += count;
     window.SetCell(kTasks, row, kSeen, std::to_string(counters.seen));
+    // The shop count is remembered per product; it is the same on the whole page.
+    if (count > 0) shopCount = document.NodeJson("itemSize");
+    const NativeJsonNode products = document.Find("products");
     for (int i = 0; i < count; ++i) {
-        const std::string item = "products[" + std::to_string(i) + "].";
-        std::string title = document.NodeValueText(item + "productTitle");
-        const std::string itemId = document.NodeJson(item + "itemId");
-        std::string price = document.NodeJson(item + "productPrice");
-        std::string image = document.NodeValueText(item + "imageUrl");
-        std::string sales = SalesTextToNumber(document.NodeValueText(item + "volumeDesc"));
-        shopCount = document.NodeJson("itemSize");
+        const NativeJsonNode item = products.Element({}, static_cast<std::size_t>(i));
+        std::string title = item.NodeValueText("productTitle");
+        const std::string itemId = item.NodeJson("itemId");
+        std::string price = item.NodeJson("productPrice");
+        std::string image = item.NodeValueText("imageUrl");
+        std::string sales = SalesTextToNumber(item.NodeValueText("volumeDesc"));
         // The ranges are read for every product, so an edit during a run applies at once.
         const bool keep = InRange(price, window.Text("过滤_价格1"), window.Text("过滤_价格2")) &&
                           InRange(sales, window.Text("过滤_销量1"), window.Text("过滤_销量2"));
@@ -84,6 +86,8 @@ void CollectShop(WindowPort& window, const CollectorConfig& config, int row) {
     long long limit = TextToInteger(window.Text("过滤_采集页数"));
     if (limit == 0) limit = kAllPages;
 
+    // One document per shop, parsed again for every page (it keeps its memory between pages).
+    NativeJsonDocument document;
     ShopCounters counters;
     std::string shopCount;
     std::string failure;
@@ -91,7 +95,7 @@ void CollectShop(WindowPort& window, const CollectorConfig& config, int row) {
     for (long long page = 1; page <= limit; ++page) {
         if (stop.StopRequested()) return;
         const int count =
-            CollectPage(window, config, row, userId, static_cast<int>(page), counters, shopCount, failure);
+            CollectPage(window, config, row, userId, static_cast<int>(page), document, counters, shopCount, failure);
         if (count < 1) break;
         Delay(config.shelfPagePauseMs);
     }
