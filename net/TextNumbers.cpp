@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace corvanta {
 
@@ -74,6 +76,37 @@ long long TextToInteger(std::string_view text) {
     return result;
 }
 
+namespace {
+
+// Prices, sales and bounds are short plain decimals, read for every product of a page. With at
+// most 15 digits and no exponent, digits / 10^fraction is exact in a double and correctly
+// rounded, so the general conversion is only needed for the rest.
+std::optional<double> ShortDecimal(std::string_view text) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::uint64_t digits = 0;
+    int count = 0;
+    int fraction = -1;  // digits after the point; -1 before a point
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsDigit(c)) {
+            if (++count > 15) return std::nullopt;
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            if (fraction >= 0) ++fraction;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            break;
+        }
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) return std::nullopt;
+    const double value = static_cast<double>(digits);
+    return fraction > 0 ? value / kPowers[fraction] : value;
+}
+
+}  // namespace
+
 double TextToNumber(std::string_view text) {
     const bool negative = TakeSign(text);
     // Only a decimal number may follow: "inf", "nan" and hexadecimal forms give 0.
@@ -81,6 +114,7 @@ double TextToNumber(std::string_view text) {
         !text.empty() && (IsDigit(text.front()) ||
                           (text.front() == '.' && text.size() > 1 && IsDigit(text[1])));
     if (!startsNumber) return 0;
+    if (const auto exact = ShortDecimal(text)) return negative ? -*exact : *exact;
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
                                               std::chars_format::general);

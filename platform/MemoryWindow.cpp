@@ -53,9 +53,12 @@ struct MemoryWindow::State {
             if (cells.empty()) cells.emplace_back();
             cells[0] = std::to_string(target.rows.size() + 1);
         }
-        target.rows.push_back(cells);
-        Report({Change::Kind::RowAppended, std::string(list),
-                static_cast<int>(target.rows.size()) - 1, -1, 0, {}, std::move(cells)});
+        target.rows.push_back(std::move(cells));
+        // A change is only built for an observer: rows arrive by the ten thousand.
+        if (observer) {
+            Report({Change::Kind::RowAppended, std::string(list),
+                    static_cast<int>(target.rows.size()) - 1, -1, 0, {}, target.rows.back()});
+        }
     }
     void SetCell(std::string_view list, int row, int column, std::string text) {
         auto it = lists.find(list);

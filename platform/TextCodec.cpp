@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 namespace corvanta {
 
@@ -107,6 +109,15 @@ std::size_t SequenceLength(std::string_view bytes) {
 
 bool IsValidUtf8(std::string_view bytes) {
     while (!bytes.empty()) {
+        // Runs of ASCII, eight bytes at a time: most of a response is ASCII.
+        std::uint64_t word = 0;
+        if (bytes.size() >= sizeof word) {
+            std::memcpy(&word, bytes.data(), sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                bytes.remove_prefix(sizeof word);
+                continue;
+            }
+        }
         const std::size_t length = SequenceLength(bytes);
         if (length == 0) return false;
         bytes.remove_prefix(length);
