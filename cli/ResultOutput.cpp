@@ -3,36 +3,13 @@
 #include <cstdio>
 
 #include "collect/CsvText.h"
+#include "json/JsonTextWriter.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
 namespace corvanta::cli {
 
 namespace {
-
-void AppendJsonString(std::string& out, const std::string& text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (byte < 0x20) {
-                    out += "\\u00";
-                    out += kHex[byte >> 4];
-                    out += kHex[byte & 0xF];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-}
 
 std::string JsonLines(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows) {
     std::string out;

@@ -81,6 +81,8 @@ void AppendScalarJson(std::string& out, const JsonValue& value) {
 
 }  // namespace
 
+void AppendJsonString(std::string& out, std::string_view text) { AppendJsonString(out, text, false); }
+
 void AppendEcmaNumber(std::string& out, double value) {
     if (std::isnan(value)) {
         out += "NaN";

@@ -12,6 +12,9 @@
 
 namespace corvanta {
 
+// A UTF-8 text as a JSON string, quotes included, escaped as JSON.stringify escapes it.
+void AppendJsonString(std::string& out, std::string_view text);
+
 // Number::toString: "12.5", "1e+21", "1.5e-7", "-0" as "0", "NaN", "Infinity".
 void AppendEcmaNumber(std::string& out, double value);
 

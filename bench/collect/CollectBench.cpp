@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/MedianRates.h"
 #include "collect/ListColumns.h"
 #include "collect/ShopCollector.h"
 #include "net/WebRequest.h"
@@ -82,30 +83,6 @@ void BM_BareWebGet(benchmark::State& state) {
 BENCHMARK(BM_ShopCollector)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareWebGet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the median page rate of each benchmark to print the ratio after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && rate != run.counters.end()) {
-                medians_[run.run_name.function_name] = rate->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // How many times longer the collector takes than the bare requests (1.2 = 20 % overhead).
-    void PrintRatio() const {
-        const auto collector = medians_.find("BM_ShopCollector");
-        const auto bare = medians_.find("BM_BareWebGet");
-        if (collector == medians_.end() || bare == medians_.end() || collector->second <= 0) return;
-        std::printf("ratio shop_collector_vs_bare_webget: %.3f\n", bare->second / collector->second);
-    }
-
-private:
-    std::map<std::string, double> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,17 +97,9 @@ int main(int argc, char** argv) {
     config.shelfPagePauseMs = 0;
     PickShops();
 
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    arguments.push_back(repetitions.data());
-    arguments.push_back(interleave.data());
-    int count = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    benchmark::Initialize(&count, arguments.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    reporter.PrintRatio();
+    corvanta::bench::MedianRateReporter reporter;
+    corvanta::bench::RunInterleaved(argc, argv, 5, reporter);
+    // How many times longer the collector takes than the bare requests (1.2 = 20 % overhead).
+    reporter.PrintRatio("shop_collector_vs_bare_webget", "BM_BareWebGet", "BM_ShopCollector");
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/common/MedianRates.h"
 #include "net/NetworkSettings.h"
 #include "net/WebRequest.h"
 #include "sim/server/SimServer.h"
@@ -31,35 +32,6 @@ void Record(benchmark::State& state, std::int64_t requests) {
     state.SetItemsProcessed(requests);
     server->ClearRequests();
 }
-
-// Keeps the median requests per second of each benchmark: the ratios compare medians of
-// interleaved repetitions, since on a shared machine one run says more about the load than
-// about the client.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-                rate != run.counters.end()) {
-                medians_[run.run_name.function_name] = rate->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(const char* name, const std::string& a, const std::string& b) const {
-        const auto top = medians_.find(a);
-        const auto bottom = medians_.find(b);
-        if (top == medians_.end() || bottom == medians_.end() || bottom->second <= 0) return;
-        std::printf("ratio %s: %.3f\n", name, top->second / bottom->second);
-    }
-
-private:
-    std::map<std::string, double> medians_;
-};
 
 void BM_WebGet(benchmark::State& state) {
     std::int64_t failures = 0;
@@ -146,23 +118,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Interleaved repetitions unless the command line says otherwise.
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=7";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    const bool repetitionsGiven = std::any_of(arguments.begin(), arguments.end(), [](char* arg) {
-        return std::string_view(arg).rfind("--benchmark_repetitions", 0) == 0;
-    });
-    if (!repetitionsGiven) {
-        arguments.push_back(repetitions.data());
-        arguments.push_back(interleave.data());
-    }
-    int count = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    benchmark::Initialize(&count, arguments.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    corvanta::bench::MedianRateReporter reporter;
+    corvanta::bench::RunInterleaved(argc, argv, 7, reporter);
     reporter.PrintRatio("webget_vs_bare_libcurl", "BM_WebGet", "BM_BareLibcurl");
     reporter.PrintRatio("webget_vs_curl_cli", "BM_WebGet", "BM_CurlCommandLine");
     return 0;

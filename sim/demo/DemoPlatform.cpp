@@ -4,6 +4,24 @@
 
 namespace corvanta {
 
+DeploymentSettings SimulatedDeployment(const sim::Simulator& simulator) {
+    DeploymentSettings deployment;
+    const sim::HostNames& hosts = simulator.Hosts();
+    deployment.MiniProgramHost = hosts.miniProgram;
+    deployment.AppHost = hosts.app;
+    deployment.MerchantHost = hosts.merchant;
+    deployment.LoginHost = hosts.login;
+    deployment.ShortLinkHost = hosts.shortLink;
+    deployment.MiniProgramFrameHost = hosts.miniProgramFrame;
+    deployment.resolveOverrides = simulator.ConnectOverrides();
+    deployment.caBundle = simulator.CaFile().string();
+    const sim::Credentials& credentials = simulator.Creds();
+    deployment.miniProgramCookie = credentials.miniProgramCookie;
+    deployment.shelfSignature = credentials.nsSig3;
+    deployment.shareToken = credentials.shareToken;
+    return deployment;
+}
+
 DemoPlatform::DemoPlatform() : simulator_(std::make_unique<sim::Simulator>()) {}
 
 DemoPlatform::~DemoPlatform() {
@@ -13,19 +31,7 @@ DemoPlatform::~DemoPlatform() {
 
 bool DemoPlatform::Start(std::string* error) {
     if (!simulator_->Start(error)) return false;
-    const sim::HostNames& hosts = simulator_->Hosts();
-    deployment_.MiniProgramHost = hosts.miniProgram;
-    deployment_.AppHost = hosts.app;
-    deployment_.MerchantHost = hosts.merchant;
-    deployment_.LoginHost = hosts.login;
-    deployment_.ShortLinkHost = hosts.shortLink;
-    deployment_.MiniProgramFrameHost = hosts.miniProgramFrame;
-    deployment_.resolveOverrides = simulator_->ConnectOverrides();
-    deployment_.caBundle = simulator_->CaFile().string();
-    const sim::Credentials& credentials = simulator_->Creds();
-    deployment_.miniProgramCookie = credentials.miniProgramCookie;
-    deployment_.shelfSignature = credentials.nsSig3;
-    deployment_.shareToken = credentials.shareToken;
+    deployment_ = SimulatedDeployment(*simulator_);
     return SetNetworkSettings(deployment_.Network(), error);
 }
 

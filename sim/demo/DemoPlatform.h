@@ -9,6 +9,9 @@
 
 namespace corvanta {
 
+// The deployment that points every host at `simulator`, with its credentials and CA.
+DeploymentSettings SimulatedDeployment(const sim::Simulator& simulator);
+
 class DemoPlatform {
 public:
     DemoPlatform();

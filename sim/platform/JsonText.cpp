@@ -1,30 +1,10 @@
 #include "sim/platform/JsonText.h"
 
+#include "json/JsonTextWriter.h"
+
 namespace corvanta::sim {
 
-void AppendJsonString(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (byte < 0x20) {
-                out += "\\u00";
-                out += kHex[byte >> 4];
-                out += kHex[byte & 0xf];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
+void AppendJsonString(std::string& out, std::string_view text) { corvanta::AppendJsonString(out, text); }
 
 std::string JsonString(std::string_view text) {
     std::string out;

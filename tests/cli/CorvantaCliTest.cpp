@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "net/DeploymentSettings.h"
+#include "sim/demo/DemoPlatform.h"
 #include "platform/TextCodec.h"
 #include "sim/Simulator.h"
 
@@ -35,19 +36,7 @@ protected:
         ASSERT_TRUE(sim_->Start(&error)) << error;
         dir_ = new fs::path(fs::temp_directory_path() / ("corvanta-cli-test-" + std::to_string(::getpid())));
         fs::create_directories(*dir_);
-        DeploymentSettings deployment;
-        const sim::HostNames& hosts = sim_->Hosts();
-        deployment.MiniProgramHost = hosts.miniProgram;
-        deployment.AppHost = hosts.app;
-        deployment.MerchantHost = hosts.merchant;
-        deployment.LoginHost = hosts.login;
-        deployment.ShortLinkHost = hosts.shortLink;
-        deployment.MiniProgramFrameHost = hosts.miniProgramFrame;
-        deployment.resolveOverrides = sim_->ConnectOverrides();
-        deployment.caBundle = sim_->CaFile().string();
-        deployment.miniProgramCookie = sim_->Creds().miniProgramCookie;
-        deployment.shelfSignature = sim_->Creds().nsSig3;
-        deployment.shareToken = sim_->Creds().shareToken;
+        DeploymentSettings deployment = SimulatedDeployment(*sim_);
         deployment.shelfPagePauseMs = 0;
         deployment.analysisPauseMs = 0;
         ASSERT_TRUE(SaveDeploymentSettings(deployment, *dir_ / "deployment.ini", &error)) << error;
