@@ -91,6 +91,18 @@ TEST_F(ProductAnalysisTest, FaultsLeaveTheRowForTheNextRun) {
     }
 }
 
+TEST_F(ProductAnalysisTest, NothingChangesAfterAStop) {
+    std::string links;
+    for (int i = 0; i < 30; ++i) links += LinkOf(ProductAt(2, i).itemId) + "\r\n";
+    window_.SetClipboardText(links);
+    PasteProductLinks(*window_.PortFor());
+    config_.analysisPauseMs = 20;
+    const auto outcome = StopMidway(ProductAnalysis, "list_商品信息", "list_商品信息",
+                                    [&] { return !window_.Cell("list_商品信息", 1, 2).empty(); });
+    EXPECT_EQ(outcome.afterEnd, outcome.atStop);
+    EXPECT_EQ(outcome.atStop.back()[2], "");
+}
+
 TEST(ExtractItemIdTest, FirstLongRunOfDigits) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"https://h/detail?id=12345678901&x=1", "12345678901"},

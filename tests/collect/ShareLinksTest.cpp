@@ -61,6 +61,18 @@ TEST_F(ShareLinksTest, FaultsLeaveTheIdEmptyAndARepeatFillsIt) {
     }
 }
 
+TEST_F(ShareLinksTest, NothingChangesAfterAStop) {
+    std::string texts;
+    for (int i = 0; i < 40; ++i) texts += ShareText(Sim().ShortLinks()[static_cast<std::size_t>(i) % 4].code) + "\r\n";
+    window_.SetClipboardText(texts);
+    PasteShareLinks(*window_.PortFor(), config_);
+    Server().AddFault({.kind = sim::FaultKind::Delay, .host = config_.shortLinkHost, .delayMs = 20});
+    const auto outcome = StopMidway(ShareLinkResolve, "超级列表框2", "超级列表框2",
+                                    [&] { return !window_.Cell("超级列表框2", 1, 2).empty(); });
+    EXPECT_EQ(outcome.afterEnd, outcome.atStop);
+    EXPECT_EQ(outcome.atStop.back()[2], "");
+}
+
 TEST_F(ShareLinksTest, CopyJoinsIdsAndSkipsOnlyLeadingEmptyOnes) {
     for (const char* id : {"", "123", "", "456"}) window_.AppendRow("超级列表框2", {"", "x", id});
     CopyAllIds(*window_.PortFor());
