@@ -128,26 +128,16 @@ TEST_F(ShopCollectorTest, TransientFailuresAndSlowAnswersStillSucceed) {
     const sim::Shop& small = *std::min_element(shops.begin(), shops.end(), [](const auto& a, const auto& b) {
         return a.productCount < b.productCount;
     });
-    for (const sim::FaultRule& rule : SlowFaults()) {
-        SCOPED_TRACE(FaultName(rule.kind));
-        window_.PortFor()->ClearRows("list_task");
-        AddShop(small.userId);
-        sim::FaultRule scoped = rule;
-        scoped.host = config_.miniProgramHost;
-        Server().AddFault(scoped);
-        RunWorker(ShopCollector);
-        EXPECT_EQ(Status(0), "采集完成");
-        Server().ClearFaults();
-    }
-    const std::vector<sim::FaultRule> rules = {
+    std::vector<sim::FaultRule> rules = {
         {.kind = sim::FaultKind::ServerError, .times = 2, .status = 502},
         {.kind = sim::FaultKind::TooManyRequests, .times = 1},
         {.kind = sim::FaultKind::ConnectionReset, .times = 1},
     };
+    rules.insert(rules.end(), SlowFaults().begin(), SlowFaults().end());
     for (const sim::FaultRule& rule : rules) {
         SCOPED_TRACE(FaultName(rule.kind));
         window_.PortFor()->ClearRows("list_task");
-        AddShop(Sim().Goods().Shops()[3].userId);
+        AddShop(small.userId);
         sim::FaultRule scoped = rule;
         scoped.host = config_.miniProgramHost;
         Server().AddFault(scoped);
