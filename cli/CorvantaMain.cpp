@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -50,6 +51,8 @@ bool LoadDeployment(const std::string& settingsFile, Environment& environment) {
 
 int main(int argc, char** argv) {
     corvanta::cli::BlockStopSignals();
+    // The saved token may sit in the system keyring, which is asked through Qt.
+    QCoreApplication application(argc, argv);
     std::vector<std::string> words(argv + 1, argv + argc);
     bool demo = false;
     std::string settingsFile;
