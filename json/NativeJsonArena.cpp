@@ -76,16 +76,21 @@ void NativeJsonArena::Release() {
 }
 
 void NativeJsonArena::Reset() {
-    Block* keep = current_;
-    if (keep) current_ = keep->previous;
-    Release();
-    if (keep) {
-        keep->previous = nullptr;
-        current_ = keep;
-        cursor_ = reinterpret_cast<char*>(keep) + kAlign;
-        end_ = cursor_ + keep->size;
-        nextSize_ = keep->size < kLargestBlock ? keep->size * 2 : kLargestBlock;
+    const bool single = current_ && !current_->previous && !dedicated_;
+    if (!single) {
+        // One block as large as everything the last parse took, so that the next text of a
+        // similar size parses without a single malloc: collectors parse page after page.
+        std::size_t used = 0;
+        for (Block* list : {current_, dedicated_}) {
+            for (Block* block = list; block; block = block->previous) used += block->size;
+        }
+        Release();
+        if (used == 0) return;
+        current_ = NewBlock(used < kLargestBlock ? used : kLargestBlock);
     }
+    cursor_ = reinterpret_cast<char*>(current_) + kAlign;
+    end_ = cursor_ + current_->size;
+    nextSize_ = current_->size < kLargestBlock ? current_->size * 2 : kLargestBlock;
 }
 
 }  // namespace corvanta

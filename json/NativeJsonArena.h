@@ -30,7 +30,7 @@ public:
 
     // Frees every block.
     void Release();
-    // Frees everything but keeps one moderate block for the next parse.
+    // Frees everything but one block, as large as the last parse needed (up to a limit).
     void Reset();
 
 private:
