@@ -307,11 +307,11 @@ std::string CollectorCommandsSummary() {
 
 int RunCollectorCommand(const std::string& name, const std::vector<std::string>& words, Environment& environment) {
     const Command& command = *FindCommand(name);
-    std::vector<OptionSpec> specs = command.options;
-    specs.insert(specs.end(), CommonOptions().begin(), CommonOptions().end());
+    std::vector<OptionSpec> known = command.options;
+    known.insert(known.end(), CommonOptions().begin(), CommonOptions().end());
     CommandLine line;
     std::string error;
-    if (!line.Parse(words, specs, &error)) {
+    if (!line.Parse(words, known, &error)) {
         std::cerr << "corvanta " << name << ": " << error << "\n\n" << Usage(command);
         return 2;
     }

@@ -4,7 +4,7 @@
 
 namespace corvanta::cli {
 
-bool CommandLine::Parse(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs,
+bool CommandLine::Parse(const std::vector<std::string>& words, const std::vector<OptionSpec>& known,
                         std::string* error) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
@@ -18,12 +18,12 @@ bool CommandLine::Parse(const std::vector<std::string>& words, const std::vector
             inlineValue = name.substr(eq + 1);
             name.erase(eq);
         }
-        const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
-        if (spec == specs.end()) {
+        const auto option = std::find_if(known.begin(), known.end(), [&](const OptionSpec& s) { return s.name == name; });
+        if (option == known.end()) {
             *error = "unknown option --" + name;
             return false;
         }
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             if (inlineValue) {
                 *error = "--" + name + " takes no value";
                 return false;
@@ -55,12 +55,12 @@ std::string CommandLine::ValueOr(const std::string& name, const std::string& fal
     return Value(name).value_or(fallback);
 }
 
-std::string DescribeOptions(const std::vector<OptionSpec>& specs) {
+std::string DescribeOptions(const std::vector<OptionSpec>& known) {
     std::string text;
-    for (const OptionSpec& spec : specs) {
-        std::string left = "  --" + spec.name + (spec.takesValue ? " " + spec.valueName : std::string());
+    for (const OptionSpec& option : known) {
+        std::string left = "  --" + option.name + (option.takesValue ? " " + option.valueName : std::string());
         if (left.size() < 26) left.resize(26, ' ');
-        text += left + " " + spec.help + "\n";
+        text += left + " " + option.help + "\n";
     }
     return text;
 }

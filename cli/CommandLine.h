@@ -19,7 +19,7 @@ struct OptionSpec {
 class CommandLine {
 public:
     // False with *error set on an unknown option or a missing value.
-    bool Parse(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs, std::string* error);
+    bool Parse(const std::vector<std::string>& words, const std::vector<OptionSpec>& known, std::string* error);
 
     bool Has(const std::string& name) const;
     std::optional<std::string> Value(const std::string& name) const;
@@ -33,7 +33,7 @@ private:
 };
 
 // "  --name VALUE   help" lines for a usage text.
-std::string DescribeOptions(const std::vector<OptionSpec>& specs);
+std::string DescribeOptions(const std::vector<OptionSpec>& known);
 
 // "LOW:HIGH" -> the two texts; false when there is no colon.
 bool SplitRange(const std::string& text, std::string& low, std::string& high);

@@ -29,7 +29,7 @@ struct Shop {
 
 struct Sku {
     long long skuId = 0;
-    std::string spec;
+    std::string variant;  // the SKU's colour, size or pack
     long long priceCents = 0;
     int stock = 0;
 };

@@ -52,7 +52,7 @@ constexpr std::array<std::string_view, 20> kGoods = {
 constexpr std::array<std::string_view, 14> kTitleTails = {
     "5双装", "，男女同款", "\"加大码\"", "家用", "学生党必备", "包邮😍", "🎁送运费险", "XL,XXL,XXXL",
     "〔500g〕", "现货速发", "“爆款”回馈", "买2件更优惠", "正品保障👍", ",3色可选"};
-constexpr std::array<std::string_view, 6> kSpecs = {"默认", "黑色", "白色", "S码", "M码", "L码"};
+constexpr std::array<std::string_view, 6> kVariants = {"默认", "黑色", "白色", "S码", "M码", "L码"};
 
 std::string HexDigits(Draw& draw, int count) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -182,7 +182,7 @@ std::optional<Product> Catalog::ProductOf(const Shop& shop, int index) const {
     for (int i = 0; i < skuCount; ++i) {
         Sku sku;
         sku.skuId = p.itemId * 100 + i + 1;
-        sku.spec = std::string(kSpecs[(goods + static_cast<std::size_t>(i)) % kSpecs.size()]);
+        sku.variant = std::string(kVariants[(goods + static_cast<std::size_t>(i)) % kVariants.size()]);
         sku.priceCents = p.priceCents + static_cast<long long>(draw.Below(3)) * 500;
         sku.stock = p.stock / skuCount + (i < p.stock % skuCount ? 1 : 0);
         p.skus.push_back(std::move(sku));

@@ -226,7 +226,7 @@ SimResponse MerchantConsole::ProductDetail(const SimRequest& request) const {
     if (!p || p->userId != shop_.userId) return PlatformError(kResultNotFound, "商品不存在");
     json skus = json::array();
     for (const Sku& sku : p->skus) {
-        skus.push_back({{"skuId", sku.skuId}, {"specification", sku.spec}, {"skuSalePrice", sku.priceCents}, {"skuStock", sku.stock}});
+        skus.push_back({{"skuId", sku.skuId}, {"skuName", sku.variant}, {"skuSalePrice", sku.priceCents}, {"skuStock", sku.stock}});
     }
     return SimResponse::Json(Dump({{"result", 1}, {"data", {{"itemId", p->itemId}, {"title", p->title}, {"skuList", skus}}}}));
 }
