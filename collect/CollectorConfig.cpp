@@ -2,6 +2,15 @@
 
 namespace corvanta {
 
+std::string ProductPageLink(const CollectorConfig& config, std::string_view itemId) {
+    constexpr std::string_view kScheme = "https://";
+    constexpr std::string_view kPath = "/page/kwaishop-goods-detail-h5-vue/detail?id=";
+    std::string link;
+    link.reserve(kScheme.size() + config.appHost.size() + kPath.size() + itemId.size());
+    link.append(kScheme).append(config.appHost).append(kPath).append(itemId);
+    return link;
+}
+
 CollectorConfig CollectorConfigFrom(const DeploymentSettings& deployment) {
     CollectorConfig config;
     config.miniProgramHost = deployment.MiniProgramHost;

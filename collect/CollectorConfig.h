@@ -2,6 +2,7 @@
 // What the collectors take from the deployment: the platform's hosts, the mini-program
 // credentials and the pauses. Filled from the deployment settings (or by demo mode).
 #include <string>
+#include <string_view>
 
 #include "net/DeploymentSettings.h"
 
@@ -21,6 +22,9 @@ struct CollectorConfig {
     int analysisPauseMs = 1000;     // after each analysed product
     int retryPauseMs = 1000;        // first pause before retrying a transient failure; doubles
 };
+
+// The product page of an item on the app host, as the result lists show it.
+std::string ProductPageLink(const CollectorConfig& config, std::string_view itemId);
 
 // The collectors' part of the deployment settings.
 CollectorConfig CollectorConfigFrom(const DeploymentSettings& deployment);

@@ -1,5 +1,6 @@
 #include "collect/SelectionPoolRun.h"
 
+#include "collect/MakeRow.h"
 #include "collect/PageFetch.h"
 #include "json/JsonDocument.h"
 #include "json/NativeJsonDocument.h"
@@ -85,11 +86,10 @@ std::string AppendItems(WindowPort& window, const CollectorConfig& config, const
         std::string shopCount;
         if (countShops && !shopId.empty()) shopCount = ShopProductCount(config, shopId);
 
-        window.AppendRow(kResults, {std::string(), std::move(title),
-                                    "https://" + config.appHost + "/page/kwaishop-goods-detail-h5-vue/detail?id=" + itemId,
-                                    std::move(price), std::move(sales), rate + "%", std::move(profit),
-                                    std::move(promoters), std::move(shopId), std::move(shopCount), std::move(image),
-                                    keyword});
+        window.AppendRow(kResults, MakeRow(std::string(), std::move(title), ProductPageLink(config, itemId),
+                                           std::move(price), std::move(sales), rate + "%", std::move(profit),
+                                           std::move(promoters), std::move(shopId), std::move(shopCount),
+                                           std::move(image), keyword));
     }
     return lastSales;
 }

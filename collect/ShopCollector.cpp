@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "collect/MakeRow.h"
 #include "collect/PageFetch.h"
 #include "collect/SalesRange.h"
 #include "json/NativeJsonDocument.h"
@@ -68,10 +69,8 @@ int CollectPage(WindowPort& window, const CollectorConfig& config, int row, cons
             continue;
         }
         ++counters.kept;
-        window.AppendRow(kResults,
-                         {std::string(), std::move(title),
-                          "https://" + config.appHost + "/page/kwaishop-goods-detail-h5-vue/detail?id=" + itemId,
-                          std::move(sales), std::move(price), userId, std::move(image)});
+        window.AppendRow(kResults, MakeRow(std::string(), std::move(title), ProductPageLink(config, itemId),
+                                           std::move(sales), std::move(price), userId, std::move(image)));
     }
     window.SetCell(kTasks, row, kRejected, std::to_string(counters.rejected));
     window.SetCell(kTasks, row, kKept, std::to_string(counters.kept));
