@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     PickShops();
 
     corvanta::bench::MedianRateReporter reporter;
-    corvanta::bench::RunInterleaved(argc, argv, 5, reporter);
+    corvanta::bench::RunInterleaved(argc, argv, 11, reporter);
     // How many times longer the collector takes than the bare requests (1.2 = 20 % overhead).
     reporter.PrintRatio("shop_collector_vs_bare_webget", "BM_BareWebGet", "BM_ShopCollector");
     return 0;
