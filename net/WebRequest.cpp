@@ -270,7 +270,7 @@ std::string BodyText(std::string bytes, bool decodeUtf8) {
     if (zero != std::string::npos) bytes.resize(zero);
     if (!decodeUtf8) return Gb18030ToUtf8(bytes);
     if (IsValidUtf8(bytes)) return bytes;
-    return Gb18030ToUtf8(Utf8ToGb18030(bytes));  // broken sequences become U+FFFD
+    return ToValidUtf8(bytes);  // broken sequences become U+FFFD
 }
 
 }  // namespace
