@@ -1,6 +1,7 @@
 #include "collect/ShareLinks.h"
 
 #include "collect/PageFetch.h"
+#include "net/HeaderBlock.h"
 #include "net/PastedLines.h"
 #include "net/TextBetween.h"
 #include "net/WebRequest.h"
@@ -12,21 +13,6 @@ namespace {
 
 constexpr std::string_view kLinks = "超级列表框2";
 constexpr int kLink = 1, kId = 2;
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(text[i]) != lower(prefix[i])) return false;
-    }
-    return true;
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
-}
 
 }  // namespace
 
@@ -54,9 +40,10 @@ std::string ShareObjectIdFromHeaders(std::string_view responseHeaders) {
     while (start <= responseHeaders.size()) {
         std::size_t end = responseHeaders.find('\n', start);
         if (end == std::string_view::npos) end = responseHeaders.size();
-        const std::string_view line = responseHeaders.substr(start, end - start);
-        if (StartsWithNoCase(line, "location:")) {
-            location = Trim(line.substr(9));
+        std::string_view line = responseHeaders.substr(start, end - start);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (FindNoCase(line, "location:") == 0) {
+            location = TrimBlanks(line.substr(9));
             break;
         }
         start = end + 1;
