@@ -50,8 +50,25 @@ void* NativeJsonArena::Allocate(std::size_t size) {
 }
 
 JsonNode* NativeJsonArena::NewNode(int type) {
-    JsonNode* node = new (Allocate(sizeof(JsonNode))) JsonNode{};
+    // Field by field: value-initialising the whole node compiles to a string store whose
+    // start-up cost dominated parsing, which makes a node per value.
+    JsonNode* node = new (Allocate(sizeof(JsonNode))) JsonNode;
+    node->parent = nullptr;
+    node->next = nullptr;
+    node->key = nullptr;
+    node->keySize = 0;
+    node->keyHash = 0;
     node->type = type;
+    node->isRoot = false;
+    node->hasNumber = false;
+    node->integer = 0;
+    node->text = nullptr;
+    node->textSize = 0;
+    node->items = nullptr;
+    node->count = 0;
+    node->capacity = 0;
+    node->buckets = nullptr;
+    node->bucketCount = 0;
     return node;
 }
 

@@ -26,26 +26,28 @@ NativeJsonDocument& NativeJsonDocument::operator=(NativeJsonDocument&& other) no
     return *this;
 }
 
-bool NativeJsonDocument::ParseText(std::string_view text, int options, int* errorCode, std::size_t* errorPosition) {
+namespace {
+
+// Parses with `parse`, which fills the fresh root of `tree`; out of memory leaves an empty
+// root, or none when even that cannot be made.
+template <typename Parse>
+bool ParseIntoFreshRoot(std::unique_ptr<NativeJsonTree>& owned, int* errorCode, std::size_t* errorPosition, Parse parse) {
     NativeJsonParseResult result{-3, 0};
     try {
-        if (!owned_) {
-            owned_ = std::make_unique<NativeJsonTree>();
-            tree_ = owned_.get();
-        }
-        owned_->root = nullptr;
-        owned_->arena.Reset();
-        owned_->root = owned_->arena.NewNode(kJsonNull);
-        owned_->root->isRoot = true;
-        result = ParseNativeJson(owned_->arena, owned_->root, text, options);
+        if (!owned) owned = std::make_unique<NativeJsonTree>();
+        owned->root = nullptr;
+        owned->arena.Reset();
+        owned->root = owned->arena.NewNode(kJsonNull);
+        owned->root->isRoot = true;
+        result = parse(*owned);
     } catch (const std::bad_alloc&) {
-        // Start over with nothing but an empty root; if even that fails there is no root.
-        if (owned_) {
-            owned_->root = nullptr;
-            owned_->arena.Release();
+        if (owned) {
+            owned->root = nullptr;
+            owned->source = std::string();
+            owned->arena.Release();
             try {
-                owned_->root = owned_->arena.NewNode(kJsonNull);
-                owned_->root->isRoot = true;
+                owned->root = owned->arena.NewNode(kJsonNull);
+                owned->root->isRoot = true;
             } catch (const std::bad_alloc&) {
             }
         }
@@ -53,6 +55,26 @@ bool NativeJsonDocument::ParseText(std::string_view text, int options, int* erro
     if (errorCode) *errorCode = result.code;
     if (errorPosition) *errorPosition = result.position;
     return result.code == 0;
+}
+
+}  // namespace
+
+bool NativeJsonDocument::ParseText(std::string_view text, int options, int* errorCode, std::size_t* errorPosition) {
+    const bool parsed = ParseIntoFreshRoot(owned_, errorCode, errorPosition, [&](NativeJsonTree& tree) {
+        return ParseNativeJson(tree.arena, tree.root, text, options);
+    });
+    tree_ = owned_.get();
+    if (owned_) owned_->source = std::string();  // nothing points into it any more
+    return parsed;
+}
+
+bool NativeJsonDocument::ParseTextInPlace(std::string&& text, int options, int* errorCode, std::size_t* errorPosition) {
+    const bool parsed = ParseIntoFreshRoot(owned_, errorCode, errorPosition, [&](NativeJsonTree& tree) {
+        tree.source = std::move(text);
+        return ParseNativeJsonInPlace(tree.arena, tree.root, tree.source.data(), tree.source.size(), options);
+    });
+    tree_ = owned_.get();
+    return parsed;
 }
 
 bool NativeJsonDocument::ParseUtf8Text(std::string_view text, int options, int* errorCode,
@@ -63,6 +85,7 @@ bool NativeJsonDocument::ParseUtf8Text(std::string_view text, int options, int* 
 void NativeJsonDocument::ReleaseTree() {
     if (!owned_) return;
     owned_->root = nullptr;
+    owned_->source = std::string();
     owned_->arena.Release();
 }
 

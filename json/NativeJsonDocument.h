@@ -15,6 +15,7 @@
 // the byte offset where parsing stopped. After a failed parse the root is an empty (null) node.
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "json/NativeJsonNode.h"
@@ -36,6 +37,9 @@ public:
 
     bool ParseText(std::string_view text, int options = kJsonDecodeUnicode, int* errorCode = nullptr,
                    std::size_t* errorPosition = nullptr);
+    // The same, taking the text over: it is parsed where it lies instead of being copied.
+    bool ParseTextInPlace(std::string&& text, int options = kJsonDecodeUnicode, int* errorCode = nullptr,
+                          std::size_t* errorPosition = nullptr);
     // The same as ParseText: every text is UTF-8 here.
     bool ParseUtf8Text(std::string_view text, int options = kJsonDecodeUnicode, int* errorCode = nullptr,
                        std::size_t* errorPosition = nullptr);

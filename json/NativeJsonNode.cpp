@@ -22,7 +22,16 @@ using namespace native_json;
 // cannot claim gigabytes.
 constexpr std::size_t kMaxPadding = std::size_t{1} << 16;
 
+// A path that is one plain member name: by far the most common read.
+bool IsPlainName(std::string_view path) {
+    for (char c : path)
+        if (c == '.' || c == '[' || c == ']' || c == '\\') return false;
+    return true;
+}
+
 const JsonNode* Resolve(const JsonNode* node, std::string_view path) {
+    if (path.empty()) return node;
+    if (node && IsPlainName(path)) return FindMember(node, path);
     NativeJsonPathReader reader(path);
     NativeJsonPathStep step;
     while (node && reader.Next(step)) {
@@ -208,6 +217,8 @@ std::string NativeJsonNode::NodeJson(std::string_view path, bool pretty, bool es
                                      std::size_t initialBufferSize) const {
     const JsonNode* node = Resolve(Node(), path);
     if (!node) return {};
+    // A number prints as its literal: the usual read of ids and prices needs no printer.
+    if ((node->type == kJsonInteger || node->type == kJsonDouble) && node->textSize) return std::string(node->Text());
     // The starting size is a hint; a text too large for memory reads as missing.
     constexpr std::size_t kLargestHint = std::size_t{16} << 20;
     try {

@@ -1,8 +1,14 @@
 #include "json/NativeJsonParser.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define CORVANTA_JSON_SSE2 1
+#endif
 
 #include "json/NativeJsonTree.h"
 
@@ -117,60 +123,82 @@ struct Frame {
     std::size_t keySize;
 };
 
+// The reading routines take the position as a local cursor `p` and leave it after what they
+// read, or at the error: a member variable would be stored back on every character.
 class Parser {
 public:
     Parser(NativeJsonArena& arena, char* text, std::size_t size, int options)
         : arena_(arena), text_(text), size_(size), options_(options) {}
 
-    int Run(JsonNode* target);
-    std::size_t Position() const { return pos_; }
+    // Parses into `target`; `p` ends at the error, or at the end of the text.
+    int Run(JsonNode* target, std::size_t& p);
 
 private:
-    void SkipBlanks() {
-        while (pos_ < size_ && IsBlank(text_[pos_])) ++pos_;
+    std::size_t SkipBlanks(std::size_t p) const {
+        while (p < size_ && IsBlank(text_[p])) ++p;
+        return p;
     }
-    int ReadString(const char*& data, std::size_t& size);
-    int ReadValue(JsonNode* node, bool checkAfter = true);
-    int ReadLiteral(JsonNode* node);
-    int CheckAfterScalar();
+    int ReadString(std::size_t& p, const char*& data, std::size_t& size);
+    int ReadValue(std::size_t& p, JsonNode* node, bool checkAfter = true);
+    int ReadLiteral(std::size_t& p, JsonNode* node);
+    int CheckAfterScalar(std::size_t& p) const;
+    int ReadMember(std::size_t& p);
+    int ReadElement(std::size_t& p, char c);
     JsonNode* NewChild(Frame& frame);
-    void Open(JsonNode* node, char bracket);
-    void Close();
+    void Open(std::size_t& p, JsonNode* node, char bracket);
+    void Close(std::size_t& p);
 
     NativeJsonArena& arena_;
     char* text_;
     std::size_t size_;
     int options_;
-    std::size_t pos_ = 0;
     std::vector<Frame> frames_;
     std::vector<JsonNode*> children_;
 };
 
-int Parser::ReadString(const char*& data, std::size_t& size) {
-    const char quote = text_[pos_];
-    std::size_t begin = pos_ + 1;
-    char* end = text_ + size_;
-    char* scan = text_ + begin;
-    char* close = static_cast<char*>(std::memchr(scan, quote, static_cast<std::size_t>(end - scan)));
+// The first `quote` or backslash from `p` on, or `end`. Sixteen bytes at a time where the
+// processor allows: strings are short, and one pass for both characters beats two searches.
+const char* FindQuoteOrBackslash(const char* p, const char* end, char quote) {
+#ifdef CORVANTA_JSON_SSE2
+    const __m128i quotes = _mm_set1_epi8(quote);
+    const __m128i backslashes = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hits = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, quotes), _mm_cmpeq_epi8(chunk, backslashes)));
+        if (hits != 0) return p + std::countr_zero(static_cast<unsigned>(hits));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != quote && *p != '\\') ++p;
+    return p;
+}
+
+int Parser::ReadString(std::size_t& p, const char*& data, std::size_t& size) {
+    const char quote = text_[p];
+    const std::size_t begin = p + 1;
+    const char* end = text_ + size_;
+    const char* close = text_ + begin;
     bool escaped = false;
-    while (close) {
-        char* backslash = static_cast<char*>(std::memchr(scan, '\\', static_cast<std::size_t>(close - scan)));
-        if (!backslash) break;
+    for (;;) {
+        close = FindQuoteOrBackslash(close, end, quote);
+        if (close >= end) {
+            p = size_;
+            return kOpenQuote;
+        }
+        if (*close == quote) break;
         escaped = true;
-        scan = backslash + 2;  // the escaped character cannot close the string
-        if (scan > close)
-            close = scan < end ? static_cast<char*>(std::memchr(scan, quote, static_cast<std::size_t>(end - scan)))
-                               : nullptr;
+        if (end - close <= 2) {  // nothing is left to close the string
+            p = size_;
+            return kOpenQuote;
+        }
+        close += 2;  // the escaped character cannot close the string
     }
-    if (!close) {
-        pos_ = size_;
-        return kOpenQuote;
-    }
-    char* bodyEnd = close;
-    if (escaped) bodyEnd = DecodeEscapes(text_ + begin, close, (options_ & 1) != 0);
+    char* bodyEnd = text_ + (close - text_);
+    if (escaped) bodyEnd = DecodeEscapes(text_ + begin, bodyEnd, (options_ & 1) != 0);
     data = text_ + begin;
     size = static_cast<std::size_t>(bodyEnd - (text_ + begin));
-    pos_ = static_cast<std::size_t>(close - text_) + 1;
+    p = static_cast<std::size_t>(close - text_) + 1;
     return 0;
 }
 
@@ -221,11 +249,29 @@ bool ClassifyNumber(const char* s, std::size_t n, JsonNode* node) {
     return true;
 }
 
-int Parser::ReadLiteral(JsonNode* node) {
-    std::size_t start = pos_;
-    while (pos_ < size_ && !IsBlank(text_[pos_]) && !EndsValue(text_[pos_])) ++pos_;
+int Parser::ReadLiteral(std::size_t& p, JsonNode* node) {
+    const std::size_t start = p;
+    std::size_t q = p;
+    // Plain unsigned integers of up to 18 digits (ids, counts) in one pass; they cannot leave
+    // 64 bits. Anything else, or digits not followed by the end of the value, goes the long way.
+    constexpr std::size_t kShortDigits = 18;
+    std::uint64_t magnitude = 0;
+    while (q < size_ && q - start < kShortDigits && text_[q] >= '0' && text_[q] <= '9') {
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(text_[q] - '0');
+        ++q;
+    }
+    if (q > start && (q == size_ || IsBlank(text_[q]) || EndsValue(text_[q]))) {
+        node->type = kJsonInteger;
+        node->integer = static_cast<std::int64_t>(magnitude);
+        node->text = text_ + start;
+        node->textSize = q - start;
+        p = q;
+        return 0;
+    }
+    q = start;
+    while (q < size_ && !IsBlank(text_[q]) && !EndsValue(text_[q])) ++q;
     const char* s = text_ + start;
-    std::size_t n = pos_ - start;
+    const std::size_t n = q - start;
     std::string_view literal(s, n);
     if (literal == "null") {
         node->type = kJsonNull;
@@ -233,39 +279,39 @@ int Parser::ReadLiteral(JsonNode* node) {
         node->type = kJsonBoolean;
         node->truth = literal[0] == 't';
     } else if (n == 0 || !ClassifyNumber(s, n, node)) {
-        pos_ = start;
-        return kValueSyntax;
+        return kValueSyntax;  // the cursor stays at the start of the literal
     }
     if (node->type != kJsonNull) {
         node->text = s;
         node->textSize = n;
     }
+    p = q;
     return 0;
 }
 
 // After a scalar only a separator, a closing bracket or the end may follow.
-int Parser::CheckAfterScalar() {
-    SkipBlanks();
-    if (pos_ < size_ && (frames_.empty() || !EndsValue(text_[pos_]))) return kValueSyntax;
+int Parser::CheckAfterScalar(std::size_t& p) const {
+    p = SkipBlanks(p);
+    if (p < size_ && (frames_.empty() || !EndsValue(text_[p]))) return kValueSyntax;
     return 0;
 }
 
-int Parser::ReadValue(JsonNode* node, bool checkAfter) {
-    char c = text_[pos_];
+int Parser::ReadValue(std::size_t& p, JsonNode* node, bool checkAfter) {
+    char c = text_[p];
     int code;
     if (c == '"' || c == '\'') {
         const char* data = nullptr;
         std::size_t size = 0;
-        code = ReadString(data, size);
+        code = ReadString(p, data, size);
         if (code == 0) {
             node->type = kJsonString;
             node->text = data;
             node->textSize = size;
         }
     } else {
-        code = ReadLiteral(node);
+        code = ReadLiteral(p, node);
     }
-    return code || !checkAfter ? code : CheckAfterScalar();
+    return code || !checkAfter ? code : CheckAfterScalar(p);
 }
 
 JsonNode* Parser::NewChild(Frame& frame) {
@@ -279,14 +325,14 @@ JsonNode* Parser::NewChild(Frame& frame) {
     return child;
 }
 
-void Parser::Open(JsonNode* node, char bracket) {
+void Parser::Open(std::size_t& p, JsonNode* node, char bracket) {
     bool object = bracket == '{';
     node->type = object ? kJsonObject : kJsonArray;
     frames_.push_back({node, children_.size(), object ? State::kFirstKey : State::kFirstValue, nullptr, 0});
-    ++pos_;
+    ++p;
 }
 
-void Parser::Close() {
+void Parser::Close(std::size_t& p) {
     Frame frame = frames_.back();
     frames_.pop_back();
     JsonNode* const* first = children_.data() + frame.firstChild;
@@ -296,35 +342,65 @@ void Parser::Close() {
     else
         native_json::SetElements(arena_, frame.node, first, count);
     children_.resize(frame.firstChild);
-    ++pos_;
+    ++p;
 }
 
-int Parser::Run(JsonNode* target) {
+// The value of the innermost container at `p` (its first character `c`): a scalar is read
+// whole, a container is opened.
+int Parser::ReadElement(std::size_t& p, char c) {
+    if (EndsValue(c) || c == ':') return kValueSyntax;
+    Frame& frame = frames_.back();
+    frame.state = State::kAfterValue;
+    JsonNode* child = NewChild(frame);  // `frame` may move once a container opens
+    if (c == '{' || c == '[') {
+        Open(p, child, c);
+        return 0;
+    }
+    return ReadValue(p, child);
+}
+
+// A member of the innermost object from its key at `p` on. The usual member (key, colon and
+// value) is read in one go; anything else leaves the frame in the state reached, and the main
+// loop goes on from there with the same rules.
+int Parser::ReadMember(std::size_t& p) {
+    Frame& frame = frames_.back();
+    if (int code = ReadString(p, frame.key, frame.keySize)) return code;
+    frame.state = State::kColon;
+    p = SkipBlanks(p);
+    if (p == size_ || text_[p] != ':') return 0;
+    ++p;
+    frame.state = State::kValue;
+    p = SkipBlanks(p);
+    if (p == size_) return 0;
+    return ReadElement(p, text_[p]);
+}
+
+int Parser::Run(JsonNode* target, std::size_t& p) {
     frames_.reserve(64);
     children_.reserve(256);
     bool haveValue = false;
     bool skippedValue = false;
     JsonNode ignored{};
     for (;;) {
-        SkipBlanks();
-        if (pos_ == size_) {
+        p = SkipBlanks(p);
+        if (p == size_) {
             if (!frames_.empty()) return kOpenContainer;
             return haveValue || skippedValue ? 0 : kNoText;
         }
-        char c = text_[pos_];
+        char c = text_[p];
         if (frames_.empty()) {
             if (haveValue) return kValueSyntax;  // text after the value
             if (c == '{' || c == '[') {
-                Open(target, c);
+                Open(p, target, c);
                 haveValue = true;
             } else if (EndsValue(c) || c == ':') {
                 return kValueSyntax;
             } else if (options_ & 2) {
                 ignored = JsonNode{};
-                if (int code = ReadValue(&ignored, false)) return code;
+                if (int code = ReadValue(p, &ignored, false)) return code;
                 skippedValue = true;
             } else {
-                if (int code = ReadValue(target)) return code;
+                if (int code = ReadValue(p, target)) return code;
                 haveValue = true;
             }
             continue;
@@ -334,46 +410,37 @@ int Parser::Run(JsonNode* target) {
         switch (frame.state) {
         case State::kFirstKey:
             if (c == '}') {
-                Close();
+                Close(p);
                 continue;
             }
             [[fallthrough]];
         case State::kKey:
             if (c == '"' || c == '\'') {
-                if (int code = ReadString(frame.key, frame.keySize)) return code;
-                frame.state = State::kColon;
+                if (int code = ReadMember(p)) return code;
                 continue;
             }
             return c == ']' ? kValueSyntax : kObjectSyntax;
         case State::kColon:
             if (c != ':') return kObjectSyntax;
-            ++pos_;
+            ++p;
             frame.state = State::kValue;
             continue;
         case State::kFirstValue:
             if (c == ']') {
-                Close();
+                Close(p);
                 continue;
             }
             [[fallthrough]];
-        case State::kValue: {
-            if (EndsValue(c) || c == ':') return kValueSyntax;
-            frame.state = State::kAfterValue;
-            JsonNode* child = NewChild(frame);  // `frame` may move once a container opens
-            if (c == '{' || c == '[') {
-                Open(child, c);
-                continue;
-            }
-            if (int code = ReadValue(child)) return code;
+        case State::kValue:
+            if (int code = ReadElement(p, c)) return code;
             continue;
-        }
         case State::kAfterValue: {
             bool object = frame.node->type == kJsonObject;
             if (c == ',') {
                 frame.state = object ? State::kKey : State::kValue;
-                ++pos_;
+                ++p;
             } else if (c == (object ? '}' : ']')) {
-                Close();
+                Close(p);
             } else {
                 return object && c != ']' ? kObjectSyntax : kValueSyntax;
             }
@@ -385,15 +452,22 @@ int Parser::Run(JsonNode* target) {
 
 }  // namespace
 
-NativeJsonParseResult ParseNativeJson(NativeJsonArena& arena, JsonNode* target, std::string_view text, int options) {
+NativeJsonParseResult ParseNativeJsonInPlace(NativeJsonArena& arena, JsonNode* target, char* text, std::size_t size,
+                                             int options) {
     native_json::ResetNode(target, kJsonNull);
-    if (text.empty()) return {kNoText, 0};
+    if (size == 0) return {kNoText, 0};
+    Parser parser(arena, text, size, options);
+    std::size_t position = 0;
+    int code = parser.Run(target, position);
+    if (code != 0) native_json::ResetNode(target, kJsonNull);
+    return {code, position};
+}
+
+NativeJsonParseResult ParseNativeJson(NativeJsonArena& arena, JsonNode* target, std::string_view text, int options) {
+    if (text.empty()) return ParseNativeJsonInPlace(arena, target, nullptr, 0, options);
     char* copy = static_cast<char*>(arena.Allocate(text.size()));
     std::memcpy(copy, text.data(), text.size());
-    Parser parser(arena, copy, text.size(), options);
-    int code = parser.Run(target);
-    if (code != 0) native_json::ResetNode(target, kJsonNull);
-    return {code, parser.Position()};
+    return ParseNativeJsonInPlace(arena, target, copy, text.size(), options);
 }
 
 }  // namespace corvanta

@@ -19,5 +19,9 @@ struct NativeJsonParseResult {
 // the arena, and strings without escapes point into that copy. On failure the target is
 // null. Throws std::bad_alloc when memory runs out (the caller reports -3).
 NativeJsonParseResult ParseNativeJson(NativeJsonArena& arena, JsonNode* target, std::string_view text, int options);
+// The same, parsing `text` where it lies: escapes are decoded in place and strings point into
+// it, so the buffer must outlive the tree.
+NativeJsonParseResult ParseNativeJsonInPlace(NativeJsonArena& arena, JsonNode* target, char* text, std::size_t size,
+                                             int options);
 
 }  // namespace corvanta

@@ -50,7 +50,9 @@ struct Level {
 
 std::string PrintNativeJson(const JsonNode* node, bool pretty, bool escape, std::size_t initialBufferSize) {
     std::string out;
-    out.reserve(initialBufferSize);
+    // The hint is for containers: a number or a short text would pay for a large buffer on
+    // every read, and collectors read thousands of them per run.
+    if (node->type == kJsonArray || node->type == kJsonObject) out.reserve(initialBufferSize);
     std::vector<Level> levels;
     const JsonNode* value = node;
     for (;;) {

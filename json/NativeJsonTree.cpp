@@ -44,8 +44,30 @@ void GrowList(NativeJsonArena& arena, JsonNode* container, std::size_t needed) {
     container->capacity = capacity;
 }
 
+// Keys are mostly short names of similar length ("productTitle", "productPrice"): for up to
+// sixteen bytes, two overlapping word loads compare them without a library call.
+bool SameBytes(const char* a, const char* b, std::size_t size) {
+    if (size >= 8 && size <= 16) {
+        std::uint64_t a1, a2, b1, b2;
+        std::memcpy(&a1, a, 8);
+        std::memcpy(&b1, b, 8);
+        std::memcpy(&a2, a + size - 8, 8);
+        std::memcpy(&b2, b + size - 8, 8);
+        return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+    }
+    if (size >= 4 && size < 8) {
+        std::uint32_t a1, a2, b1, b2;
+        std::memcpy(&a1, a, 4);
+        std::memcpy(&b1, b, 4);
+        std::memcpy(&a2, a + size - 4, 4);
+        std::memcpy(&b2, b + size - 4, 4);
+        return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+    }
+    return size == 0 || std::memcmp(a, b, size) == 0;
+}
+
 bool SameKey(const JsonNode* member, std::string_view key) {
-    return member->keySize == key.size() && (key.empty() || std::memcmp(member->key, key.data(), key.size()) == 0);
+    return member->keySize == key.size() && SameBytes(member->key, key.data(), key.size());
 }
 
 }  // namespace

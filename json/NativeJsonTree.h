@@ -3,6 +3,7 @@
 // member tables consistent. Used by the parser, the printer and the node handles.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "json/JsonNode.h"
@@ -13,6 +14,7 @@ namespace corvanta {
 struct NativeJsonTree {
     NativeJsonArena arena;
     JsonNode* root = nullptr;
+    std::string source;  // the text of a parse that took its text over; strings point into it
 };
 
 namespace native_json {

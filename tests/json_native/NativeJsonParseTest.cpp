@@ -50,17 +50,38 @@ TEST(NativeJsonParse, ErrorCodesAndPositions) {
         {"[1\0 2]"s, -6, 4},
     };
     for (const auto& c : cases) {
-        NativeJsonDocument document;
-        int code = 1;
-        std::size_t position = 99;
-        EXPECT_EQ(document.ParseText(c.text, 1, &code, &position), c.code == 0) << c.text;
-        EXPECT_EQ(code, c.code) << c.text;
-        EXPECT_EQ(position, c.position) << c.text;
-        if (c.code != 0) {
-            EXPECT_EQ(document.NodeType(""), kJsonNull) << c.text;
-            EXPECT_EQ(document.NodeJson(""), "null") << c.text;
+        // Parsing a copy and parsing the text where it lies follow the same rules.
+        for (const bool inPlace : {false, true}) {
+            NativeJsonDocument document;
+            int code = 1;
+            std::size_t position = 99;
+            const bool parsed = inPlace ? document.ParseTextInPlace(std::string(c.text), 1, &code, &position)
+                                        : document.ParseText(c.text, 1, &code, &position);
+            EXPECT_EQ(parsed, c.code == 0) << c.text;
+            EXPECT_EQ(code, c.code) << c.text;
+            EXPECT_EQ(position, c.position) << c.text;
+            if (c.code != 0) {
+                EXPECT_EQ(document.NodeType(""), kJsonNull) << c.text;
+                EXPECT_EQ(document.NodeJson(""), "null") << c.text;
+            }
         }
     }
+}
+
+TEST(NativeJsonParse, ParsedInPlaceTheTreeOwnsItsText) {
+    NativeJsonDocument document;
+    std::string text = R"({"title":"a\"b\u4E2D","short":"x","list":[12,"y"]})";
+    ASSERT_TRUE(document.ParseTextInPlace(std::move(text)));
+    text.assign(64, '#');  // whatever the caller's string holds now, the tree does not use it
+    EXPECT_EQ(document.NodeValueText("title"), "a\"b中");
+    EXPECT_EQ(document.NodeJson("list"), R"([12,"y"])");
+    // A later parse of a copy replaces the tree and lets go of the text.
+    ASSERT_TRUE(document.ParseText(R"({"short":"z"})"));
+    EXPECT_EQ(document.NodeValueText("short"), "z");
+    EXPECT_FALSE(document.Exists("title"));
+    // Short texts live inside the string object itself; the tree keeps them too.
+    ASSERT_TRUE(document.ParseTextInPlace(std::string("[1,\"v\"]")));
+    EXPECT_EQ(document.NodeValueText("[1]"), "v");
 }
 
 TEST(NativeJsonParse, FailedParseEmptiesTheRootOfAnEarlierParse) {
@@ -136,6 +157,9 @@ TEST(NativeJsonParse, NumbersKeepTheirLiteral) {
         {"1e3", kJsonDouble, 1000},
         {"-2.5E-1", kJsonDouble, -0.25},
         {"12", kJsonInteger, 12},
+        {"123456789012345678", kJsonInteger, 123456789012345678.0},   // the longest short form
+        {"1234567890123456789", kJsonInteger, 1234567890123456789.0},  // one digit more
+        {"12345678901234567890", kJsonDouble, 12345678901234567890.0},
         {"-0", kJsonInteger, 0},
         {"+7", kJsonInteger, 7},
         {"007", kJsonInteger, 7},
