@@ -37,6 +37,17 @@ std::string GuiWindowPort::Text(std::string_view control) {
                         std::string());
 }
 
+void GuiWindowPort::ReadTexts(std::span<const std::string_view> controls, std::span<std::string> texts) {
+    std::vector<std::string> names(controls.begin(), controls.end());
+    std::vector<std::string> read = bridge_.Call(token_, [b = &bridge_, names = std::move(names)] {
+        std::vector<std::string> values;
+        values.reserve(names.size());
+        for (const std::string& name : names) values.push_back(TextOf(*b, name));
+        return values;
+    }, std::vector<std::string>(controls.size()));
+    for (std::size_t i = 0; i < read.size() && i < texts.size(); ++i) texts[i] = std::move(read[i]);
+}
+
 int GuiWindowPort::CurrentIndex(std::string_view comboBox) {
     return bridge_.Call(token_, [b = &bridge_, name = std::string(comboBox)] {
         const auto* combo = b->Control<QComboBox>(name);

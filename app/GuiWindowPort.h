@@ -14,6 +14,7 @@ public:
     std::string Text(std::string_view control) override;
     int CurrentIndex(std::string_view comboBox) override;
     bool IsChecked(std::string_view checkBox) override;
+    void ReadTexts(std::span<const std::string_view> controls, std::span<std::string> texts) override;
 
     int RowCount(std::string_view list) override;
     std::string Cell(std::string_view list, int row, int column) override;

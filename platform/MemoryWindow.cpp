@@ -1,10 +1,23 @@
 #include "platform/MemoryWindow.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace corvanta {
+
+namespace {
+// Lets the name tables be searched with a string_view: workers read texts and append rows by
+// name for every item they handle.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+template <typename Value>
+using NameTable = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+}  // namespace
 
 struct MemoryWindow::State {
     // No list of the program comes near this; a wild column index must not allocate wildly.
@@ -20,11 +33,11 @@ struct MemoryWindow::State {
     };
 
     mutable std::mutex mutex;
-    std::map<std::string, std::string, std::less<>> texts;
+    NameTable<std::string> texts;
     std::map<std::string, int, std::less<>> indexes;
     std::map<std::string, bool, std::less<>> checks;
     std::map<std::string, bool, std::less<>> enabled;
-    std::map<std::string, List, std::less<>> lists;
+    NameTable<List> lists;
     std::map<std::string, Bar, std::less<>> bars;
     std::string clipboard;
     std::deque<bool> answers;
@@ -125,6 +138,10 @@ public:
         const std::lock_guard lock(state_->mutex);
         return state_->Text(control);
     }
+    void ReadTexts(std::span<const std::string_view> controls, std::span<std::string> texts) override {
+        const std::lock_guard lock(state_->mutex);
+        for (std::size_t i = 0; i < controls.size() && i < texts.size(); ++i) texts[i] = state_->Text(controls[i]);
+    }
     int CurrentIndex(std::string_view comboBox) override {
         const std::lock_guard lock(state_->mutex);
         return state_->Index(comboBox);
@@ -149,6 +166,12 @@ public:
     void AppendRow(std::string_view list, std::vector<std::string> cells,
                    bool numbered) override {
         Write([&] { state_->AppendRow(list, std::move(cells), numbered); });
+    }
+    void AppendRows(std::string_view list, std::vector<std::vector<std::string>> rows,
+                    bool numbered) override {
+        Write([&] {
+            for (std::vector<std::string>& cells : rows) state_->AppendRow(list, std::move(cells), numbered);
+        });
     }
     void SetCell(std::string_view list, int row, int column, std::string text) override {
         Write([&] { state_->SetCell(list, row, column, std::move(text)); });

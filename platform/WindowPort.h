@@ -6,6 +6,7 @@
 // Controls and lists are named by their object names ("list_task", "过滤_价格1", "按钮3").
 // Every call is safe from any thread. Reads are answered at the moment of the call. Writes keep
 // their order per caller; a write made by a worker whose stop has been handled is dropped.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ public:
     virtual std::string Text(std::string_view control) = 0;          // edit box, label, caption
     virtual int CurrentIndex(std::string_view comboBox) = 0;          // -1 when none is selected
     virtual bool IsChecked(std::string_view checkBox) = 0;
+    // The texts of several controls read at one moment, into `texts` (as long as `controls`):
+    // one trip to the window for a check a worker makes per item.
+    virtual void ReadTexts(std::span<const std::string_view> controls, std::span<std::string> texts) = 0;
 
     // Lists.
     virtual int RowCount(std::string_view list) = 0;
@@ -28,6 +32,11 @@ public:
     // decided when the row is really added, so rows of two workers never share a number.
     virtual void AppendRow(std::string_view list, std::vector<std::string> cells,
                            bool numbered = true) = 0;
+    // Several rows in order, as AppendRow one by one: a page of results in one trip.
+    virtual void AppendRows(std::string_view list, std::vector<std::vector<std::string>> rows,
+                            bool numbered = true) {
+        for (std::vector<std::string>& cells : rows) AppendRow(list, std::move(cells), numbered);
+    }
     virtual void SetCell(std::string_view list, int row, int column, std::string text) = 0;
     virtual void ClearRows(std::string_view list) = 0;
 

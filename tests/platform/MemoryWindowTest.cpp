@@ -28,6 +28,11 @@ TEST(MemoryWindowTest, RowsAndCells) {
     EXPECT_EQ(port->Cell("list_task", 1, 9), "");
     EXPECT_EQ(port->Cell("nowhere", 0, 0), "");
     EXPECT_EQ(window.ColumnTitles("list_task").size(), 3u);
+    // A batch is numbered on from the rows already there, in order.
+    port->AppendRows("list_task", {{"", "444"}, {"", "555"}});
+    EXPECT_EQ(port->Cell("list_task", 3, 0), "4");
+    EXPECT_EQ(port->Cell("list_task", 4, 0), "5");
+    EXPECT_EQ(port->Cell("list_task", 4, 1), "555");
     port->ClearRows("list_task");
     EXPECT_EQ(window.RowCount("list_task"), 0);
 }
@@ -45,6 +50,12 @@ TEST(MemoryWindowTest, ControlsSeenFromAPort) {
     EXPECT_TRUE(port->IsChecked("选择框_分析店铺商品数量"));
     EXPECT_FALSE(port->IsChecked("选择框1"));
     EXPECT_EQ(port->ClipboardText(), "a\r\nb");
+    const std::string_view names[] = {"编辑框_token", "编辑框_没有", "编辑框_token"};
+    std::string texts[] = {"stale", "stale", "stale"};
+    port->ReadTexts(names, texts);
+    EXPECT_EQ(texts[0], "tok");
+    EXPECT_EQ(texts[1], "");
+    EXPECT_EQ(texts[2], "tok");
 
     port->SetCaption("按钮3", "停止");
     port->SetEnabled("按钮5", false);
@@ -102,6 +113,7 @@ TEST(MemoryWindowTest, NoWriteLandsAfterStopReturns) {
     port->SetCaption("按钮3", "停止");
     port->SetProgress("进度条1", 3);
     port->ClearRows("list");
+    port->AppendRows("list", {{"", "dropped"}});
     EXPECT_EQ(port->RowCount("list"), static_cast<int>(atStop.size()));
     EXPECT_TRUE(window.Questions().empty());
     EXPECT_EQ(window.Caption("按钮3"), "");
