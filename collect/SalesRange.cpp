@@ -6,9 +6,9 @@ namespace corvanta {
 
 std::string SalesTextToNumber(std::string_view text) {
     // One pass for the three replacements: "已售" goes, "w" or "W" becomes "000", "." goes.
+    // No reservation: the usual result ("12000") fits in the string itself.
     constexpr std::string_view kSold = "已售";
     std::string result;
-    result.reserve(text.size() + 6);
     for (std::size_t i = 0; i < text.size();) {
         if (text.substr(i, kSold.size()) == kSold) {
             i += kSold.size();
@@ -24,10 +24,25 @@ std::string SalesTextToNumber(std::string_view text) {
     return result.empty() ? "0" : result;
 }
 
-bool InRange(std::string_view value, std::string_view low, std::string_view high) {
+void RangeBounds::Update(std::string_view low, std::string_view high) {
+    if (converted_ && low == lowText_ && high == highText_) return;
+    lowText_ = low;
+    highText_ = high;
+    low_ = TextToNumber(low);
+    high_ = TextToNumber(high);
+    converted_ = true;
+}
+
+bool RangeBounds::Contains(std::string_view value) const {
     constexpr double kTolerance = 0.0000001;
     const double v = TextToNumber(value);
-    return v - TextToNumber(low) >= -kTolerance && v - TextToNumber(high) <= kTolerance;
+    return v - low_ >= -kTolerance && v - high_ <= kTolerance;
+}
+
+bool InRange(std::string_view value, std::string_view low, std::string_view high) {
+    RangeBounds bounds;
+    bounds.Update(low, high);
+    return bounds.Contains(value);
 }
 
 }  // namespace corvanta

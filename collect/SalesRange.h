@@ -12,4 +12,19 @@ std::string SalesTextToNumber(std::string_view text);
 // Both bounds inclusive within 1e-7; each text is taken by its leading number (else 0).
 bool InRange(std::string_view value, std::string_view low, std::string_view high);
 
+// The bounds of InRange kept as numbers, converted again only when their texts change: a
+// collector tests every product against boxes that seldom change during a run.
+class RangeBounds {
+public:
+    void Update(std::string_view low, std::string_view high);
+    bool Contains(std::string_view value) const;
+
+private:
+    std::string lowText_;
+    std::string highText_;
+    double low_ = 0;
+    double high_ = 0;
+    bool converted_ = false;
+};
+
 }  // namespace corvanta

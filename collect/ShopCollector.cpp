@@ -1,5 +1,6 @@
 #include "collect/ShopCollector.h"
 
+#include <array>
 #include <vector>
 
 #include "collect/MakeRow.h"
@@ -25,6 +26,9 @@ constexpr int kUserId = 1, kShopCount = 2, kStatus = 3, kSeen = 4, kRejected = 5
 
 constexpr int kAllPages = 99999;
 
+// Price low, price high, sales low, sales high.
+constexpr std::array<std::string_view, 4> kRangeBoxes = {"过滤_价格1", "过滤_价格2", "过滤_销量1", "过滤_销量2"};
+
 struct ShopCounters {
     long long seen = 0;
     long long rejected = 0;
@@ -35,14 +39,15 @@ struct ShopCounters {
 int CollectPage(WindowPort& window, const CollectorConfig& config, int row, const std::string& userId, int page,
                 NativeJsonDocument& document, ShopCounters& counters, std::string& shopCount,
                 std::string& failure) {
-    const FetchResult fetched = FetchWithRetries(
+    FetchResult fetched = FetchWithRetries(
         [&](int& status) { return ShopPageRequest(config, userId, page, status); }, config.retryPauseMs);
     if (!fetched.Ok()) {
         failure = fetched.failure;
         return -1;
     }
-    if (!document.ParseText(fetched.body)) {
-        failure = fetched.body.empty() ? "响应为空" : "响应不是JSON";
+    const bool empty = fetched.body.empty();
+    if (!document.ParseTextInPlace(std::move(fetched.body))) {
+        failure = empty ? "响应为空" : "响应不是JSON";
         return -1;
     }
     failure = PlatformErrorReason(document.NodeValueText("error_msg"), document.NodeJson("result"));
@@ -54,6 +59,11 @@ int CollectPage(WindowPort& window, const CollectorConfig& config, int row, cons
     // The shop count is remembered per product; it is the same on the whole page.
     if (count > 0) shopCount = document.NodeJson("itemSize");
     const NativeJsonNode products = document.Find("products");
+    std::array<std::string, kRangeBoxes.size()> ranges;
+    RangeBounds priceRange;
+    RangeBounds salesRange;
+    std::vector<std::vector<std::string>> kept;
+    kept.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const NativeJsonNode item = products.Element({}, static_cast<std::size_t>(i));
         std::string title = item.NodeValueText("productTitle");
@@ -62,16 +72,20 @@ int CollectPage(WindowPort& window, const CollectorConfig& config, int row, cons
         std::string image = item.NodeValueText("imageUrl");
         std::string sales = SalesTextToNumber(item.NodeValueText("volumeDesc"));
         // The ranges are read for every product, so an edit during a run applies at once.
-        const bool keep = InRange(price, window.Text("过滤_价格1"), window.Text("过滤_价格2")) &&
-                          InRange(sales, window.Text("过滤_销量1"), window.Text("过滤_销量2"));
+        window.ReadTexts(kRangeBoxes, ranges);
+        priceRange.Update(ranges[0], ranges[1]);
+        salesRange.Update(ranges[2], ranges[3]);
+        const bool keep = priceRange.Contains(price) && salesRange.Contains(sales);
         if (!keep) {
             ++counters.rejected;
             continue;
         }
         ++counters.kept;
-        window.AppendRow(kResults, MakeRow(std::string(), std::move(title), ProductPageLink(config, itemId),
-                                           std::move(sales), std::move(price), userId, std::move(image)));
+        kept.push_back(MakeRow(std::string(), std::move(title), ProductPageLink(config, itemId), std::move(sales),
+                               std::move(price), userId, std::move(image)));
     }
+    // The page's rows in one trip to the window, in product order.
+    if (!kept.empty()) window.AppendRows(kResults, std::move(kept));
     window.SetCell(kTasks, row, kRejected, std::to_string(counters.rejected));
     window.SetCell(kTasks, row, kKept, std::to_string(counters.kept));
     window.SetCell(kTasks, row, kShopCount, shopCount);

@@ -104,6 +104,53 @@ TEST_F(ShopCollectorTest, RangesFilterEveryProduct) {
     for (const auto& row : window_.Rows("超级列表框1")) EXPECT_EQ(row[4].front(), '"') << row[4];
 }
 
+// A port that lowers the top price to nothing once `products` products have read their ranges,
+// as a user editing the box in the middle of a page would.
+class EditingPort final : public WindowPort {
+public:
+    EditingPort(WindowPort& inner, MemoryWindow& window, int products)
+        : inner_(inner), window_(window), left_(products) {}
+    void ReadTexts(std::span<const std::string_view> controls, std::span<std::string> texts) override {
+        if (left_-- == 0) window_.SetText("过滤_价格2", "-1");
+        inner_.ReadTexts(controls, texts);
+    }
+    std::string Text(std::string_view c) override { return inner_.Text(c); }
+    int CurrentIndex(std::string_view c) override { return inner_.CurrentIndex(c); }
+    bool IsChecked(std::string_view c) override { return inner_.IsChecked(c); }
+    int RowCount(std::string_view l) override { return inner_.RowCount(l); }
+    std::string Cell(std::string_view l, int r, int c) override { return inner_.Cell(l, r, c); }
+    void AppendRow(std::string_view l, std::vector<std::string> cells, bool numbered) override {
+        inner_.AppendRow(l, std::move(cells), numbered);
+    }
+    void SetCell(std::string_view l, int r, int c, std::string t) override { inner_.SetCell(l, r, c, std::move(t)); }
+    void ClearRows(std::string_view l) override { inner_.ClearRows(l); }
+    void SetCaption(std::string_view b, std::string t) override { inner_.SetCaption(b, std::move(t)); }
+    void SetEnabled(std::string_view c, bool e) override { inner_.SetEnabled(c, e); }
+    void SetProgressMaximum(std::string_view b, int m) override { inner_.SetProgressMaximum(b, m); }
+    void SetProgress(std::string_view b, int p) override { inner_.SetProgress(b, p); }
+    bool AskYesNo(std::string_view q) override { return inner_.AskYesNo(q); }
+    void Notify(std::string_view m) override { inner_.Notify(m); }
+    std::string ClipboardText() override { return inner_.ClipboardText(); }
+    void SetClipboardText(std::string t) override { inner_.SetClipboardText(std::move(t)); }
+
+private:
+    WindowPort& inner_;
+    MemoryWindow& window_;
+    int left_;
+};
+
+TEST_F(ShopCollectorTest, ARangeEditAppliesFromTheNextProduct) {
+    AddShop(ShopWithProducts(50, 400).userId);
+    RunWorker([&](WindowPort& port, const CollectorConfig& config) {
+        EditingPort editing(port, window_, 10);
+        ShopCollector(editing, config);
+    });
+    const auto task = window_.Rows("list_task")[0];
+    EXPECT_EQ(task[6], "10");  // kept before the edit
+    EXPECT_EQ(task[5], "40");  // rejected after it
+    EXPECT_EQ(window_.RowCount("超级列表框1"), 10);
+}
+
 TEST_F(ShopCollectorTest, FailedPagesMarkTheRowFailedAndTheNextRunFinishesIt) {
     for (const sim::FaultKind kind : FailingFaults()) {
         SCOPED_TRACE(FaultName(kind));
