@@ -1,9 +1,15 @@
 // Whole-shop collection against the simulator, side by side with the bare requests of the same
 // pages through WebGet: what the collector adds (parsing, filtering, rows) over the network.
+//
+// The two are measured in pairs, shop by shop (the bare requests of a shop's pages, then the
+// collector on that shop, the order swapped every other shop), because this machine's speed
+// drifts by more than the difference being measured: runs of one side after the other compare
+// two different moments. Each repetition covers every shop once; the ratio printed is the
+// median over the repetitions of collector time over bare time.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +26,8 @@ namespace {
 constexpr int kShops = 200;
 constexpr int kPages = 5;
 
+using Clock = std::chrono::steady_clock;
+
 corvanta::DemoPlatform* platform = nullptr;
 corvanta::CollectorConfig config;
 std::vector<std::string> userIds;  // shops with at least kPages full pages
@@ -32,56 +40,74 @@ void PickShops() {
     }
 }
 
-void RunShops(corvanta::MemoryWindow& window, benchmark::State& state);
+double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-void BM_ShopCollector(benchmark::State& state) {
-    for (auto _ : state) {
-        // Setting up and tearing down the in-memory window is not the collector's work.
-        state.PauseTiming();
-        auto window = std::make_unique<corvanta::MemoryWindow>();
-        RunShops(*window, state);
-        state.PauseTiming();
-        window.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kShops * kPages);
+// The window of one repetition: the tab's ranges wide open, results kept across shops as in
+// a real run.
+std::unique_ptr<corvanta::MemoryWindow> NewWindow() {
+    auto window = std::make_unique<corvanta::MemoryWindow>();
+    for (const std::string& list : corvanta::ListNames()) window->AddList(list, corvanta::ColumnTitles(list));
+    window->SetText("过滤_采集页数", std::to_string(kPages));
+    window->SetText("过滤_价格1", "0");
+    window->SetText("过滤_价格2", "999999");
+    window->SetText("过滤_销量1", "0");
+    window->SetText("过滤_销量2", "999999");
+    return window;
 }
 
-void RunShops(corvanta::MemoryWindow& window, benchmark::State& state) {
-    {
-        for (const std::string& list : corvanta::ListNames()) window.AddList(list, corvanta::ColumnTitles(list));
-        for (const std::string& id : userIds) window.AppendRow("list_task", {"", id, "", "", "", "", ""});
-        window.SetText("过滤_采集页数", std::to_string(kPages));
-        window.SetText("过滤_价格1", "0");
-        window.SetText("过滤_价格2", "999999");
-        window.SetText("过滤_销量1", "0");
-        window.SetText("过滤_销量2", "999999");
-        auto port = window.PortFor();
-        state.ResumeTiming();
-        corvanta::ShopCollector(*port, config);
-        if (window.Cell("list_task", kShops - 1, 3) != "采集完成") state.SkipWithError("a shop failed");
-    }
+// The shop's pages through the collector, with the shop as the only task row.
+double CollectShop(corvanta::MemoryWindow& window, const std::string& userId, benchmark::State& state) {
+    auto port = window.PortFor();
+    port->ClearRows("list_task");
+    port->AppendRow("list_task", {"", userId, "", "", "", "", ""});
+    const Clock::time_point start = Clock::now();
+    corvanta::ShopCollector(*port, config);
+    const double seconds = Seconds(start);
+    if (window.Cell("list_task", 0, 3) != "采集完成") state.SkipWithError("a shop failed");
+    return seconds;
 }
 
-void BM_BareWebGet(benchmark::State& state) {
+// The same pages through WebGet alone, with the collector's request.
+double FetchShop(const std::string& userId, benchmark::State& state) {
+    const Clock::time_point start = Clock::now();
+    for (int page = 1; page <= kPages; ++page) {
+        int status = 0;
+        std::string cookie = config.miniProgramCookie;
+        benchmark::DoNotOptimize(corvanta::WebGet(
+            "https://" + config.miniProgramHost + "/rest/app/gmp/main/ks/program/shelf/list?__NS_sig3=" +
+                config.nsSig3 + "&userId=" + userId + "&page=" + std::to_string(page),
+            true, &cookie, nullptr, {}, nullptr, &status));
+        if (status != 200) state.SkipWithError("a request failed");
+    }
+    return Seconds(start);
+}
+
+void BM_ShopCollectorVsBareWebGet(benchmark::State& state) {
+    double collector = 0;
+    double bare = 0;
     for (auto _ : state) {
-        for (const std::string& id : userIds) {
-            for (int page = 1; page <= kPages; ++page) {
-                int status = 0;
-                std::string cookie = config.miniProgramCookie;
-                benchmark::DoNotOptimize(corvanta::WebGet(
-                    "https://" + config.miniProgramHost + "/rest/app/gmp/main/ks/program/shelf/list?__NS_sig3=" +
-                        config.nsSig3 + "&userId=" + id + "&page=" + std::to_string(page),
-                    true, &cookie, nullptr, {}, nullptr, &status));
-                if (status != 200) state.SkipWithError("a request failed");
+        auto window = NewWindow();
+        double iterationCollector = 0;
+        for (std::size_t shop = 0; shop < userIds.size(); ++shop) {
+            if (shop % 2 == 0) {
+                bare += FetchShop(userIds[shop], state);
+                iterationCollector += CollectShop(*window, userIds[shop], state);
+            } else {
+                iterationCollector += CollectShop(*window, userIds[shop], state);
+                bare += FetchShop(userIds[shop], state);
             }
         }
+        collector += iterationCollector;
+        state.SetIterationTime(iterationCollector);  // the table shows the collector's time
+        window.reset();  // releasing 50 000 rows is not the collector's work (and is not timed)
     }
-    state.SetItemsProcessed(state.iterations() * kShops * kPages);
+    const double pages = static_cast<double>(state.iterations()) * kShops * kPages;
+    state.counters["bare_us_per_page"] = bare / pages * 1e6;
+    state.counters["collector_us_per_page"] = collector / pages * 1e6;
+    state.counters["ratio"] = bare > 0 ? collector / bare : 0;
 }
 
-BENCHMARK(BM_ShopCollector)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareWebGet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShopCollectorVsBareWebGet)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 
@@ -100,6 +126,6 @@ int main(int argc, char** argv) {
     corvanta::bench::MedianRateReporter reporter;
     corvanta::bench::RunInterleaved(argc, argv, 11, reporter);
     // How many times longer the collector takes than the bare requests (1.2 = 20 % overhead).
-    reporter.PrintRatio("shop_collector_vs_bare_webget", "BM_BareWebGet", "BM_ShopCollector");
+    reporter.PrintMedianCounter("shop_collector_vs_bare_webget", "BM_ShopCollectorVsBareWebGet", "ratio");
     return 0;
 }

@@ -20,10 +20,12 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && rate != run.counters.end()) {
-                medians_[run.run_name.function_name] = rate->second.value;
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+            for (const auto& [counter, value] : run.counters) {
+                counterMedians_[run.run_name.function_name + "/" + counter] = value.value;
             }
+            const auto rate = run.counters.find("items_per_second");
+            if (rate != run.counters.end()) medians_[run.run_name.function_name] = rate->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -36,8 +38,15 @@ public:
         std::printf("ratio %s: %.3f\n", name, top->second / bottom->second);
     }
 
+    // A ratio a benchmark measured itself, as the counter `counter`: its median.
+    void PrintMedianCounter(const char* name, const std::string& benchmark, const std::string& counter) const {
+        const auto found = counterMedians_.find(benchmark + "/" + counter);
+        if (found != counterMedians_.end()) std::printf("ratio %s: %.3f\n", name, found->second);
+    }
+
 private:
     std::map<std::string, double> medians_;
+    std::map<std::string, double> counterMedians_;
 };
 
 // Runs every registered benchmark through `reporter`, with `repetitions` interleaved
