@@ -142,7 +142,7 @@ private:
     int ReadValue(std::size_t& p, JsonNode* node, bool checkAfter = true);
     int ReadLiteral(std::size_t& p, JsonNode* node);
     int CheckAfterScalar(std::size_t& p) const;
-    int ReadMember(std::size_t& p);
+    int ReadMembers(std::size_t& p);
     int ReadElement(std::size_t& p, char c);
     JsonNode* NewChild(Frame& frame);
     void Open(std::size_t& p, JsonNode* node, char bracket);
@@ -359,20 +359,30 @@ int Parser::ReadElement(std::size_t& p, char c) {
     return ReadValue(p, child);
 }
 
-// A member of the innermost object from its key at `p` on. The usual member (key, colon and
-// value) is read in one go; anything else leaves the frame in the state reached, and the main
-// loop goes on from there with the same rules.
-int Parser::ReadMember(std::size_t& p) {
-    Frame& frame = frames_.back();
-    if (int code = ReadString(p, frame.key, frame.keySize)) return code;
-    frame.state = State::kColon;
-    p = SkipBlanks(p);
-    if (p == size_ || text_[p] != ':') return 0;
-    ++p;
-    frame.state = State::kValue;
-    p = SkipBlanks(p);
-    if (p == size_) return 0;
-    return ReadElement(p, text_[p]);
+// Members of the innermost object from a key at `p` on. Usual members (key, colon, scalar
+// value, comma) are read one after another here; anything else leaves the frame in the state
+// reached, and the main loop goes on from there with the same rules.
+int Parser::ReadMembers(std::size_t& p) {
+    for (;;) {
+        Frame& frame = frames_.back();
+        if (int code = ReadString(p, frame.key, frame.keySize)) return code;
+        frame.state = State::kColon;
+        p = SkipBlanks(p);
+        if (p == size_ || text_[p] != ':') return 0;
+        ++p;
+        frame.state = State::kValue;
+        p = SkipBlanks(p);
+        if (p == size_) return 0;
+        const char c = text_[p];
+        if (int code = ReadElement(p, c)) return code;
+        if (c == '{' || c == '[') return 0;  // a container opened: its own frame goes on
+        // After a scalar the cursor is on what follows it.
+        if (p == size_ || text_[p] != ',') return 0;
+        ++p;
+        frames_.back().state = State::kKey;
+        p = SkipBlanks(p);
+        if (p == size_ || (text_[p] != '"' && text_[p] != '\'')) return 0;
+    }
 }
 
 int Parser::Run(JsonNode* target, std::size_t& p) {
@@ -416,7 +426,7 @@ int Parser::Run(JsonNode* target, std::size_t& p) {
             [[fallthrough]];
         case State::kKey:
             if (c == '"' || c == '\'') {
-                if (int code = ReadMember(p)) return code;
+                if (int code = ReadMembers(p)) return code;
                 continue;
             }
             return c == ']' ? kValueSyntax : kObjectSyntax;
