@@ -10,7 +10,7 @@ std::string SalesTextToNumber(std::string_view text) {
     constexpr std::string_view kSold = "已售";
     std::string result;
     for (std::size_t i = 0; i < text.size();) {
-        if (text.substr(i, kSold.size()) == kSold) {
+        if (text[i] == kSold[0] && text.substr(i, kSold.size()) == kSold) {
             i += kSold.size();
             continue;
         }
