@@ -1,5 +1,6 @@
 // Parse, print, parse the print again: whatever parses must print as text that parses, and
-// after one round the print must be stable.
+// after one round the print must be stable. Parsing the text in place must give the same
+// outcome as parsing a copy.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t position = 0;
         const bool parsed = document.ParseText(text, options, &code, &position);
         if (position > size || parsed != (code == 0)) std::abort();
+        NativeJsonDocument inPlace;
+        int inPlaceCode = 1;
+        std::size_t inPlacePosition = 0;
+        inPlace.ParseTextInPlace(std::string(text), options, &inPlaceCode, &inPlacePosition);
+        if (inPlaceCode != code || inPlacePosition != position || inPlace.NodeJson("") != document.NodeJson("")) {
+            std::abort();
+        }
         if (!parsed) {
             if (document.NodeType("") != corvanta::kJsonNull) std::abort();
             continue;
