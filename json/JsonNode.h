@@ -46,6 +46,19 @@ struct JsonNode {
     JsonNode** buckets;
     std::size_t bucketCount;
 
+    // Makes the node an empty value of `newType`; its key, parent and place stay.
+    void ResetValue(int newType) {
+        type = newType;
+        hasNumber = false;
+        integer = 0;
+        text = nullptr;
+        textSize = 0;
+        items = nullptr;
+        count = capacity = 0;
+        buckets = nullptr;
+        bucketCount = 0;
+    }
+
     std::string_view Key() const { return {key, keySize}; }
     std::string_view Text() const { return {text, textSize}; }
 };

@@ -58,17 +58,8 @@ JsonNode* NativeJsonArena::NewNode(int type) {
     node->key = nullptr;
     node->keySize = 0;
     node->keyHash = 0;
-    node->type = type;
     node->isRoot = false;
-    node->hasNumber = false;
-    node->integer = 0;
-    node->text = nullptr;
-    node->textSize = 0;
-    node->items = nullptr;
-    node->count = 0;
-    node->capacity = 0;
-    node->buckets = nullptr;
-    node->bucketCount = 0;
+    node->ResetValue(type);
     return node;
 }
 

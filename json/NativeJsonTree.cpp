@@ -44,25 +44,22 @@ void GrowList(NativeJsonArena& arena, JsonNode* container, std::size_t needed) {
     container->capacity = capacity;
 }
 
-// Keys are mostly short names of similar length ("productTitle", "productPrice"): for up to
-// sixteen bytes, two overlapping word loads compare them without a library call.
+// Two overlapping word loads from each side: the first and the last `sizeof(Word)` bytes.
+template <typename Word>
+bool SameWords(const char* a, const char* b, std::size_t size) {
+    Word a1, a2, b1, b2;
+    std::memcpy(&a1, a, sizeof(Word));
+    std::memcpy(&b1, b, sizeof(Word));
+    std::memcpy(&a2, a + size - sizeof(Word), sizeof(Word));
+    std::memcpy(&b2, b + size - sizeof(Word), sizeof(Word));
+    return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+}
+
+// Keys are mostly short names of similar length ("productTitle", "productPrice"): up to
+// sixteen bytes compare without a library call.
 bool SameBytes(const char* a, const char* b, std::size_t size) {
-    if (size >= 8 && size <= 16) {
-        std::uint64_t a1, a2, b1, b2;
-        std::memcpy(&a1, a, 8);
-        std::memcpy(&b1, b, 8);
-        std::memcpy(&a2, a + size - 8, 8);
-        std::memcpy(&b2, b + size - 8, 8);
-        return ((a1 ^ b1) | (a2 ^ b2)) == 0;
-    }
-    if (size >= 4 && size < 8) {
-        std::uint32_t a1, a2, b1, b2;
-        std::memcpy(&a1, a, 4);
-        std::memcpy(&b1, b, 4);
-        std::memcpy(&a2, a + size - 4, 4);
-        std::memcpy(&b2, b + size - 4, 4);
-        return ((a1 ^ b1) | (a2 ^ b2)) == 0;
-    }
+    if (size >= 8 && size <= 16) return SameWords<std::uint64_t>(a, b, size);
+    if (size >= 4 && size < 8) return SameWords<std::uint32_t>(a, b, size);
     return size == 0 || std::memcmp(a, b, size) == 0;
 }
 
@@ -78,17 +75,7 @@ std::uint32_t HashKey(std::string_view key) {
     return hash;
 }
 
-void ResetNode(JsonNode* node, int type) {
-    node->type = type;
-    node->hasNumber = false;
-    node->integer = 0;
-    node->text = nullptr;
-    node->textSize = 0;
-    node->items = nullptr;
-    node->count = node->capacity = 0;
-    node->buckets = nullptr;
-    node->bucketCount = 0;
-}
+void ResetNode(JsonNode* node, int type) { node->ResetValue(type); }
 
 void MoveValue(JsonNode* target, JsonNode* source) {
     target->type = source->type;
