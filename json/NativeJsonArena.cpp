@@ -9,12 +9,44 @@ namespace corvanta {
 namespace {
 constexpr std::size_t kAlign = 16;  // the block header keeps the data 16-byte aligned
 constexpr std::size_t RoundUp(std::size_t size) { return (size + 7) & ~static_cast<std::size_t>(7); }
+
+// The largest block of the last arena this thread released, kept for the next one (up to
+// kLargestSpare): collectors make a document per shop or per product, and each would
+// otherwise start again from fresh memory.
+constexpr std::size_t kLargestSpare = std::size_t{1} << 20;
+
+struct SpareBlock {
+    void* memory = nullptr;
+    std::size_t size = 0;  // usable bytes after the header
+    ~SpareBlock() { std::free(memory); }
+};
+thread_local SpareBlock spare;
+
+// Keeps `memory` (a block of `size` usable bytes) as the spare if it suits better than the
+// one kept; frees whichever is not kept.
+void OfferSpare(void* memory, std::size_t size) {
+    if (size > kLargestSpare || size <= spare.size) {
+        std::free(memory);
+        return;
+    }
+    std::free(spare.memory);
+    spare.memory = memory;
+    spare.size = size;
+}
 }  // namespace
 
 void NativeJsonArena::ThrowTooBig() { throw std::bad_alloc(); }
 
 NativeJsonArena::Block* NativeJsonArena::NewBlock(std::size_t size) {
     if (size > kMaxBytes) ThrowTooBig();
+    if (spare.memory && spare.size >= size) {
+        Block* block = static_cast<Block*>(spare.memory);
+        block->previous = nullptr;
+        block->size = spare.size;
+        spare.memory = nullptr;
+        spare.size = 0;
+        return block;
+    }
     void* memory = std::malloc(kAlign + size);
     if (!memory) throw std::bad_alloc();
     Block* block = static_cast<Block*>(memory);
@@ -74,7 +106,7 @@ void NativeJsonArena::Release() {
     for (Block* list : {current_, dedicated_}) {
         while (list) {
             Block* previous = list->previous;
-            std::free(list);
+            OfferSpare(list, list->size);
             list = previous;
         }
     }
