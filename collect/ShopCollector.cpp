@@ -71,7 +71,7 @@ int CollectPage(WindowPort& window, const CollectorConfig& config, int row, cons
         std::string price = item.NodeJson("productPrice");
         std::string image = item.NodeValueText("imageUrl");
         std::string sales = SalesTextToNumber(item.NodeValueText("volumeDesc"));
-        // The ranges are read for every product, so an edit during a run applies at once.
+        // The ranges are read for every product: an edit during a run applies from the next one.
         window.ReadTexts(kRangeBoxes, ranges);
         priceRange.Update(ranges[0], ranges[1]);
         salesRange.Update(ranges[2], ranges[3]);

@@ -82,8 +82,8 @@ void* NativeJsonArena::Allocate(std::size_t size) {
 }
 
 JsonNode* NativeJsonArena::NewNode(int type) {
-    // Field by field: value-initialising the whole node compiles to a string store whose
-    // start-up cost dominated parsing, which makes a node per value.
+    // Field by field: value-initialising the whole node compiled to a `rep stos`, whose
+    // start-up cost was a sixth of parsing (a parse makes a node per value).
     JsonNode* node = new (Allocate(sizeof(JsonNode))) JsonNode;
     node->parent = nullptr;
     node->next = nullptr;

@@ -28,7 +28,7 @@ public:
     // A copy of the text; null for an empty text.
     const char* CopyText(std::string_view text);
 
-    // Frees every block.
+    // Frees every block; the largest (up to 1 MiB) waits for this thread's next new block.
     void Release();
     // Frees everything but one block, as large as the last parse needed (up to a limit).
     void Reset();

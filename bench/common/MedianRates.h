@@ -1,7 +1,8 @@
 #pragma once
 // Comparisons between benchmarks of one run: each benchmark's median items per second over
 // interleaved repetitions, since on a shared machine one run says more about the load than
-// about the code. Printed after the table as "ratio NAME: VALUE".
+// about the code; or the median of a ratio that one benchmark measured itself in pairs.
+// Printed after the table as "ratio NAME: VALUE".
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
