@@ -14,6 +14,9 @@ function(corvanta_folder_library name)
   endif()
 endfunction()
 
+# The team's shared folder (test data such as the JSON test suite) stands next to the checkout.
+set(CORVANTA_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" CACHE PATH "The shared folder with the test data")
+
 # corvanta_test(NAME SOURCES ... [LIBS ...] [LABELS ...]): one GoogleTest program, one CTest entry.
 function(corvanta_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -21,7 +24,7 @@ function(corvanta_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     CORVANTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    CORVANTA_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+    CORVANTA_SHARED_DIR="${CORVANTA_SHARED_DIR}")
   add_test(NAME ${name} COMMAND ${name})
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
