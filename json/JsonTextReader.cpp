@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json/JsonDocument.h"
+#include "platform/Utf8Sequence.h"
 
 namespace corvanta {
 namespace {
@@ -24,38 +25,6 @@ inline bool WordNeedsCare(std::uint64_t word) {
     std::uint64_t backslash = word ^ (kOnes * '\\');
     backslash = (backslash - kOnes) & ~backslash;
     return ((control | quote | backslash | word) & kHighs) != 0;
-}
-
-// Length of the valid UTF-8 sequence at p, or 0 when it is invalid; `skip` is then the length
-// of its longest valid prefix (at least 1), which one U+FFFD replaces.
-inline std::size_t Utf8Length(const unsigned char* p, const unsigned char* end, std::size_t& skip) {
-    unsigned char lead = p[0];
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        skip = 1;
-        return 0;
-    }
-    std::size_t i = 1;
-    for (; i < length; ++i) {
-        if (p + i >= end) break;
-        unsigned char c = p[i];
-        if (i == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) break;
-    }
-    if (i == length) return length;
-    skip = i;
-    return 0;
 }
 
 inline bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
@@ -211,8 +180,8 @@ bool Reader::ReadString(const char*& text, std::uint32_t& size, std::uint8_t& fl
             continue;
         }
         std::size_t skip = 0;
-        std::size_t length = Utf8Length(reinterpret_cast<const unsigned char*>(p_),
-                                        reinterpret_cast<const unsigned char*>(end_), skip);
+        std::size_t length = Utf8SequenceLength(reinterpret_cast<const unsigned char*>(p_),
+                                                reinterpret_cast<const unsigned char*>(end_), skip);
         if (length == 0) return ReadStringSlow(start, text, size, flags);
         if (length == 3 && c == 0xE2 && std::string_view(p_, 3) == kPlaceholder) {
             flags |= JsonValue::kHasPlaceholder;
@@ -251,8 +220,8 @@ bool Reader::ReadStringSlow(const char* start, const char*& text, std::uint32_t&
         if (c < 0x20) return Fail(kJsonBadString, "Control character in string");
         if (c >= 0x80) {
             std::size_t skip = 0;
-            std::size_t length = Utf8Length(reinterpret_cast<const unsigned char*>(p_),
-                                            reinterpret_cast<const unsigned char*>(end_), skip);
+            std::size_t length = Utf8SequenceLength(reinterpret_cast<const unsigned char*>(p_),
+                                                    reinterpret_cast<const unsigned char*>(end_), skip);
             if (length == 0) {
                 scratch_ += kReplacement;
                 p_ += skip;

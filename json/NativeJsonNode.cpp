@@ -217,8 +217,6 @@ std::string NativeJsonNode::NodeJson(std::string_view path, bool pretty, bool es
                                      std::size_t initialBufferSize) const {
     const JsonNode* node = Resolve(Node(), path);
     if (!node) return {};
-    // A number prints as its literal: the usual read of ids and prices needs no printer.
-    if ((node->type == kJsonInteger || node->type == kJsonDouble) && node->textSize) return std::string(node->Text());
     // The starting size is a hint; a text too large for memory reads as missing.
     constexpr std::size_t kLargestHint = std::size_t{16} << 20;
     try {

@@ -60,8 +60,14 @@ struct MemoryWindow::State {
         if (observer) observer(change);
     }
 
-    void AppendRow(std::string_view list, std::vector<std::string> cells, bool numbered) {
+    void AppendRows(std::string_view list, std::vector<std::vector<std::string>>& rows, bool numbered) {
         List& target = ListNamed(list);
+        for (std::vector<std::string>& cells : rows) AppendTo(target, list, std::move(cells), numbered);
+    }
+    void AppendRow(std::string_view list, std::vector<std::string> cells, bool numbered) {
+        AppendTo(ListNamed(list), list, std::move(cells), numbered);
+    }
+    void AppendTo(List& target, std::string_view list, std::vector<std::string> cells, bool numbered) {
         if (numbered) {
             if (cells.empty()) cells.emplace_back();
             cells[0] = std::to_string(target.rows.size() + 1);
@@ -170,7 +176,7 @@ public:
     void AppendRows(std::string_view list, std::vector<std::vector<std::string>> rows,
                     bool numbered) override {
         Write([&] {
-            for (std::vector<std::string>& cells : rows) state_->AppendRow(list, std::move(cells), numbered);
+            state_->AppendRows(list, rows, numbered);
         });
     }
     void SetCell(std::string_view list, int row, int column, std::string text) override {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/Utf8Sequence.h"
+
 namespace corvanta {
 
 namespace {
@@ -77,32 +79,11 @@ std::string Gb18030ToUtf8(std::string_view bytes) {
 
 namespace {
 
-// Length of the well-formed UTF-8 sequence at the start of `bytes`, or 0 when there is none
-// (overlong forms, surrogates and code points above U+10FFFF are not well-formed).
+// Length of the well-formed UTF-8 sequence at the start of `bytes`, or 0 when there is none.
 std::size_t SequenceLength(std::string_view bytes) {
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char c = at(0);
-    if (c < 0x80) return 1;
-    std::size_t extra = 0;
-    unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        extra = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        extra = 2;
-        if (c == 0xE0) low = 0xA0;
-        if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        extra = 3;
-        if (c == 0xF0) low = 0x90;
-        if (c == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (bytes.size() <= extra || at(1) < low || at(1) > high) return 0;
-    for (std::size_t i = 2; i <= extra; ++i) {
-        if (at(i) < 0x80 || at(i) > 0xBF) return 0;
-    }
-    return extra + 1;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t validPrefix = 0;
+    return Utf8SequenceLength(p, p + bytes.size(), validPrefix);
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include "bench/common/MedianRates.h"
 #include "collect/ListColumns.h"
 #include "collect/ShopCollector.h"
-#include "net/WebRequest.h"
 #include "platform/MemoryWindow.h"
 #include "sim/demo/DemoPlatform.h"
 
@@ -67,16 +66,13 @@ double CollectShop(corvanta::MemoryWindow& window, const std::string& userId, be
     return seconds;
 }
 
-// The same pages through WebGet alone, with the collector's request.
+// The same pages through WebGet alone: the collector's shelf request (one WebGet call), with
+// nothing done to the answers.
 double FetchShop(const std::string& userId, benchmark::State& state) {
     const Clock::time_point start = Clock::now();
     for (int page = 1; page <= kPages; ++page) {
         int status = 0;
-        std::string cookie = config.miniProgramCookie;
-        benchmark::DoNotOptimize(corvanta::WebGet(
-            "https://" + config.miniProgramHost + "/rest/app/gmp/main/ks/program/shelf/list?__NS_sig3=" +
-                config.nsSig3 + "&userId=" + userId + "&page=" + std::to_string(page),
-            true, &cookie, nullptr, {}, nullptr, &status));
+        benchmark::DoNotOptimize(corvanta::ShopPageRequest(config, userId, page, status));
         if (status != 200) state.SkipWithError("a request failed");
     }
     return Seconds(start);
