@@ -15,6 +15,29 @@ namespace {
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 constexpr std::string_view kReplacementGb18030 = "\x84\x31\xA4\x37";  // U+FFFD
 
+// Private-use characters that code page 936 and GB18030-2005 gave two-byte codes (vertical
+// forms and a few ideographs). GB18030-2022, which the C library follows, gave those codes to
+// the standard characters and left these with no code at all; they are written with their
+// code page 936 codes, which read back as the standard characters the codes now stand for.
+struct PrivateUseCode {
+    char32_t codePoint;
+    std::string_view bytes;
+};
+constexpr PrivateUseCode kPrivateUseCodes[] = {
+    {0xE78D, "\xA6\xD9"}, {0xE78E, "\xA6\xDA"}, {0xE78F, "\xA6\xDB"}, {0xE790, "\xA6\xDC"},
+    {0xE791, "\xA6\xDD"}, {0xE792, "\xA6\xDE"}, {0xE793, "\xA6\xDF"}, {0xE794, "\xA6\xEC"},
+    {0xE795, "\xA6\xED"}, {0xE796, "\xA6\xF3"}, {0xE816, "\xFE\x51"}, {0xE817, "\xFE\x52"},
+    {0xE818, "\xFE\x53"}, {0xE81E, "\xFE\x59"}, {0xE826, "\xFE\x61"}, {0xE82B, "\xFE\x66"},
+    {0xE82C, "\xFE\x67"}, {0xE831, "\xFE\x6C"}, {0xE832, "\xFE\x6D"}, {0xE83B, "\xFE\x76"},
+    {0xE843, "\xFE\x7E"}, {0xE854, "\xFE\x90"}, {0xE855, "\xFE\x91"}, {0xE864, "\xFE\xA0"},
+};
+
+// The code point of the three-byte UTF-8 sequence at the start of `utf8` (checked by the caller).
+char32_t ThreeByteCodePoint(std::string_view utf8) {
+    const auto at = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[i])); };
+    return ((at(0) & 0x0F) << 12) | ((at(1) & 0x3F) << 6) | (at(2) & 0x3F);
+}
+
 // One conversion descriptor per thread and direction: iconv_t is not safe to share, and
 // opening one per call is needlessly slow for the many small texts of a run.
 class Converter {
@@ -28,10 +51,10 @@ public:
 
     bool Usable() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
 
-    // Converts `input`; a sequence the decoder rejects costs one byte and adds `replacement`,
-    // or `euro` for a lone 0x80 when given.
-    std::string Convert(std::string_view input, std::string_view replacement,
-                        std::string_view euro = {}) {
+    // Converts `input`. Where the converter stops at a sequence it rejects, `rejected` is given
+    // the rest of the input, appends what stands for it and returns how many bytes it took.
+    template <typename Rejected>
+    std::string Convert(std::string_view input, Rejected rejected) {
         std::string out;
         if (!Usable()) return out;
         iconv(handle_, nullptr, nullptr, nullptr, nullptr);
@@ -46,11 +69,10 @@ public:
             out.append(buffer, static_cast<std::size_t>(to - buffer));
             if (done != static_cast<std::size_t>(-1)) continue;
             if (errno == E2BIG) continue;
-            // EILSEQ or EINVAL (truncated at the end): skip one byte and carry on.
-            const bool isEuro = !euro.empty() && static_cast<unsigned char>(*in) == 0x80;
-            out.append(isEuro ? euro : replacement);
-            ++in;
-            --inLeft;
+            // EILSEQ, or EINVAL for a sequence cut off at the end.
+            const std::size_t taken = rejected(std::string_view(in, inLeft), out);
+            in += taken;
+            inLeft -= taken;
             iconv(handle_, nullptr, nullptr, nullptr, nullptr);
         }
         char* to = buffer;
@@ -68,13 +90,31 @@ private:
 
 std::string Utf8ToGb18030(std::string_view utf8) {
     thread_local Converter converter("GB18030", "UTF-8");
-    return converter.Convert(utf8, kReplacementGb18030);
+    return converter.Convert(utf8, [](std::string_view rest, std::string& out) -> std::size_t {
+        const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
+        std::size_t validPrefix = 0;
+        const std::size_t length = Utf8SequenceLength(p, p + rest.size(), validPrefix);
+        if (length == 3) {
+            const char32_t codePoint = ThreeByteCodePoint(rest);
+            for (const PrivateUseCode& code : kPrivateUseCodes) {
+                if (code.codePoint != codePoint) continue;
+                out += code.bytes;
+                return 3;
+            }
+        }
+        out += kReplacementGb18030;
+        // A character without a code goes whole; a byte that starts no valid sequence, alone.
+        return length == 0 ? 1 : length;
+    });
 }
 
 std::string Gb18030ToUtf8(std::string_view bytes) {
     thread_local Converter converter("UTF-8", "GB18030");
-    // Code page 936 has the euro sign as the single byte 0x80, which GB18030 does not.
-    return converter.Convert(bytes, kReplacementUtf8, "\xE2\x82\xAC");
+    return converter.Convert(bytes, [](std::string_view rest, std::string& out) -> std::size_t {
+        // Code page 936 has the euro sign as the single byte 0x80, which GB18030 does not.
+        out += static_cast<unsigned char>(rest[0]) == 0x80 ? std::string_view("\xE2\x82\xAC") : kReplacementUtf8;
+        return 1;
+    });
 }
 
 namespace {

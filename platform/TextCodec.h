@@ -7,7 +7,10 @@
 
 namespace corvanta {
 
-// Lossless for valid UTF-8; bytes that are not valid UTF-8 are written as U+FFFD.
+// Lossless for valid UTF-8, with one exception: 24 private-use characters (U+E78D to U+E864)
+// that GB18030-2022 left without a code are written with their code page 936 codes, which read
+// back as the standard characters now assigned to those codes (U+E78D as U+FE10, for example).
+// Bytes that are not valid UTF-8 are written as U+FFFD.
 std::string Utf8ToGb18030(std::string_view utf8);
 // GBK input reads the same. Invalid or truncated sequences become U+FFFD; never throws.
 std::string Gb18030ToUtf8(std::string_view bytes);

@@ -22,6 +22,15 @@ TEST(TextCodecTest, GbkBytesReadTheSame) {
     EXPECT_EQ(Gb18030ToUtf8("\x80"), "€");  // code page 936's one single-byte extra
 }
 
+TEST(TextCodecTest, PrivateUseCharactersWithoutCodeKeepTheirCodePage936Codes) {
+    // U+E78D and U+E864 have no GB18030-2022 code; code page 936 writes them as A6D9 and FEA0,
+    // which now stand for U+FE10 and U+9FBB. Nothing around them is touched.
+    EXPECT_EQ(Utf8ToGb18030("a\xEE\x9E\x8D" "b\xEE\xA1\xA4"), "a\xA6\xD9" "b\xFE\xA0");
+    EXPECT_EQ(Gb18030ToUtf8("a\xA6\xD9" "b\xFE\xA0"), "a\xEF\xB8\x90" "b\xE9\xBE\xBB");
+    // The neighbouring private-use characters keep their four-byte codes and come back as such.
+    EXPECT_EQ(Gb18030ToUtf8(Utf8ToGb18030("\xEE\x9E\x8C\xEE\xA1\xA5")), "\xEE\x9E\x8C\xEE\xA1\xA5");
+}
+
 TEST(TextCodecTest, InvalidBytesBecomeReplacementCharacters) {
     const std::string replacement = "\xEF\xBF\xBD";
     EXPECT_EQ(Gb18030ToUtf8("a\xFF" "b"), "a" + replacement + "b");
