@@ -2,8 +2,8 @@
 // The disclaimer and licence a user must agree to once before the program opens.
 #include <QDialog>
 
-#include "platform/DisclaimerSettings.h"
 #include <memory>
+#include "platform/DisclaimerSettings.h"
 
 namespace Ui {
 class AgreementWindow;

@@ -13,7 +13,8 @@ void RegisterCollectorFeatures(const CollectorConfig& config) {
     features.SetWorker(Feature::WholeShopCollection, [config](WindowPort& window) { ShopCollector(window, config); });
     features.SetWorker(Feature::SelectionPoolCollection,
                        [config](WindowPort& window) { SelectionPoolRun(window, config); });
-    features.SetWorker(Feature::ShareLinkConversion, [config](WindowPort& window) { ShareLinkResolve(window, config); });
+    features.SetWorker(Feature::ShareLinkConversion,
+                       [config](WindowPort& window) { ShareLinkResolve(window, config); });
     features.SetWorker(Feature::ProductAnalysis, [config](WindowPort& window) { ProductAnalysis(window, config); });
     features.SetUiRoutine(Feature::PasteShareLinks,
                           [config](QWidget&, WindowPort& window) { PasteShareLinks(window, config); });

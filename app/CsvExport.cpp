@@ -22,47 +22,54 @@ struct ListCopy {
     std::vector<std::vector<std::string>> rows;
 };
 
-QString ToQ(const std::filesystem::path& path) {
-    return QString::fromStdU16String(path.generic_u16string());
-}
+QString ToQ(const std::filesystem::path& path) { return QString::fromStdU16String(path.generic_u16string()); }
 }  // namespace
 
-void CsvExport(WindowBridge& bridge, const StopToken& token, const std::string& list,
-               std::string& fileName) {
+void CsvExport(WindowBridge& bridge, const StopToken& token, const std::string& list, std::string& fileName) {
     if (fileName.empty()) fileName = ProposedCsvName();
-    const ListCopy copy = bridge.Call(token, [b = &bridge, list] {
-        ListCopy taken;
-        if (const ListModel* model = b->List(list)) {
-            taken.titles = model->Titles();
-            taken.rows = model->Rows();
-        }
-        return taken;
-    }, ListCopy());
+    const ListCopy copy = bridge.Call(
+        token,
+        [b = &bridge, list] {
+            ListCopy taken;
+            if (const ListModel* model = b->List(list)) {
+                taken.titles = model->Titles();
+                taken.rows = model->Rows();
+            }
+            return taken;
+        },
+        ListCopy());
     const std::string bytes = Utf8ToGb18030(BuildCsvText(copy.titles, copy.rows));
 
-    const QString proposed = ToQ(DesktopDir() / std::filesystem::path(std::u8string(
-                                                       fileName.begin(), fileName.end())));
-    QString chosen = bridge.Call(token, [b = &bridge, proposed] {
-        return FileDialog::SaveFileName(&b->Window(), QStringLiteral("保存文件CSV"), proposed,
-                                        QStringLiteral("*.csv"));
-    }, QString());
+    const QString proposed = ToQ(DesktopDir() / std::filesystem::path(std::u8string(fileName.begin(), fileName.end())));
+    QString chosen = bridge.Call(
+        token,
+        [b = &bridge, proposed] {
+            return FileDialog::SaveFileName(&b->Window(), QStringLiteral("保存文件CSV"), proposed,
+                                            QStringLiteral("*.csv"));
+        },
+        QString());
     if (chosen.isEmpty()) return;
     if (!chosen.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) chosen += QStringLiteral(".csv");
 
     const std::filesystem::path path(chosen.toStdU16String());
     if (WriteFileAtomically(path, bytes)) {
-        bridge.Call(token, [b = &bridge, chosen] {
-            if (MessageBox::Question(&b->Window(), QStringLiteral("文件写出成功,是否打开查看?"))) {
-                QDesktopServices::openUrl(QUrl::fromLocalFile(chosen));
-            }
-            return true;
-        }, false);
+        bridge.Call(
+            token,
+            [b = &bridge, chosen] {
+                if (MessageBox::Question(&b->Window(), QStringLiteral("文件写出成功,是否打开查看?"))) {
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(chosen));
+                }
+                return true;
+            },
+            false);
     } else {
-        bridge.Call(token, [b = &bridge] {
-            MessageBox::Critical(&b->Window(),
-                                 QStringLiteral("文件保存失败!.请检查文件是否占用或有无读取权限!"));
-            return true;
-        }, false);
+        bridge.Call(
+            token,
+            [b = &bridge] {
+                MessageBox::Critical(&b->Window(), QStringLiteral("文件保存失败!.请检查文件是否占用或有无读取权限!"));
+                return true;
+            },
+            false);
     }
 }
 

@@ -12,7 +12,6 @@ class WindowBridge;
 // thread, the text is built and written on the calling thread. An empty `fileName` is replaced
 // by a fresh proposed name. ".csv" is appended when the chosen name lacks it. The file is
 // replaced in one step, so a failed export leaves no partial file.
-void CsvExport(WindowBridge& bridge, const StopToken& token, const std::string& list,
-               std::string& fileName);
+void CsvExport(WindowBridge& bridge, const StopToken& token, const std::string& list, std::string& fileName);
 
 }  // namespace corvanta

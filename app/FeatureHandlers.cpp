@@ -10,9 +10,7 @@ void FeatureHandlers::SetUiRoutine(Feature feature, UiRoutine routine) {
     uiRoutines_[static_cast<int>(feature)] = std::move(routine);
 }
 
-WorkerRoutine FeatureHandlers::Worker(Feature feature) const {
-    return workers_[static_cast<int>(feature)];
-}
+WorkerRoutine FeatureHandlers::Worker(Feature feature) const { return workers_[static_cast<int>(feature)]; }
 
 UiRoutine FeatureHandlers::Ui(Feature feature) const { return uiRoutines_[static_cast<int>(feature)]; }
 

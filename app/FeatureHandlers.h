@@ -14,18 +14,18 @@ class QWidget;
 namespace corvanta {
 
 enum class Feature {
-    WholeShopCollection,     // 按钮3, worker, toggles
-    SelectionPoolCollection, // 按钮8, worker, one more run per click
-    ShareLinkConversion,     // 按钮6, worker, one more run per click
-    CopyIds,                 // 按钮7, UI thread
-    PasteShareLinks,         // 按钮1, UI thread
-    ProductAnalysis,         // 按钮17, worker, toggles
-    PasteLinks,              // 按钮18, UI thread
-    StoreProductListing,     // 按钮_读取店铺商品列表, worker, toggles
-    FlashSaleCreation,       // 按钮12, worker, toggles
-    FlashSaleListing,        // 按钮13, worker, toggles
-    FlashSaleCancellation,   // 按钮14, worker, toggles
-    StoreLogin,              // 按钮15 and 按钮16, UI thread
+    WholeShopCollection,      // 按钮3, worker, toggles
+    SelectionPoolCollection,  // 按钮8, worker, one more run per click
+    ShareLinkConversion,      // 按钮6, worker, one more run per click
+    CopyIds,                  // 按钮7, UI thread
+    PasteShareLinks,          // 按钮1, UI thread
+    ProductAnalysis,          // 按钮17, worker, toggles
+    PasteLinks,               // 按钮18, UI thread
+    StoreProductListing,      // 按钮_读取店铺商品列表, worker, toggles
+    FlashSaleCreation,        // 按钮12, worker, toggles
+    FlashSaleListing,         // 按钮13, worker, toggles
+    FlashSaleCancellation,    // 按钮14, worker, toggles
+    StoreLogin,               // 按钮15 and 按钮16, UI thread
 };
 
 using WorkerRoutine = std::function<void(WindowPort&)>;

@@ -22,8 +22,7 @@ QString FileDialog::SaveFileName(QWidget* owner, const QString& title, const QSt
         nextFileName.reset();
         return chosen;
     }
-    return QFileDialog::getSaveFileName(owner, title, proposedPath, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(owner, title, proposedPath, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 }  // namespace corvanta

@@ -17,9 +17,7 @@
 namespace corvanta {
 
 namespace {
-QString ToQ(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString ToQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::string TextOf(const WindowBridge& bridge, const std::string& name) {
     if (auto* edit = bridge.Control<QLineEdit>(name)) return edit->text().toStdString();
@@ -33,47 +31,62 @@ std::string TextOf(const WindowBridge& bridge, const std::string& name) {
 }  // namespace
 
 std::string GuiWindowPort::Text(std::string_view control) {
-    return bridge_.Call(token_, [b = &bridge_, name = std::string(control)] { return TextOf(*b, name); },
-                        std::string());
+    return bridge_.Call(
+        token_, [b = &bridge_, name = std::string(control)] { return TextOf(*b, name); }, std::string());
 }
 
 void GuiWindowPort::ReadTexts(std::span<const std::string_view> controls, std::span<std::string> texts) {
     std::vector<std::string> names(controls.begin(), controls.end());
-    std::vector<std::string> read = bridge_.Call(token_, [b = &bridge_, names = std::move(names)] {
-        std::vector<std::string> values;
-        values.reserve(names.size());
-        for (const std::string& name : names) values.push_back(TextOf(*b, name));
-        return values;
-    }, std::vector<std::string>(controls.size()));
+    std::vector<std::string> read = bridge_.Call(
+        token_,
+        [b = &bridge_, names = std::move(names)] {
+            std::vector<std::string> values;
+            values.reserve(names.size());
+            for (const std::string& name : names) values.push_back(TextOf(*b, name));
+            return values;
+        },
+        std::vector<std::string>(controls.size()));
     for (std::size_t i = 0; i < read.size() && i < texts.size(); ++i) texts[i] = std::move(read[i]);
 }
 
 int GuiWindowPort::CurrentIndex(std::string_view comboBox) {
-    return bridge_.Call(token_, [b = &bridge_, name = std::string(comboBox)] {
-        const auto* combo = b->Control<QComboBox>(name);
-        return combo ? combo->currentIndex() : -1;
-    }, -1);
+    return bridge_.Call(
+        token_,
+        [b = &bridge_, name = std::string(comboBox)] {
+            const auto* combo = b->Control<QComboBox>(name);
+            return combo ? combo->currentIndex() : -1;
+        },
+        -1);
 }
 
 bool GuiWindowPort::IsChecked(std::string_view checkBox) {
-    return bridge_.Call(token_, [b = &bridge_, name = std::string(checkBox)] {
-        const auto* box = b->Control<QAbstractButton>(name);
-        return box != nullptr && box->isChecked();
-    }, false);
+    return bridge_.Call(
+        token_,
+        [b = &bridge_, name = std::string(checkBox)] {
+            const auto* box = b->Control<QAbstractButton>(name);
+            return box != nullptr && box->isChecked();
+        },
+        false);
 }
 
 int GuiWindowPort::RowCount(std::string_view list) {
-    return bridge_.Call(token_, [b = &bridge_, name = std::string(list)] {
-        const ListModel* model = b->List(name);
-        return model ? model->RowCount() : 0;
-    }, 0);
+    return bridge_.Call(
+        token_,
+        [b = &bridge_, name = std::string(list)] {
+            const ListModel* model = b->List(name);
+            return model ? model->RowCount() : 0;
+        },
+        0);
 }
 
 std::string GuiWindowPort::Cell(std::string_view list, int row, int column) {
-    return bridge_.Call(token_, [b = &bridge_, name = std::string(list), row, column] {
-        const ListModel* model = b->List(name);
-        return model ? model->Cell(row, column) : std::string();
-    }, std::string());
+    return bridge_.Call(
+        token_,
+        [b = &bridge_, name = std::string(list), row, column] {
+            const ListModel* model = b->List(name);
+            return model ? model->Cell(row, column) : std::string();
+        },
+        std::string());
 }
 
 void GuiWindowPort::AppendRow(std::string_view list, std::vector<std::string> cells, bool numbered) {
@@ -117,27 +130,28 @@ void GuiWindowPort::SetProgress(std::string_view progressBar, int position) {
 }
 
 bool GuiWindowPort::AskYesNo(std::string_view question) {
-    return bridge_.Call(token_, [b = &bridge_, text = ToQ(question)] {
-        return MessageBox::Question(&b->Window(), text);
-    }, false);
+    return bridge_.Call(
+        token_, [b = &bridge_, text = ToQ(question)] { return MessageBox::Question(&b->Window(), text); }, false);
 }
 
 void GuiWindowPort::Notify(std::string_view message) {
-    bridge_.Call(token_, [b = &bridge_, text = ToQ(message)] {
-        MessageBox::Information(&b->Window(), text);
-        return true;
-    }, false);
+    bridge_.Call(
+        token_,
+        [b = &bridge_, text = ToQ(message)] {
+            MessageBox::Information(&b->Window(), text);
+            return true;
+        },
+        false);
 }
 
 std::string GuiWindowPort::ClipboardText() {
-    return bridge_.Call(token_, [] { return QGuiApplication::clipboard()->text().toStdString(); },
-                        std::string());
+    return bridge_.Call(
+        token_, [] { return QGuiApplication::clipboard()->text().toStdString(); }, std::string());
 }
 
 void GuiWindowPort::SetClipboardText(std::string text) {
-    bridge_.Post(token_, [text = std::move(text)] {
-        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-    });
+    bridge_.Post(token_,
+                 [text = std::move(text)] { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); });
 }
 
 }  // namespace corvanta

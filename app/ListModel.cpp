@@ -7,19 +7,14 @@ namespace corvanta {
 ListModel::ListModel(std::vector<ListColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)) {}
 
-int ListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : RowCount();
-}
+int ListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : RowCount(); }
 
-int ListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount();
-}
+int ListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount(); }
 
 QVariant ListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= RowCount() || index.column() >= ColumnCount()) return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        return QString::fromStdString(rows_[static_cast<size_t>(index.row())]
-                                           [static_cast<size_t>(index.column())]);
+        return QString::fromStdString(rows_[static_cast<size_t>(index.row())][static_cast<size_t>(index.column())]);
     }
     if (role == Qt::TextAlignmentRole && columns_[static_cast<size_t>(index.column())].rightAligned) {
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
@@ -86,8 +81,7 @@ void ListModel::Reorder(const std::vector<int>& order) {
     moved.reserve(order.size());
     for (int source : order) moved.push_back(std::move(rows_[static_cast<size_t>(source)]));
     for (size_t p = 0; p < moved.size(); ++p) rows_[p] = std::move(moved[p]);
-    emit dataChanged(index(0, 0), index(static_cast<int>(order.size()) - 1, ColumnCount() - 1),
-                     {Qt::DisplayRole});
+    emit dataChanged(index(0, 0), index(static_cast<int>(order.size()) - 1, ColumnCount() - 1), {Qt::DisplayRole});
 }
 
 }  // namespace corvanta

@@ -28,9 +28,10 @@ std::vector<int> CollatedOrder(const std::vector<std::string>& keys, bool ascend
     std::vector<QCollatorSortKey> sortKeys;
     sortKeys.reserve(keys.size());
     for (const auto& key : keys) sortKeys.push_back(collator.sortKey(QString::fromStdString(key)));
-    return SortOrder(static_cast<int>(keys.size()), [&](int a, int b) {
-        return sortKeys[static_cast<size_t>(a)].compare(sortKeys[static_cast<size_t>(b)]);
-    }, ascending);
+    return SortOrder(
+        static_cast<int>(keys.size()),
+        [&](int a, int b) { return sortKeys[static_cast<size_t>(a)].compare(sortKeys[static_cast<size_t>(b)]); },
+        ascending);
 }
 
 bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }

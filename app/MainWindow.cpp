@@ -9,18 +9,19 @@
 
 #include "app/CsvExport.h"
 #include "app/GuiWindowPort.h"
-#include "collect/ListColumns.h"
 #include "app/ListModel.h"
 #include "app/ListSort.h"
 #include "app/WindowBridge.h"
 #include "app/secrets/SecretStore.h"
+#include "collect/ListColumns.h"
 #include "collect/TaskListPaste.h"
 #include "net/WebDeviceCookie.h"
 #include "ui_MainWindow.h"
 
 namespace corvanta {
 
-MainWindow::MainWindow(SecretStore& secrets, QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::MainWindow>()), secrets_(secrets) {
+MainWindow::MainWindow(SecretStore& secrets, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::MainWindow>()), secrets_(secrets) {
     ui_->setupUi(this);
     move(50, 50);
     bridge_ = new WindowBridge(*this);
@@ -93,22 +94,19 @@ void MainWindow::SetUpLists() {
 
 void MainWindow::SetUpTokenBox() {
     QLineEdit* box = ui_->编辑框_token;
-    revealToken_ = box->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                  QLineEdit::TrailingPosition);
+    revealToken_ =
+        box->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
     revealToken_->setObjectName(QStringLiteral("动作_显示token"));
     revealToken_->setCheckable(true);
     revealToken_->setToolTip(QStringLiteral("显示token"));
-    connect(revealToken_, &QAction::toggled, box, [box](bool shown) {
-        box->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-    });
+    connect(revealToken_, &QAction::toggled, box,
+            [box](bool shown) { box->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
     connect(box, &QLineEdit::textChanged, this,
             [this](const QString& text) { secrets_.Write(SecretStore::kToken, text.toStdString()); });
-    connect(ui_->按钮20, &QPushButton::clicked, box,
-            [box] { box->setText(QGuiApplication::clipboard()->text()); });
+    connect(ui_->按钮20, &QPushButton::clicked, box, [box] { box->setText(QGuiApplication::clipboard()->text()); });
 }
 
-void MainWindow::AddTask(QAbstractButton* button, WorkerTask::Mode mode,
-                         std::function<WorkerRoutine()> routine) {
+void MainWindow::AddTask(QAbstractButton* button, WorkerTask::Mode mode, std::function<WorkerRoutine()> routine) {
     auto* task = new WorkerTask(*bridge_, *button, mode, std::move(routine), this);
     tasks_[button->objectName().toStdString()] = task;
     connect(button, &QAbstractButton::clicked, task, &WorkerTask::Click);

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include <memory>
 #include "app/FeatureHandlers.h"
 #include "app/WorkerTask.h"
-#include <memory>
 
 class QAction;
 class QMenu;

@@ -25,8 +25,8 @@ QString MessageBox::LastText() { return lastText; }
 
 bool MessageBox::Question(QWidget* owner, const QString& text) {
     if (const auto answer = TakeNextAnswer(text)) return *answer;
-    return QMessageBox::question(owner, kTitle, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes) == QMessageBox::Yes;
+    return QMessageBox::question(owner, kTitle, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
 }
 
 void MessageBox::Information(QWidget* owner, const QString& text) {

@@ -51,8 +51,9 @@ double DateValue(std::string_view text) {
             break;
         }
         const char separator = text[i];
-        const bool fits = part < 2 ? (separator == '-' || separator == '/')
-                                   : part == 2 ? (separator == ' ' || separator == 'T') : separator == ':';
+        const bool fits = part < 2    ? (separator == '-' || separator == '/')
+                          : part == 2 ? (separator == ' ' || separator == 'T')
+                                      : separator == ':';
         if (!fits) {
             ++part;
             break;
@@ -69,10 +70,13 @@ double DateValue(std::string_view text) {
 
 std::vector<int> ValueSortOrder(const std::vector<double>& values, bool ascending, double tolerance) {
     const int count = static_cast<int>(values.size());
-    std::vector<int> order = SortOrder(count, [&](int a, int b) {
-        const double x = values[static_cast<size_t>(a)], y = values[static_cast<size_t>(b)];
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }, ascending);
+    std::vector<int> order = SortOrder(
+        count,
+        [&](int a, int b) {
+            const double x = values[static_cast<size_t>(a)], y = values[static_cast<size_t>(b)];
+            return x < y ? -1 : (x > y ? 1 : 0);
+        },
+        ascending);
     if (tolerance <= 0) return order;
     // Keys that differ by no more than the tolerance are equal: within such a run the later
     // row comes first, as for exactly equal keys.
@@ -80,11 +84,12 @@ std::vector<int> ValueSortOrder(const std::vector<double>& values, bool ascendin
     while (start < order.size()) {
         size_t end = start + 1;
         const double first = values[static_cast<size_t>(order[start])];
-        while (end < order.size() &&
-               std::fabs(values[static_cast<size_t>(order[end])] - first) <= tolerance) {
+        while (end < order.size() && std::fabs(values[static_cast<size_t>(order[end])] - first) <= tolerance) {
             ++end;
         }
-        if (end - start > 1) std::sort(order.begin() + static_cast<long>(start), order.begin() + static_cast<long>(end), std::greater<>());
+        if (end - start > 1)
+            std::sort(order.begin() + static_cast<long>(start), order.begin() + static_cast<long>(end),
+                      std::greater<>());
         start = end;
     }
     return order;
@@ -123,9 +128,10 @@ std::vector<int> TextSortOrder(const std::vector<std::string>& keys, bool ascend
         }
         compared = &folded;
     }
-    return SortOrder(static_cast<int>(keys.size()), [&](int a, int b) {
-        return (*compared)[static_cast<size_t>(a)].compare((*compared)[static_cast<size_t>(b)]);
-    }, ascending);
+    return SortOrder(
+        static_cast<int>(keys.size()),
+        [&](int a, int b) { return (*compared)[static_cast<size_t>(a)].compare((*compared)[static_cast<size_t>(b)]); },
+        ascending);
 }
 
 std::vector<int> DateSortOrder(const std::vector<std::string>& keys, bool ascending) {

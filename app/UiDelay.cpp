@@ -23,9 +23,8 @@ void WaitInEventLoop(std::chrono::milliseconds wait) {
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        std::stop_callback onStop(token.Std(), [&loop] {
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
+        std::stop_callback onStop(
+            token.Std(), [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
         if (token.StopRequested()) return;
         timer.start(leg);
         loop.exec();

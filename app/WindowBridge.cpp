@@ -32,8 +32,7 @@ void WindowBridge::Post(const StopToken& token, std::function<void()> write) {
     Enqueue(std::move(pending));
 }
 
-void WindowBridge::PostAppend(const StopToken& token, std::string list,
-                              std::vector<std::string> cells, bool numbered) {
+void WindowBridge::PostAppend(const StopToken& token, std::string list, std::vector<std::string> cells, bool numbered) {
     Pending pending;
     pending.token = token;
     pending.list = std::move(list);
@@ -93,8 +92,8 @@ void WindowBridge::Apply(std::vector<Pending>& batch) {
         // Consecutive appends to one list become one insertion.
         std::vector<std::vector<std::string>> rows;
         size_t j = i;
-        for (; j < batch.size() && !batch[j].write && batch[j].list == first.list &&
-               batch[j].numbered == first.numbered;
+        for (;
+             j < batch.size() && !batch[j].write && batch[j].list == first.list && batch[j].numbered == first.numbered;
              ++j) {
             if (!batch[j].token.StopRequested()) rows.push_back(std::move(batch[j].cells));
         }

@@ -41,8 +41,7 @@ public:
 
     // Any thread. Writes keep their order; on the UI thread they apply at once.
     void Post(const StopToken& token, std::function<void()> write);
-    void PostAppend(const StopToken& token, std::string list, std::vector<std::string> cells,
-                    bool numbered);
+    void PostAppend(const StopToken& token, std::string list, std::vector<std::string> cells, bool numbered);
     // UI thread: applies every write queued so far.
     void Flush();
 

@@ -14,16 +14,18 @@ const QString kStopCaption = QStringLiteral("停止");
 const QString kBusyCaption = QStringLiteral("请稍后..");
 }  // namespace
 
-WorkerTask::WorkerTask(WindowBridge& bridge, QAbstractButton& button, Mode mode,
-                       std::function<WorkerRoutine()> routine, QObject* parent)
-    : QObject(parent), bridge_(bridge), button_(button), mode_(mode), routine_(std::move(routine)),
+WorkerTask::WorkerTask(WindowBridge& bridge, QAbstractButton& button, Mode mode, std::function<WorkerRoutine()> routine,
+                       QObject* parent)
+    : QObject(parent),
+      bridge_(bridge),
+      button_(button),
+      mode_(mode),
+      routine_(std::move(routine)),
       idleCaption_(button.text()) {}
 
 WorkerTask::~WorkerTask() { StopAll(true); }
 
-bool WorkerTask::Running() const {
-    return last_ && !last_->done && !last_->source.StopRequested();
-}
+bool WorkerTask::Running() const { return last_ && !last_->done && !last_->source.StopRequested(); }
 
 void WorkerTask::Click() {
     JoinEnded();
@@ -62,7 +64,8 @@ void WorkerTask::Start() {
                 }
             }
             run->done = true;
-            QMetaObject::invokeMethod(this, [this, run] { Finished(run); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, run] { Finished(run); }, Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         // No thread: the button stays idle and the next click tries again.

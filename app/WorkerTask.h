@@ -30,8 +30,8 @@ public:
     };
 
     // `routine` is asked for the worker at every start, so features may be registered late.
-    WorkerTask(WindowBridge& bridge, QAbstractButton& button, Mode mode,
-               std::function<WorkerRoutine()> routine, QObject* parent = nullptr);
+    WorkerTask(WindowBridge& bridge, QAbstractButton& button, Mode mode, std::function<WorkerRoutine()> routine,
+               QObject* parent = nullptr);
     ~WorkerTask() override;
 
     void Click();

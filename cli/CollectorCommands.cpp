@@ -114,109 +114,125 @@ std::optional<std::string> ReadPoolToken(const CommandLine& line, const Environm
 
 std::vector<Command> BuildCommands() {
     std::vector<Command> commands;
-    commands.push_back(Command{
-        "shop", "collect whole shops' shelves", "a shop owner's user ID",
-        {{"pages", true, "N", "pages per shop, 0 = all (default 1)"},
-         {"price", true, "LOW:HIGH", "price range (default 0:999999)"},
-         {"sales", true, "LOW:HIGH", "sales range (default 0:999999)"},
-         {"pause-ms", true, "N", "pause between shelf pages (default from the settings, 3000)"}},
-        "超级列表框1", "list_task", 3,
-        [](const CommandLine& line, Window& window, Environment& environment, std::string* error) {
-            window.SetText("过滤_采集页数", line.ValueOr("pages", "1"));
-            window.SetText("过滤_价格1", "0");
-            window.SetText("过滤_价格2", "999999");
-            window.SetText("过滤_销量1", "0");
-            window.SetText("过滤_销量2", "999999");
-            SetPause(line, "pause-ms", environment.config.shelfPagePauseMs);
-            return SetRange(line, "price", window, "过滤_价格1", "过滤_价格2", error) &&
-                   SetRange(line, "sales", window, "过滤_销量1", "过滤_销量2", error);
-        },
-        [](WindowPort& port, const CollectorConfig& config) {
-            PasteUserIds(port);
-            ShopCollector(port, config);
-        },
-        [](const Window& window) { return StatusFailures(window, "list_task", 1, 3); }});
+    commands.push_back(
+        Command{"shop",
+                "collect whole shops' shelves",
+                "a shop owner's user ID",
+                {{"pages", true, "N", "pages per shop, 0 = all (default 1)"},
+                 {"price", true, "LOW:HIGH", "price range (default 0:999999)"},
+                 {"sales", true, "LOW:HIGH", "sales range (default 0:999999)"},
+                 {"pause-ms", true, "N", "pause between shelf pages (default from the settings, 3000)"}},
+                "超级列表框1",
+                "list_task",
+                3,
+                [](const CommandLine& line, Window& window, Environment& environment, std::string* error) {
+                    window.SetText("过滤_采集页数", line.ValueOr("pages", "1"));
+                    window.SetText("过滤_价格1", "0");
+                    window.SetText("过滤_价格2", "999999");
+                    window.SetText("过滤_销量1", "0");
+                    window.SetText("过滤_销量2", "999999");
+                    SetPause(line, "pause-ms", environment.config.shelfPagePauseMs);
+                    return SetRange(line, "price", window, "过滤_价格1", "过滤_价格2", error) &&
+                           SetRange(line, "sales", window, "过滤_销量1", "过滤_销量2", error);
+                },
+                [](WindowPort& port, const CollectorConfig& config) {
+                    PasteUserIds(port);
+                    ShopCollector(port, config);
+                },
+                [](const Window& window) { return StatusFailures(window, "list_task", 1, 3); }});
 
-    commands.push_back(Command{
-        "pool", "collect the distribution selection pool by keyword", "a search keyword",
-        {{"pages", true, "N", "pages per keyword (default 1)"},
-         {"sort", true, "综合|销量|佣金", "sort order (default 综合; also general|sales|commission)"},
-         {"price", true, "LOW:HIGH", "price range sent to the pool (default 0:0, no bound)"},
-         {"rate", true, "LOW:HIGH", "commission-rate range (default 0:0, no bound)"},
-         {"sales-stop", true, "N", "with sort 销量: stop paging below N sales in 30 days"},
-         {"shop-count", false, "", "also ask each product's shop for its product count"},
-         {"token-file", true, "FILE", "the account token (default: the one the program saved)"}},
-        "list_商品采集", "list_task_快手商品采集", 2,
-        [](const CommandLine& line, Window& window, Environment& environment, std::string* error) {
-            static const std::vector<std::pair<std::string, int>> sorts = {
-                {"综合", 0}, {"general", 0}, {"销量", 1}, {"sales", 1}, {"佣金", 2}, {"commission", 2}};
-            const std::string sort = line.ValueOr("sort", "综合");
-            int index = -1;
-            for (const auto& [name, value] : sorts) {
-                if (name == sort) index = value;
-            }
-            if (index < 0) {
-                *error = "unknown sort order " + sort;
-                return false;
-            }
-            window.SetCurrentIndex("组合框_快手商品采集排序", index);
-            window.SetText("编辑框_采集页数", line.ValueOr("pages", "1"));
-            window.SetText("编辑框_价格开始", "0");
-            window.SetText("编辑框_价格结束", "0");
-            window.SetText("编辑框_佣金开始", "0");
-            window.SetText("编辑框_佣金结束", "0");
-            window.SetText("编辑框_销量设置", line.ValueOr("sales-stop", "0"));
-            window.SetChecked("选择框_分析店铺商品数量", line.Has("shop-count"));
-            const auto token = ReadPoolToken(line, environment, error);
-            if (!token) return false;
-            window.SetText("编辑框_token", *token);
-            return SetRange(line, "price", window, "编辑框_价格开始", "编辑框_价格结束", error) &&
-                   SetRange(line, "rate", window, "编辑框_佣金开始", "编辑框_佣金结束", error);
-        },
-        [](WindowPort& port, const CollectorConfig& config) {
-            PasteKeywords(port);
-            SelectionPoolRun(port, config);
-        },
-        [](const Window& window) { return StatusFailures(window, "list_task_快手商品采集", 1, 2); }});
+    commands.push_back(
+        Command{"pool",
+                "collect the distribution selection pool by keyword",
+                "a search keyword",
+                {{"pages", true, "N", "pages per keyword (default 1)"},
+                 {"sort", true, "综合|销量|佣金", "sort order (default 综合; also general|sales|commission)"},
+                 {"price", true, "LOW:HIGH", "price range sent to the pool (default 0:0, no bound)"},
+                 {"rate", true, "LOW:HIGH", "commission-rate range (default 0:0, no bound)"},
+                 {"sales-stop", true, "N", "with sort 销量: stop paging below N sales in 30 days"},
+                 {"shop-count", false, "", "also ask each product's shop for its product count"},
+                 {"token-file", true, "FILE", "the account token (default: the one the program saved)"}},
+                "list_商品采集",
+                "list_task_快手商品采集",
+                2,
+                [](const CommandLine& line, Window& window, Environment& environment, std::string* error) {
+                    static const std::vector<std::pair<std::string, int>> sorts = {
+                        {"综合", 0}, {"general", 0}, {"销量", 1}, {"sales", 1}, {"佣金", 2}, {"commission", 2}};
+                    const std::string sort = line.ValueOr("sort", "综合");
+                    int index = -1;
+                    for (const auto& [name, value] : sorts) {
+                        if (name == sort) index = value;
+                    }
+                    if (index < 0) {
+                        *error = "unknown sort order " + sort;
+                        return false;
+                    }
+                    window.SetCurrentIndex("组合框_快手商品采集排序", index);
+                    window.SetText("编辑框_采集页数", line.ValueOr("pages", "1"));
+                    window.SetText("编辑框_价格开始", "0");
+                    window.SetText("编辑框_价格结束", "0");
+                    window.SetText("编辑框_佣金开始", "0");
+                    window.SetText("编辑框_佣金结束", "0");
+                    window.SetText("编辑框_销量设置", line.ValueOr("sales-stop", "0"));
+                    window.SetChecked("选择框_分析店铺商品数量", line.Has("shop-count"));
+                    const auto token = ReadPoolToken(line, environment, error);
+                    if (!token) return false;
+                    window.SetText("编辑框_token", *token);
+                    return SetRange(line, "price", window, "编辑框_价格开始", "编辑框_价格结束", error) &&
+                           SetRange(line, "rate", window, "编辑框_佣金开始", "编辑框_佣金结束", error);
+                },
+                [](WindowPort& port, const CollectorConfig& config) {
+                    PasteKeywords(port);
+                    SelectionPoolRun(port, config);
+                },
+                [](const Window& window) { return StatusFailures(window, "list_task_快手商品采集", 1, 2); }});
 
-    commands.push_back(Command{
-        "share", "turn profile share links into user IDs", "a share text holding a short link",
-        {}, "超级列表框2", "超级列表框2", 2,
-        [](const CommandLine&, Window&, Environment&, std::string*) { return true; },
-        [](WindowPort& port, const CollectorConfig& config) {
-            PasteShareLinks(port, config);
-            ShareLinkResolve(port, config);
-        },
-        [](const Window& window) {
-            std::vector<std::string> failed;
-            for (const auto& row : window.Rows("超级列表框2")) {
-                if (CellOf(row, 2).empty()) failed.push_back(CellOf(row, 1) + ": 未取得ID");
-            }
-            return failed;
-        }});
+    commands.push_back(Command{"share",
+                               "turn profile share links into user IDs",
+                               "a share text holding a short link",
+                               {},
+                               "超级列表框2",
+                               "超级列表框2",
+                               2,
+                               [](const CommandLine&, Window&, Environment&, std::string*) { return true; },
+                               [](WindowPort& port, const CollectorConfig& config) {
+                                   PasteShareLinks(port, config);
+                                   ShareLinkResolve(port, config);
+                               },
+                               [](const Window& window) {
+                                   std::vector<std::string> failed;
+                                   for (const auto& row : window.Rows("超级列表框2")) {
+                                       if (CellOf(row, 2).empty()) failed.push_back(CellOf(row, 1) + ": 未取得ID");
+                                   }
+                                   return failed;
+                               }});
 
-    commands.push_back(Command{
-        "analyse", "analyse products by their links", "a product link",
-        {{"pause-ms", true, "N", "pause after each product (default from the settings, 1000)"}},
-        "list_商品信息", "list_商品信息", 12,
-        [](const CommandLine& line, Window&, Environment& environment, std::string*) {
-            SetPause(line, "pause-ms", environment.config.analysisPauseMs);
-            return true;
-        },
-        [](WindowPort& port, const CollectorConfig& config) {
-            PasteProductLinks(port);
-            ProductAnalysis(port, config);
-        },
-        [](const Window& window) {
-            std::vector<std::string> failed;
-            for (const auto& row : window.Rows("list_商品信息")) {
-                if (CellOf(row, 2).empty()) {
-                    const std::string reason = CellOf(row, 12);
-                    failed.push_back(CellOf(row, 1) + ": " + (reason.empty() ? "未分析" : reason));
-                }
-            }
-            return failed;
-        }});
+    commands.push_back(Command{"analyse",
+                               "analyse products by their links",
+                               "a product link",
+                               {{"pause-ms", true, "N", "pause after each product (default from the settings, 1000)"}},
+                               "list_商品信息",
+                               "list_商品信息",
+                               12,
+                               [](const CommandLine& line, Window&, Environment& environment, std::string*) {
+                                   SetPause(line, "pause-ms", environment.config.analysisPauseMs);
+                                   return true;
+                               },
+                               [](WindowPort& port, const CollectorConfig& config) {
+                                   PasteProductLinks(port);
+                                   ProductAnalysis(port, config);
+                               },
+                               [](const Window& window) {
+                                   std::vector<std::string> failed;
+                                   for (const auto& row : window.Rows("list_商品信息")) {
+                                       if (CellOf(row, 2).empty()) {
+                                           const std::string reason = CellOf(row, 12);
+                                           failed.push_back(CellOf(row, 1) + ": " +
+                                                            (reason.empty() ? "未分析" : reason));
+                                       }
+                                   }
+                                   return failed;
+                               }});
     return commands;
 }
 
@@ -332,7 +348,8 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
     SetPause(line, "retry-pause-ms", environment.config.retryPauseMs);
 
     Window window;
-    for (const std::string& list : ListNames()) window.AddList(list, ColumnTitles(list, environment.config.shortLinkHost));
+    for (const std::string& list : ListNames())
+        window.AddList(list, ColumnTitles(list, environment.config.shortLinkHost));
     std::string inputs;
     if (!ReadInputs(line, inputs, &error) || !command.prepare(line, window, environment, &error)) {
         std::cerr << "corvanta " << name << ": " << error << "\n";

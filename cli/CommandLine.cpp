@@ -18,7 +18,8 @@ bool CommandLine::Parse(const std::vector<std::string>& words, const std::vector
             inlineValue = name.substr(eq + 1);
             name.erase(eq);
         }
-        const auto option = std::find_if(known.begin(), known.end(), [&](const OptionSpec& s) { return s.name == name; });
+        const auto option =
+            std::find_if(known.begin(), known.end(), [&](const OptionSpec& s) { return s.name == name; });
         if (option == known.end()) {
             *error = "unknown option --" + name;
             return false;

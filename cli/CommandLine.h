@@ -10,9 +10,9 @@
 namespace corvanta::cli {
 
 struct OptionSpec {
-    std::string name;      // without the leading "--"
+    std::string name;  // without the leading "--"
     bool takesValue = true;
-    std::string valueName; // for the help text, e.g. "FILE"
+    std::string valueName;  // for the help text, e.g. "FILE"
     std::string help;
 };
 

@@ -10,8 +10,8 @@ enum class OutputFormat { Csv, JsonLines };
 
 struct OutputOptions {
     OutputFormat format = OutputFormat::Csv;
-    bool utf8 = false;        // CSV only: UTF-8 instead of GB18030
-    std::string path = "-";   // "-" = standard output
+    bool utf8 = false;       // CSV only: UTF-8 instead of GB18030
+    std::string path = "-";  // "-" = standard output
 };
 
 std::string FormatResults(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows,

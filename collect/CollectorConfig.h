@@ -18,9 +18,9 @@ struct CollectorConfig {
     std::string nsSig3;             // the shelf request's signature parameter
     std::string shareToken;         // product-detail share token
 
-    int shelfPagePauseMs = 3000;    // between two shelf pages of a shop
-    int analysisPauseMs = 1000;     // after each analysed product
-    int retryPauseMs = 1000;        // first pause before retrying a transient failure; doubles
+    int shelfPagePauseMs = 3000;  // between two shelf pages of a shop
+    int analysisPauseMs = 1000;   // after each analysed product
+    int retryPauseMs = 1000;      // first pause before retrying a transient failure; doubles
 };
 
 // The product page of an item on the app host, as the result lists show it.

@@ -56,8 +56,7 @@ std::string CsvField(std::string_view cell) {
     return quoted;
 }
 
-std::string BuildCsvText(const std::vector<std::string>& titles,
-                         const std::vector<std::vector<std::string>>& rows) {
+std::string BuildCsvText(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows) {
     std::string text;
     AppendLine(text, titles);
     text += "\r\n";
@@ -69,11 +68,11 @@ std::string BuildCsvText(const std::vector<std::string>& titles,
 }
 
 std::string ProposedCsvName(const std::tm& t) {
-    std::string name = "表格文件_" + std::to_string(t.tm_year + 1900) + "年" +
-                       std::to_string(t.tm_mon + 1) + "月" + std::to_string(t.tm_mday) + "日";
+    std::string name = "表格文件_" + std::to_string(t.tm_year + 1900) + "年" + std::to_string(t.tm_mon + 1) + "月" +
+                       std::to_string(t.tm_mday) + "日";
     if (t.tm_sec != 0) {
-        return name + std::to_string(t.tm_hour) + "时" + std::to_string(t.tm_min) + "分" +
-               std::to_string(t.tm_sec) + "秒";
+        return name + std::to_string(t.tm_hour) + "时" + std::to_string(t.tm_min) + "分" + std::to_string(t.tm_sec) +
+               "秒";
     }
     if (t.tm_min != 0) return name + std::to_string(t.tm_hour) + "时" + std::to_string(t.tm_min) + "分";
     if (t.tm_hour != 0) return name + std::to_string(t.tm_hour) + "时";

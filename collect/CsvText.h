@@ -11,8 +11,7 @@ namespace corvanta {
 
 // UTF-8. The last row is not followed by CR LF; a list without rows gives the title line and
 // CR LF.
-std::string BuildCsvText(const std::vector<std::string>& titles,
-                         const std::vector<std::vector<std::string>>& rows);
+std::string BuildCsvText(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows);
 
 // One field as written: a leading "=", "+", "-" or "@" on a text that is not a number gets a
 // single quote in front; then quoted when needed.

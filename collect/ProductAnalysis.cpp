@@ -136,8 +136,12 @@ std::string ProductDetailHeaders(const CollectorConfig& config) {
            "Connection: Keep-Alive\r\n"
            "Content-Length: 464\r\n"
            "Content-Type: application/json; Charset=UTF-8\r\n"
-           "Host: " + config.miniProgramHost + "\r\n"
-           "Referer: https://" + config.miniProgramFrameHost + "/wx79a83b1a1e8a7978/641/page-frame.html\r\n"
+           "Host: " +
+           config.miniProgramHost +
+           "\r\n"
+           "Referer: https://" +
+           config.miniProgramFrameHost +
+           "/wx79a83b1a1e8a7978/641/page-frame.html\r\n"
            "Sec-Fetch-Dest: empty\r\n"
            "Sec-Fetch-Mode: cors\r\n"
            "Sec-Fetch-Site: cross-site\r\n"

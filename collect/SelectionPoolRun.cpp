@@ -21,9 +21,12 @@ constexpr int kKeyword = 1, kStatus = 2, kTotal = 3;
 // Sort codes sent to the service, by the index of "综合", "销量", "佣金".
 std::string OrderTypeFor(int comboIndex) {
     switch (comboIndex) {
-        case 1: return "6";
-        case 2: return "4";
-        default: return "0";
+        case 1:
+            return "6";
+        case 2:
+            return "4";
+        default:
+            return "0";
     }
 }
 
@@ -86,10 +89,10 @@ std::string AppendItems(WindowPort& window, const CollectorConfig& config, const
         std::string shopCount;
         if (countShops && !shopId.empty()) shopCount = ShopProductCount(config, shopId);
 
-        window.AppendRow(kResults, MakeRow(std::string(), std::move(title), ProductPageLink(config, itemId),
-                                           std::move(price), std::move(sales), rate + "%", std::move(profit),
-                                           std::move(promoters), std::move(shopId), std::move(shopCount),
-                                           std::move(image), keyword));
+        window.AppendRow(
+            kResults, MakeRow(std::string(), std::move(title), ProductPageLink(config, itemId), std::move(price),
+                              std::move(sales), rate + "%", std::move(profit), std::move(promoters), std::move(shopId),
+                              std::move(shopCount), std::move(image), keyword));
     }
     return lastSales;
 }
@@ -117,7 +120,8 @@ void CollectKeyword(WindowPort& window, const CollectorConfig& config, int row) 
         if (failure.empty() && !document.Parse(fetched.body)) {
             failure = fetched.body.empty() ? "响应为空" : "响应不是JSON";
         }
-        if (failure.empty()) failure = PlatformErrorReason(document.GetText("['error_msg']"), document.GetJson("result"));
+        if (failure.empty())
+            failure = PlatformErrorReason(document.GetText("['error_msg']"), document.GetJson("result"));
         if (!failure.empty()) {
             // Asking again from cursor 0 would only repeat the first page: the keyword failed.
             window.SetCell(kTasks, row, kStatus, "采集失败: " + failure);
@@ -150,9 +154,10 @@ void SelectionPoolRun(WindowPort& window, const CollectorConfig& config) {
 std::string SelectionPoolBody(long long cursor, std::string_view keyword, std::string_view orderType,
                               long long priceStart, long long priceEnd, long long rateStart, long long rateEnd) {
     return "channelId=99&pcursor=" + std::to_string(cursor) + "&hasCoupon=0&keyWord=" + EncodeUriText(keyword, 1) +
-           "&orderType=" + std::string(orderType.empty() ? "0" : orderType) + "&sourceType=&pageSource=1&priceStart=" +
-           std::to_string(priceStart) + "&priceEnd=" + std::to_string(priceEnd) + "&rateStart=" +
-           std::to_string(rateStart) + "&rateEnd=" + std::to_string(rateEnd) + "&requestType=1_1";
+           "&orderType=" + std::string(orderType.empty() ? "0" : orderType) +
+           "&sourceType=&pageSource=1&priceStart=" + std::to_string(priceStart) +
+           "&priceEnd=" + std::to_string(priceEnd) + "&rateStart=" + std::to_string(rateStart) +
+           "&rateEnd=" + std::to_string(rateEnd) + "&requestType=1_1";
 }
 
 std::string SelectionPoolHeaders(const CollectorConfig& config) {
@@ -161,7 +166,9 @@ std::string SelectionPoolHeaders(const CollectorConfig& config) {
            "Connection: keep-alive\r\n"
            "Content-Length: 160\r\n"
            "Content-Type: application/x-www-form-urlencoded\r\n"
-           "Host: " + config.appHost + "\r\n"
+           "Host: " +
+           config.appHost +
+           "\r\n"
            "Sec-Fetch-Dest: empty\r\n"
            "Sec-Fetch-Mode: cors\r\n"
            "Sec-Fetch-Site: same-origin\r\n"

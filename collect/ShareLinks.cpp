@@ -51,12 +51,14 @@ std::string ShareObjectIdFromHeaders(std::string_view responseHeaders) {
     const std::size_t query = location.find('?');
     if (query == std::string_view::npos) return {};
     std::string_view rest = location.substr(query + 1);
-    if (const std::size_t fragment = rest.find('#'); fragment != std::string_view::npos) rest = rest.substr(0, fragment);
+    if (const std::size_t fragment = rest.find('#'); fragment != std::string_view::npos)
+        rest = rest.substr(0, fragment);
     while (!rest.empty()) {
         const std::size_t amp = rest.find('&');
         const std::string_view pair = rest.substr(0, amp);
         const std::size_t eq = pair.find('=');
-        if (eq != std::string_view::npos && pair.substr(0, eq) == "shareObjectId") return std::string(pair.substr(eq + 1));
+        if (eq != std::string_view::npos && pair.substr(0, eq) == "shareObjectId")
+            return std::string(pair.substr(eq + 1));
         if (amp == std::string_view::npos) break;
         rest.remove_prefix(amp + 1);
     }

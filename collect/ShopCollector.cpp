@@ -37,10 +37,9 @@ struct ShopCounters {
 
 // Reads one page and appends its products; returns the product count, or -1 with `failure` set.
 int CollectPage(WindowPort& window, const CollectorConfig& config, int row, const std::string& userId, int page,
-                NativeJsonDocument& document, ShopCounters& counters, std::string& shopCount,
-                std::string& failure) {
-    FetchResult fetched = FetchWithRetries(
-        [&](int& status) { return ShopPageRequest(config, userId, page, status); }, config.retryPauseMs);
+                NativeJsonDocument& document, ShopCounters& counters, std::string& shopCount, std::string& failure) {
+    FetchResult fetched = FetchWithRetries([&](int& status) { return ShopPageRequest(config, userId, page, status); },
+                                           config.retryPauseMs);
     if (!fetched.Ok()) {
         failure = fetched.failure;
         return -1;

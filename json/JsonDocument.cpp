@@ -32,8 +32,7 @@ JsonValue EmptyArray() {
 }
 
 bool StartsWithRootName(std::string_view path) {
-    return path.starts_with(kRootName) &&
-           (path.size() == kRootName.size() || !IsPathNameByte(path[kRootName.size()]));
+    return path.starts_with(kRootName) && (path.size() == kRootName.size() || !IsPathNameByte(path[kRootName.size()]));
 }
 
 // Room for `needed` children; parsed containers are packed, grown ones have power-of-two room.
@@ -173,8 +172,8 @@ bool JsonDocument::ParseValue(std::string_view text, JsonValue& out, ScriptError
         error->description = failure.message;
         std::string_view before = text.substr(0, std::min(failure.position, text.size()));
         std::size_t lineStart = before.rfind('\n');
-        error->line = static_cast<std::int32_t>(std::min<std::size_t>(
-            std::count(before.begin(), before.end(), '\n') + 1, 0x7FFFFFFF));
+        error->line = static_cast<std::int32_t>(
+            std::min<std::size_t>(std::count(before.begin(), before.end(), '\n') + 1, 0x7FFFFFFF));
         error->column = static_cast<std::int32_t>(std::min<std::size_t>(
             before.size() - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1, 0x7FFFFFFF));
     }
@@ -251,13 +250,19 @@ int JsonDocument::TypeOf(std::string_view path) const {
     if (value == nullptr) return kTypeMissing;
     switch (value->kind) {
         case JsonKind::Undefined:
-        case JsonKind::Null: return kTypeMissing;
+        case JsonKind::Null:
+            return kTypeMissing;
         case JsonKind::True:
-        case JsonKind::False: return kTypeBoolean;
-        case JsonKind::Number: return kTypeNumber;
-        case JsonKind::String: return kTypeString;
-        case JsonKind::Array: return kTypeArray;
-        case JsonKind::Object: return kTypeObject;
+        case JsonKind::False:
+            return kTypeBoolean;
+        case JsonKind::Number:
+            return kTypeNumber;
+        case JsonKind::String:
+            return kTypeString;
+        case JsonKind::Array:
+            return kTypeArray;
+        case JsonKind::Object:
+            return kTypeObject;
     }
     return -1;
 }
@@ -315,8 +320,7 @@ int JsonDocument::MemberNames(std::vector<std::string>& names, std::string_view 
     return static_cast<int>(names.size());
 }
 
-int JsonDocument::AllValues(std::vector<std::string>& values, std::string_view path,
-                            bool recursive) const {
+int JsonDocument::AllValues(std::vector<std::string>& values, std::string_view path, bool recursive) const {
     values.clear();
     const JsonValue* value = Find(path);
     if (value == nullptr || !value->IsContainer()) return 0;
@@ -334,9 +338,8 @@ int JsonDocument::AllValues(std::vector<std::string>& values, std::string_view p
             continue;
         }
         std::uint32_t index = frame.next++;
-        const JsonValue& child = frame.container->kind == JsonKind::Object
-                                     ? frame.container->members[index].value
-                                     : frame.container->items[index];
+        const JsonValue& child = frame.container->kind == JsonKind::Object ? frame.container->members[index].value
+                                                                           : frame.container->items[index];
         if (child.IsContainer()) {
             if (recursive) stack.push_back({&child, 0});
             continue;
@@ -383,8 +386,7 @@ JsonDocument JsonDocument::GetElementObject(std::int32_t index, std::string_view
     return Copy(FindElement(index, path));
 }
 
-std::string JsonDocument::GetElementText(std::int32_t index, std::string_view path,
-                                         bool asJson) const {
+std::string JsonDocument::GetElementText(std::int32_t index, std::string_view path, bool asJson) const {
     std::string text;
     if (const JsonValue* value = FindElement(index, path)) {
         if (asJson) {
@@ -492,8 +494,7 @@ bool JsonDocument::ElementValue(std::string_view value, bool isRaw, JsonValue& o
     return true;
 }
 
-bool JsonDocument::Append(std::string_view value, std::string_view path, bool isRaw,
-                          bool atFront) {
+bool JsonDocument::Append(std::string_view value, std::string_view path, bool isRaw, bool atFront) {
     JsonValue element;
     if (!ElementValue(value, isRaw, element)) return false;
     JsonValue* array = Locate(path);
@@ -510,8 +511,7 @@ bool JsonDocument::Append(std::string_view value, std::string_view path, bool is
     return true;
 }
 
-bool JsonDocument::SetElement(std::int32_t index, std::string_view path, std::string_view value,
-                              bool isRaw) {
+bool JsonDocument::SetElement(std::int32_t index, std::string_view path, std::string_view value, bool isRaw) {
     JsonValue element;
     if (!ElementValue(value, isRaw, element)) return false;
     JsonValue* container = const_cast<JsonValue*>(Find(path));
@@ -551,8 +551,7 @@ bool JsonDocument::Remove(std::string_view path) {
     }
     if (parent->kind == JsonKind::Object) {
         char digits[16];
-        const JsonMember* member =
-            FindJsonMember(*parent, step.isIndex ? IndexName(step.index, digits) : step.name);
+        const JsonMember* member = FindJsonMember(*parent, step.isIndex ? IndexName(step.index, digits) : step.name);
         if (member != nullptr) {
             std::size_t at = static_cast<std::size_t>(member - parent->members);
             std::memmove(static_cast<void*>(parent->members + at), parent->members + at + 1,

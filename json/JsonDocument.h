@@ -46,7 +46,7 @@ struct ScriptError {
     std::string description;
     std::string helpFile;
     std::int32_t helpContext = 0;
-    std::string text;  // always empty: the input can hold secrets, so none of it is copied
+    std::string text;         // always empty: the input can hold secrets, so none of it is copied
     std::int32_t line = 0;    // 1-based
     std::int32_t column = 0;  // 1-based, in bytes
 };
@@ -84,7 +84,7 @@ public:
     // Replaces the whole value. True when the new root is neither null nor undefined; a text
     // that fails leaves the root undefined, so every read is empty.
     bool Parse(std::string_view text, bool asLiteral = false, ScriptError* error = nullptr);
-    bool Clear();                 // root becomes an empty object
+    bool Clear();                // root becomes an empty object
     std::string ToText() const;  // compact JSON of the root; empty when the root is undefined
 
     // Rewrites `path` to the root-qualified form ("data.x" -> "da.data.x"); true when it
@@ -99,15 +99,13 @@ public:
     double GetNumber(std::string_view path = {}) const;
     std::int32_t Count(std::string_view path = {}) const;  // array length, else 0
     int MemberNames(std::vector<std::string>& names, std::string_view path = {}) const;
-    int AllValues(std::vector<std::string>& values, std::string_view path = {},
-                  bool recursive = false) const;
+    int AllValues(std::vector<std::string>& values, std::string_view path = {}, bool recursive = false) const;
     JsonDocument GetObject(std::string_view path = {}) const;
 
     // Element `index` of the array at the path (or the member named by the index), read as
     // GetObject and GetText read values.
     JsonDocument GetElementObject(std::int32_t index, std::string_view path = {}) const;
-    std::string GetElementText(std::int32_t index, std::string_view path = {},
-                               bool asJson = false) const;
+    std::string GetElementText(std::int32_t index, std::string_view path = {}, bool asJson = false) const;
 
     // Writers return true when the value was stored. A path whose parent is missing or not a
     // container stores nothing. The root-name rule applies as for reads, so "da.new" names
@@ -125,11 +123,9 @@ public:
     bool SetNumber(std::string_view path, double number);
     // Turns the value at the path into an array unless it is one, then adds the value at the
     // end (or the front). isRaw: `value` is JSON text; otherwise it is stored as plain text.
-    bool Append(std::string_view value, std::string_view path = {}, bool isRaw = false,
-                bool atFront = false);
+    bool Append(std::string_view value, std::string_view path = {}, bool isRaw = false, bool atFront = false);
     // Array: sets the element. Object: sets the member named by the decimal index.
-    bool SetElement(std::int32_t index, std::string_view path, std::string_view value,
-                    bool isRaw = false);
+    bool SetElement(std::int32_t index, std::string_view path, std::string_view value, bool isRaw = false);
     // Arrays only; a negative index counts from the end. True for any array.
     bool RemoveElement(std::int32_t index, std::string_view path = {});
     // Deletes an object member, or leaves a hole in an array; the root cannot be removed.

@@ -20,8 +20,8 @@ int HexDigit(char c) {
 }  // namespace
 
 bool IsPathNameByte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           static_cast<unsigned char>(c) >= 0x80;
 }
 
 bool ReadArrayIndex(std::string_view name, std::uint32_t& index) {
@@ -104,8 +104,8 @@ bool JsonPathReader::Next(JsonPathStep& step) {
 
 bool JsonPathReader::ReadQuoted(char quote, JsonPathStep& step) {
     std::size_t plain = 0;
-    while (plain < rest_.size() && rest_[plain] != quote && rest_[plain] != '\\' &&
-           rest_[plain] != '\n' && rest_[plain] != '\r') {
+    while (plain < rest_.size() && rest_[plain] != quote && rest_[plain] != '\\' && rest_[plain] != '\n' &&
+           rest_[plain] != '\r') {
         ++plain;
     }
     if (plain < rest_.size() && rest_[plain] == quote) {
@@ -133,13 +133,27 @@ bool JsonPathReader::ReadQuoted(char quote, JsonPathStep& step) {
         char e = rest_.front();
         rest_.remove_prefix(1);
         switch (e) {
-            case 'n': buffer_ += '\n'; break;
-            case 'r': buffer_ += '\r'; break;
-            case 't': buffer_ += '\t'; break;
-            case 'b': buffer_ += '\b'; break;
-            case 'f': buffer_ += '\f'; break;
-            case 'v': buffer_ += '\v'; break;
-            case '0': buffer_ += '\0'; break;
+            case 'n':
+                buffer_ += '\n';
+                break;
+            case 'r':
+                buffer_ += '\r';
+                break;
+            case 't':
+                buffer_ += '\t';
+                break;
+            case 'b':
+                buffer_ += '\b';
+                break;
+            case 'f':
+                buffer_ += '\f';
+                break;
+            case 'v':
+                buffer_ += '\v';
+                break;
+            case '0':
+                buffer_ += '\0';
+                break;
             case 'x':
             case 'u': {
                 std::size_t count = e == 'x' ? 2 : 4;
@@ -154,7 +168,9 @@ bool JsonPathReader::ReadQuoted(char quote, JsonPathStep& step) {
                 AppendUtf8(buffer_, code >= 0xD800 && code <= 0xDFFF ? 0xFFFD : code);
                 break;
             }
-            default: buffer_ += e; break;  // \' \" \\ and any other character stand for themselves
+            default:
+                buffer_ += e;
+                break;  // \' \" \\ and any other character stand for themselves
         }
     }
     return false;
@@ -183,7 +199,8 @@ const JsonValue* JsonStep(const JsonValue& value, const JsonPathStep& step) {
         }
         char digits[16];
         auto end = std::to_chars(digits, digits + sizeof digits, step.index).ptr;
-        const JsonMember* member = FindJsonMember(value, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+        const JsonMember* member =
+            FindJsonMember(value, std::string_view(digits, static_cast<std::size_t>(end - digits)));
         return member != nullptr ? &member->value : nullptr;
     }
     return nullptr;

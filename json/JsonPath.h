@@ -21,8 +21,7 @@ struct JsonPathStep {
 class JsonPathReader {
 public:
     // leadingName: the text starts with a member name that has no point before it.
-    JsonPathReader(std::string_view text, bool leadingName)
-        : rest_(text), leadingName_(leadingName) {}
+    JsonPathReader(std::string_view text, bool leadingName) : rest_(text), leadingName_(leadingName) {}
     // The next step. False at the end of the path, and when the rest is malformed, which
     // Failed() then tells.
     bool Next(JsonPathStep& step);

@@ -33,9 +33,8 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 constexpr std::string_view kPlaceholder = "\xE2\x90\x80";  // U+2400
 
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Scans a number at p under the strict grammar and converts it; p ends after it.
 bool ScanNumber(const char*& p, const char* end, double& value) {
@@ -47,8 +46,8 @@ bool ScanNumber(const char*& p, const char* end, double& value) {
     }
     if (p >= end || !IsDigit(*p)) return false;
     std::uint64_t mantissa = 0;
-    int digits = 0;        // significant digits taken into the mantissa
-    long long scale = 0;   // power of ten that the mantissa is multiplied with
+    int digits = 0;           // significant digits taken into the mantissa
+    long long scale = 0;      // power of ten that the mantissa is multiplied with
     long long magnitude = 0;  // decimal exponent of the leading significant digit, roughly
     bool seenNonZero = false;
     auto take = [&](char c, bool fraction) {
@@ -138,8 +137,7 @@ private:
         while (p_ < end_ && IsSpace(*p_)) ++p_;
     }
     bool ReadString(const char*& text, std::uint32_t& size, std::uint8_t& flags);
-    bool ReadStringSlow(const char* start, const char*& text, std::uint32_t& size,
-                        std::uint8_t& flags);
+    bool ReadStringSlow(const char* start, const char*& text, std::uint32_t& size, std::uint8_t& flags);
     bool ReadKey();
     void CloseArray(JsonValue& value);
     void CloseObject(JsonValue& value);
@@ -191,8 +189,7 @@ bool Reader::ReadString(const char*& text, std::uint32_t& size, std::uint8_t& fl
 }
 
 // The string has escapes or invalid UTF-8: decode it into scratch_, from `start` on.
-bool Reader::ReadStringSlow(const char* start, const char*& text, std::uint32_t& size,
-                            std::uint8_t& flags) {
+bool Reader::ReadStringSlow(const char* start, const char*& text, std::uint32_t& size, std::uint8_t& flags) {
     scratch_.assign(start, p_);
     auto hex4 = [this](std::uint32_t& code) {
         if (end_ - p_ < 4) return false;
@@ -200,10 +197,14 @@ bool Reader::ReadStringSlow(const char* start, const char*& text, std::uint32_t&
         for (int i = 0; i < 4; ++i) {
             char c = p_[i];
             code <<= 4;
-            if (c >= '0' && c <= '9') code |= static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') code |= static_cast<std::uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') code |= static_cast<std::uint32_t>(c - 'A' + 10);
-            else return false;
+            if (c >= '0' && c <= '9')
+                code |= static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                code |= static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                code |= static_cast<std::uint32_t>(c - 'A' + 10);
+            else
+                return false;
         }
         p_ += 4;
         return true;
@@ -240,19 +241,34 @@ bool Reader::ReadStringSlow(const char* start, const char*& text, std::uint32_t&
         if (p_ >= end_) break;
         char e = *p_++;
         switch (e) {
-            case '"': scratch_ += '"'; break;
-            case '\\': scratch_ += '\\'; break;
-            case '/': scratch_ += '/'; break;
-            case 'b': scratch_ += '\b'; break;
-            case 'f': scratch_ += '\f'; break;
-            case 'n': scratch_ += '\n'; break;
-            case 'r': scratch_ += '\r'; break;
-            case 't': scratch_ += '\t'; break;
+            case '"':
+                scratch_ += '"';
+                break;
+            case '\\':
+                scratch_ += '\\';
+                break;
+            case '/':
+                scratch_ += '/';
+                break;
+            case 'b':
+                scratch_ += '\b';
+                break;
+            case 'f':
+                scratch_ += '\f';
+                break;
+            case 'n':
+                scratch_ += '\n';
+                break;
+            case 'r':
+                scratch_ += '\r';
+                break;
+            case 't':
+                scratch_ += '\t';
+                break;
             case 'u': {
                 std::uint32_t code = 0;
                 if (!hex4(code)) return Fail(kJsonBadString, "Bad \\u escape");
-                if (code >= 0xD800 && code <= 0xDBFF && end_ - p_ >= 6 && p_[0] == '\\' &&
-                    p_[1] == 'u') {
+                if (code >= 0xD800 && code <= 0xDBFF && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
                     const char* save = p_;
                     p_ += 2;
                     std::uint32_t low = 0;
@@ -385,8 +401,7 @@ bool Reader::Read(JsonValue& out, JsonReadFailure* failure) {
             case 'f':
             case 'n': {
                 std::string_view word = c == 't' ? "true" : c == 'f' ? "false" : "null";
-                if (static_cast<std::size_t>(end_ - p_) < word.size() ||
-                    std::string_view(p_, word.size()) != word) {
+                if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) {
                     return Fail(static_cast<std::size_t>(end_ - p_) < word.size() &&
                                         word.starts_with(std::string_view(p_, static_cast<std::size_t>(end_ - p_)))
                                     ? kJsonUnexpectedEnd
@@ -465,8 +480,7 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
     }
 }
 
-bool ReadJsonText(std::string_view text, JsonArena& arena, JsonValue& out,
-                  JsonReadFailure* failure) {
+bool ReadJsonText(std::string_view text, JsonArena& arena, JsonValue& out, JsonReadFailure* failure) {
     if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
         if (failure != nullptr) {
             failure->code = kJsonTooLarge;

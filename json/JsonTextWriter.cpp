@@ -33,11 +33,21 @@ void AppendJsonString(std::string& out, std::string_view text, bool hasPlacehold
             escape = "\\\\";
         } else if (c < 0x20) {
             switch (c) {
-                case '\b': escape = "\\b"; break;
-                case '\f': escape = "\\f"; break;
-                case '\n': escape = "\\n"; break;
-                case '\r': escape = "\\r"; break;
-                case '\t': escape = "\\t"; break;
+                case '\b':
+                    escape = "\\b";
+                    break;
+                case '\f':
+                    escape = "\\f";
+                    break;
+                case '\n':
+                    escape = "\\n";
+                    break;
+                case '\r':
+                    escape = "\\r";
+                    break;
+                case '\t':
+                    escape = "\\t";
+                    break;
                 default:
                     std::memcpy(unicode, "\\u00", 4);
                     unicode[4] = kHex[c >> 4];
@@ -45,8 +55,7 @@ void AppendJsonString(std::string& out, std::string_view text, bool hasPlacehold
                     unicode[6] = 0;
                     escape = unicode;
             }
-        } else if (hasPlaceholder && c == 0xE2 && end - p >= 3 &&
-                   std::string_view(p, 3) == kPlaceholder) {
+        } else if (hasPlaceholder && c == 0xE2 && end - p >= 3 && std::string_view(p, 3) == kPlaceholder) {
             escape = "\\\\";
             skip = 3;
         } else {
@@ -73,9 +82,15 @@ void AppendScalarJson(std::string& out, const JsonValue& value) {
         case JsonKind::String:
             AppendJsonString(out, value.Text(), (value.flags & JsonValue::kHasPlaceholder) != 0);
             break;
-        case JsonKind::True: out += "true"; break;
-        case JsonKind::False: out += "false"; break;
-        default: out += "null"; break;
+        case JsonKind::True:
+            out += "true";
+            break;
+        case JsonKind::False:
+            out += "false";
+            break;
+        default:
+            out += "null";
+            break;
     }
 }
 
@@ -200,13 +215,25 @@ bool AppendJsonText(std::string& out, const JsonValue& value) {
 void AppendScriptText(std::string& out, const JsonValue& value) {
     switch (value.kind) {
         case JsonKind::Undefined:
-        case JsonKind::Null: return;
-        case JsonKind::True: out += "true"; return;
-        case JsonKind::False: out += "false"; return;
-        case JsonKind::Number: AppendEcmaNumber(out, value.number); return;
-        case JsonKind::String: AppendStoredText(out, value); return;
-        case JsonKind::Object: out += "[object Object]"; return;
-        case JsonKind::Array: break;
+        case JsonKind::Null:
+            return;
+        case JsonKind::True:
+            out += "true";
+            return;
+        case JsonKind::False:
+            out += "false";
+            return;
+        case JsonKind::Number:
+            AppendEcmaNumber(out, value.number);
+            return;
+        case JsonKind::String:
+            AppendStoredText(out, value);
+            return;
+        case JsonKind::Object:
+            out += "[object Object]";
+            return;
+        case JsonKind::Array:
+            break;
     }
     // Array.prototype.toString joins the elements' texts with ",", nested arrays flattened.
     std::vector<Frame> stack;

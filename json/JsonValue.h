@@ -15,7 +15,7 @@ struct JsonMember;
 struct JsonValue {
     // flags bits
     static constexpr std::uint8_t kHasPlaceholder = 1;  // String: holds U+2400 (stored backslash)
-    static constexpr std::uint8_t kGrown = 2;  // Array/Object: capacity is std::bit_ceil(size)
+    static constexpr std::uint8_t kGrown = 2;           // Array/Object: capacity is std::bit_ceil(size)
 
     JsonKind kind = JsonKind::Undefined;
     std::uint8_t flags = 0;

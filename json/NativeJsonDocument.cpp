@@ -31,7 +31,8 @@ namespace {
 // Parses with `parse`, which fills the fresh root of `tree`; out of memory leaves an empty
 // root, or none when even that cannot be made.
 template <typename Parse>
-bool ParseIntoFreshRoot(std::unique_ptr<NativeJsonTree>& owned, int* errorCode, std::size_t* errorPosition, Parse parse) {
+bool ParseIntoFreshRoot(std::unique_ptr<NativeJsonTree>& owned, int* errorCode, std::size_t* errorPosition,
+                        Parse parse) {
     NativeJsonParseResult result{-3, 0};
     try {
         if (!owned) owned = std::make_unique<NativeJsonTree>();
@@ -77,8 +78,7 @@ bool NativeJsonDocument::ParseTextInPlace(std::string&& text, int options, int* 
     return parsed;
 }
 
-bool NativeJsonDocument::ParseUtf8Text(std::string_view text, int options, int* errorCode,
-                                       std::size_t* errorPosition) {
+bool NativeJsonDocument::ParseUtf8Text(std::string_view text, int options, int* errorCode, std::size_t* errorPosition) {
     return ParseText(text, options, errorCode, errorPosition);
 }
 

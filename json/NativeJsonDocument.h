@@ -23,7 +23,7 @@
 namespace corvanta {
 
 // Options bits of ParseText.
-inline constexpr int kJsonDecodeUnicode = 1;      // "\uXXXX" escapes are decoded
+inline constexpr int kJsonDecodeUnicode = 1;        // "\uXXXX" escapes are decoded
 inline constexpr int kJsonIgnoreTopLevelValue = 2;  // a value outside any container is skipped
 
 class NativeJsonDocument : public NativeJsonNode {

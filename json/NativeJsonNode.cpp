@@ -7,8 +7,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "json/NativeJsonPath.h"
 #include "json/NativeJsonParser.h"
+#include "json/NativeJsonPath.h"
 #include "json/NativeJsonPrinter.h"
 #include "json/NativeJsonTree.h"
 
@@ -36,9 +36,15 @@ const JsonNode* Resolve(const JsonNode* node, std::string_view path) {
     NativeJsonPathStep step;
     while (node && reader.Next(step)) {
         switch (step.kind) {
-        case NativeJsonPathStep::kName: node = FindMember(node, step.name); break;
-        case NativeJsonPathStep::kIndex: node = ChildAt(node, step.index); break;
-        case NativeJsonPathStep::kAppend: node = nullptr; break;
+            case NativeJsonPathStep::kName:
+                node = FindMember(node, step.name);
+                break;
+            case NativeJsonPathStep::kIndex:
+                node = ChildAt(node, step.index);
+                break;
+            case NativeJsonPathStep::kAppend:
+                node = nullptr;
+                break;
         }
     }
     return reader.Malformed() ? nullptr : node;
@@ -92,11 +98,16 @@ std::int64_t WholeNumberFromText(std::string_view text) {
 
 double NumberOf(const JsonNode* node) {
     switch (node->type) {
-    case kJsonDouble: return node->hasNumber ? node->number : DoubleFromText(node->Text());
-    case kJsonInteger: return static_cast<double>(node->integer);
-    case kJsonBoolean: return node->truth ? 1.0 : 0.0;
-    case kJsonString: return DoubleFromText(node->Text());
-    default: return 0.0;
+        case kJsonDouble:
+            return node->hasNumber ? node->number : DoubleFromText(node->Text());
+        case kJsonInteger:
+            return static_cast<double>(node->integer);
+        case kJsonBoolean:
+            return node->truth ? 1.0 : 0.0;
+        case kJsonString:
+            return DoubleFromText(node->Text());
+        default:
+            return 0.0;
     }
 }
 
@@ -109,11 +120,16 @@ std::int64_t TruncateDouble(double value) {
 
 std::int64_t IntegerOf(const JsonNode* node) {
     switch (node->type) {
-    case kJsonInteger: return node->integer;
-    case kJsonBoolean: return node->truth ? 1 : 0;
-    case kJsonString: return WholeNumberFromText(node->Text());
-    case kJsonDouble: return TruncateDouble(NumberOf(node));
-    default: return 0;
+        case kJsonInteger:
+            return node->integer;
+        case kJsonBoolean:
+            return node->truth ? 1 : 0;
+        case kJsonString:
+            return WholeNumberFromText(node->Text());
+        case kJsonDouble:
+            return TruncateDouble(NumberOf(node));
+        default:
+            return 0;
     }
 }
 
@@ -250,11 +266,16 @@ bool NativeJsonNode::NodeBool(std::string_view path) const {
     const JsonNode* node = Resolve(Node(), path);
     if (!node) return false;
     switch (node->type) {
-    case kJsonBoolean: return node->truth;
-    case kJsonString: return node->Text() == "true" || NumberOf(node) != 0.0;
-    case kJsonInteger: return node->integer != 0;
-    case kJsonDouble: return NumberOf(node) != 0.0;
-    default: return false;
+        case kJsonBoolean:
+            return node->truth;
+        case kJsonString:
+            return node->Text() == "true" || NumberOf(node) != 0.0;
+        case kJsonInteger:
+            return node->integer != 0;
+        case kJsonDouble:
+            return NumberOf(node) != 0.0;
+        default:
+            return false;
     }
 }
 
@@ -481,8 +502,10 @@ bool NativeJsonNode::ParseInto(std::string_view path, std::string_view text, int
     JsonNode* node = nullptr;
     try {
         node = WriteTarget(path);
-        if (node) result = ParseNativeJson(tree_->arena, node, text, options);
-        else result.code = -2;
+        if (node)
+            result = ParseNativeJson(tree_->arena, node, text, options);
+        else
+            result.code = -2;
     } catch (const std::bad_alloc&) {
         if (node) ResetNode(node, kJsonNull);
         result.code = -3;
@@ -497,7 +520,9 @@ NativeJsonNode NativeJsonNode::CreateNode(int type) {
     try {
         JsonNode* node = tree_->arena.NewNode(type);
         // Numbers and booleans always carry a text form.
-        std::string_view text = type == kJsonBoolean ? "false" : (type == kJsonInteger || type == kJsonDouble) ? "0" : "";
+        std::string_view text = type == kJsonBoolean                            ? "false"
+                                : (type == kJsonInteger || type == kJsonDouble) ? "0"
+                                                                                : "";
         node->text = tree_->arena.CopyText(text);
         node->textSize = text.size();
         node->hasNumber = type == kJsonDouble;  // its value is 0

@@ -98,8 +98,8 @@ public:
 
     // Parses `text` into the node at the path (created on the way), with the same options
     // and error codes as NativeJsonDocument::ParseText. On failure the node is null.
-    bool ParseInto(std::string_view path, std::string_view text, int options = 1,
-                   int* errorCode = nullptr, std::size_t* errorPosition = nullptr);
+    bool ParseInto(std::string_view path, std::string_view text, int options = 1, int* errorCode = nullptr,
+                   std::size_t* errorPosition = nullptr);
 
     // A new node of the given type that belongs to no parent, kept by this node's document
     // until its tree is released. Fill it through the handle, then add it with AddMember,

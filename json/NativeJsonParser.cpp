@@ -74,39 +74,55 @@ char* DecodeEscapes(char* begin, char* end, bool decodeUnicode) {
             continue;
         }
         switch (in[1]) {
-        case '\\':
-        case '/':
-        case '"': *out++ = in[1]; in += 2; continue;
-        case 'b': *out++ = '\b'; in += 2; continue;
-        case 't': *out++ = '\t'; in += 2; continue;
-        case 'r': *out++ = '\r'; in += 2; continue;
-        case 'f': *out++ = '\f'; in += 2; continue;
-        case 'n':
-            // Line breaks become CR LF for the list views, unless the CR is already there.
-            if (out != begin && out[-1] != '\r') *out++ = '\r';
-            *out++ = '\n';
-            in += 2;
-            continue;
-        case 'u': {
-            long unit = decodeUnicode ? ReadUnicodeEscape(in, end) : -1;
-            if (unit < 0) break;
-            in += 6;
-            std::uint32_t code = static_cast<std::uint32_t>(unit);
-            if (code >= 0xD800 && code <= 0xDBFF) {
-                long low = ReadUnicodeEscape(in, end);
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
-                    in += 6;
-                } else {
+            case '\\':
+            case '/':
+            case '"':
+                *out++ = in[1];
+                in += 2;
+                continue;
+            case 'b':
+                *out++ = '\b';
+                in += 2;
+                continue;
+            case 't':
+                *out++ = '\t';
+                in += 2;
+                continue;
+            case 'r':
+                *out++ = '\r';
+                in += 2;
+                continue;
+            case 'f':
+                *out++ = '\f';
+                in += 2;
+                continue;
+            case 'n':
+                // Line breaks become CR LF for the list views, unless the CR is already there.
+                if (out != begin && out[-1] != '\r') *out++ = '\r';
+                *out++ = '\n';
+                in += 2;
+                continue;
+            case 'u': {
+                long unit = decodeUnicode ? ReadUnicodeEscape(in, end) : -1;
+                if (unit < 0) break;
+                in += 6;
+                std::uint32_t code = static_cast<std::uint32_t>(unit);
+                if (code >= 0xD800 && code <= 0xDBFF) {
+                    long low = ReadUnicodeEscape(in, end);
+                    if (low >= 0xDC00 && low <= 0xDFFF) {
+                        code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
+                        in += 6;
+                    } else {
+                        code = 0xFFFD;
+                    }
+                } else if (code >= 0xDC00 && code <= 0xDFFF) {
                     code = 0xFFFD;
                 }
-            } else if (code >= 0xDC00 && code <= 0xDFFF) {
-                code = 0xFFFD;
+                if (code != 0) out = PutUtf8(out, code);  // "\u0000" would cut the text short
+                continue;
             }
-            if (code != 0) out = PutUtf8(out, code);  // "\u0000" would cut the text short
-            continue;
-        }
-        default: break;
+            default:
+                break;
         }
         *out++ = *in++;  // any other sequence stays as written
     }
@@ -164,8 +180,8 @@ const char* FindQuoteOrBackslash(const char* p, const char* end, char quote) {
     const __m128i backslashes = _mm_set1_epi8('\\');
     while (end - p >= 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int hits = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(chunk, quotes), _mm_cmpeq_epi8(chunk, backslashes)));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, quotes), _mm_cmpeq_epi8(chunk, backslashes)));
         if (hits != 0) return p + std::countr_zero(static_cast<unsigned>(hits));
         p += 16;
     }
@@ -219,8 +235,10 @@ bool ClassifyNumber(const char* s, std::size_t n, JsonNode* node) {
             ++digits;
             if (!fraction) {
                 std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-                if (magnitude > (UINT64_MAX - digit) / 10) overflow = true;
-                else magnitude = magnitude * 10 + digit;
+                if (magnitude > (UINT64_MAX - digit) / 10)
+                    overflow = true;
+                else
+                    magnitude = magnitude * 10 + digit;
             }
         } else if (c == '.' && !fraction) {
             fraction = true;
@@ -418,44 +436,44 @@ int Parser::Run(JsonNode* target, std::size_t& p) {
 
         Frame& frame = frames_.back();
         switch (frame.state) {
-        case State::kFirstKey:
-            if (c == '}') {
-                Close(p);
-                continue;
-            }
-            [[fallthrough]];
-        case State::kKey:
-            if (c == '"' || c == '\'') {
-                if (int code = ReadMembers(p)) return code;
-                continue;
-            }
-            return c == ']' ? kValueSyntax : kObjectSyntax;
-        case State::kColon:
-            if (c != ':') return kObjectSyntax;
-            ++p;
-            frame.state = State::kValue;
-            continue;
-        case State::kFirstValue:
-            if (c == ']') {
-                Close(p);
-                continue;
-            }
-            [[fallthrough]];
-        case State::kValue:
-            if (int code = ReadElement(p, c)) return code;
-            continue;
-        case State::kAfterValue: {
-            bool object = frame.node->type == kJsonObject;
-            if (c == ',') {
-                frame.state = object ? State::kKey : State::kValue;
+            case State::kFirstKey:
+                if (c == '}') {
+                    Close(p);
+                    continue;
+                }
+                [[fallthrough]];
+            case State::kKey:
+                if (c == '"' || c == '\'') {
+                    if (int code = ReadMembers(p)) return code;
+                    continue;
+                }
+                return c == ']' ? kValueSyntax : kObjectSyntax;
+            case State::kColon:
+                if (c != ':') return kObjectSyntax;
                 ++p;
-            } else if (c == (object ? '}' : ']')) {
-                Close(p);
-            } else {
-                return object && c != ']' ? kObjectSyntax : kValueSyntax;
+                frame.state = State::kValue;
+                continue;
+            case State::kFirstValue:
+                if (c == ']') {
+                    Close(p);
+                    continue;
+                }
+                [[fallthrough]];
+            case State::kValue:
+                if (int code = ReadElement(p, c)) return code;
+                continue;
+            case State::kAfterValue: {
+                bool object = frame.node->type == kJsonObject;
+                if (c == ',') {
+                    frame.state = object ? State::kKey : State::kValue;
+                    ++p;
+                } else if (c == (object ? '}' : ']')) {
+                    Close(p);
+                } else {
+                    return object && c != ']' ? kObjectSyntax : kValueSyntax;
+                }
+                continue;
             }
-            continue;
-        }
         }
     }
 }

@@ -10,14 +10,22 @@ namespace {
 // Escape letter for the characters that print escaped, 0 for the others.
 constexpr char EscapeOf(unsigned char c) {
     switch (c) {
-    case '\b': return 'b';
-    case '\t': return 't';
-    case '\n': return 'n';
-    case '\f': return 'f';
-    case '\r': return 'r';
-    case '"': return '"';
-    case '\\': return '\\';
-    default: return 0;
+        case '\b':
+            return 'b';
+        case '\t':
+            return 't';
+        case '\n':
+            return 'n';
+        case '\f':
+            return 'f';
+        case '\r':
+            return 'r';
+        case '"':
+            return '"';
+        case '\\':
+            return '\\';
+        default:
+            return 0;
     }
 }
 
@@ -58,23 +66,30 @@ std::string PrintNativeJson(const JsonNode* node, bool pretty, bool escape, std:
     for (;;) {
         if (value) {
             switch (value->type) {
-            case kJsonNull: out += "null"; break;
-            case kJsonString: PutQuoted(out, value->Text(), escape); break;
-            case kJsonArray:
-            case kJsonObject: {
-                bool object = value->type == kJsonObject;
-                std::size_t depth = levels.empty() ? 0 : levels.back().objectDepth;
-                levels.push_back({value, 0, depth + (object ? 1 : 0)});
-                out += object ? '{' : '[';
-                if (object && pretty) out += "\r\n";
-                break;
-            }
-            default:
-                // Numbers and booleans; a boolean set without a text form still prints.
-                if (value->textSize) out += value->Text();
-                else if (value->type == kJsonBoolean) out += value->truth ? "true" : "false";
-                else out += '0';
-                break;
+                case kJsonNull:
+                    out += "null";
+                    break;
+                case kJsonString:
+                    PutQuoted(out, value->Text(), escape);
+                    break;
+                case kJsonArray:
+                case kJsonObject: {
+                    bool object = value->type == kJsonObject;
+                    std::size_t depth = levels.empty() ? 0 : levels.back().objectDepth;
+                    levels.push_back({value, 0, depth + (object ? 1 : 0)});
+                    out += object ? '{' : '[';
+                    if (object && pretty) out += "\r\n";
+                    break;
+                }
+                default:
+                    // Numbers and booleans; a boolean set without a text form still prints.
+                    if (value->textSize)
+                        out += value->Text();
+                    else if (value->type == kJsonBoolean)
+                        out += value->truth ? "true" : "false";
+                    else
+                        out += '0';
+                    break;
             }
             value = nullptr;
         }

@@ -39,7 +39,8 @@ void GrowList(NativeJsonArena& arena, JsonNode* container, std::size_t needed) {
     std::size_t capacity = container->capacity < kFirstCapacity ? kFirstCapacity : container->capacity;
     while (capacity < needed) capacity *= 2;
     JsonNode** items = arena.AllocateArray<JsonNode*>(capacity);
-    if (container->count) std::memcpy(static_cast<void*>(items), container->items, container->count * sizeof(JsonNode*));
+    if (container->count)
+        std::memcpy(static_cast<void*>(items), container->items, container->count * sizeof(JsonNode*));
     container->items = items;
     container->capacity = capacity;
 }

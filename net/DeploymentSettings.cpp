@@ -51,16 +51,17 @@ std::string JoinList(const std::vector<std::string>& items) {
     return text;
 }
 
-int ReadPause(const IniFile& ini, std::string_view key, int fallback,
-              std::vector<std::string>* warnings) {
+int ReadPause(const IniFile& ini, std::string_view key, int fallback, std::vector<std::string>* warnings) {
     const std::optional<std::string> text = ini.Find(kPauses, key);
     if (!text || text->empty()) return fallback;
     const bool digitsOnly = text->find_first_not_of("0123456789") == std::string::npos;
     const long long value = TextToInteger(*text);
     if (!digitsOnly || value > 3600 * 1000) {
         if (warnings) {
-            warnings->push_back("[pauses] " + std::string(key) + " is not a number of milliseconds"
-                                " from 0 to 3600000; using " + std::to_string(fallback));
+            warnings->push_back("[pauses] " + std::string(key) +
+                                " is not a number of milliseconds"
+                                " from 0 to 3600000; using " +
+                                std::to_string(fallback));
         }
         return fallback;
     }
@@ -106,9 +107,7 @@ fs::path DeploymentSettingsPath() {
     return UserConfigDir() / "deployment.ini";
 }
 
-fs::path SecretsPathFor(const fs::path& deploymentFile) {
-    return deploymentFile.parent_path() / "secrets.ini";
-}
+fs::path SecretsPathFor(const fs::path& deploymentFile) { return deploymentFile.parent_path() / "secrets.ini"; }
 
 DeploymentSettings LoadDeploymentSettings(const fs::path& file, std::vector<std::string>* warnings) {
     DeploymentSettings settings;
@@ -132,8 +131,7 @@ DeploymentSettings LoadDeploymentSettings(const fs::path& file, std::vector<std:
     return settings;
 }
 
-bool SaveDeploymentSettings(const DeploymentSettings& settings, const fs::path& file,
-                            std::string* error) {
+bool SaveDeploymentSettings(const DeploymentSettings& settings, const fs::path& file, std::string* error) {
     IniFile ini;
     ini.Load(file);
     for (const HostKey& host : kHostKeys) ini.SetValue(kHosts, host.key, settings.*host.field);

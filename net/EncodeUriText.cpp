@@ -6,17 +6,14 @@ namespace corvanta {
 
 namespace {
 
-bool IsAlphaNumeric(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool IsAlphaNumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // The characters ECMAScript leaves as they are.
 bool KeptAsIs(char c, bool component) {
     if (IsAlphaNumeric(c)) return true;
     constexpr std::string_view kMarks = "-_.!~*'()";
     constexpr std::string_view kReserved = ";/?:@&=+$,#";
-    return kMarks.find(c) != std::string_view::npos ||
-           (!component && kReserved.find(c) != std::string_view::npos);
+    return kMarks.find(c) != std::string_view::npos || (!component && kReserved.find(c) != std::string_view::npos);
 }
 
 }  // namespace

@@ -27,15 +27,14 @@ CivilTime FromEpochSeconds(long long seconds) {
     days += 719468;
     const long long era = (days >= 0 ? days : days - 146096) / 146097;
     const long long dayOfEra = days - era * 146097;
-    const long long yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
     const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
     const long long shifted = (5 * dayOfYear + 2) / 153;
     const int day = static_cast<int>(dayOfYear - (153 * shifted + 2) / 5 + 1);
     const int month = static_cast<int>(shifted < 10 ? shifted + 3 : shifted - 9);
     const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    return {year, month, day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
-            static_cast<int>(rest % 60)};
+    return {
+        year, month, day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60)};
 }
 
 bool LocalePrefers12Hour() {
@@ -47,11 +46,10 @@ bool LocalePrefers12Hour() {
 }
 
 // yearWidth: 4 for the date formatter's "yyyy"; 0 for the script engine's plain year number.
-std::string Compose(int yearWidth, long long year, int month, int day, int hour, int minute,
-                    int second) {
+std::string Compose(int yearWidth, long long year, int month, int day, int hour, int minute, int second) {
     char text[64];
-    std::snprintf(text, sizeof text, "%0*lld-%02d-%02d %02d:%02d:%02d", yearWidth, year, month,
-                  day, hour, minute, second);
+    std::snprintf(text, sizeof text, "%0*lld-%02d-%02d %02d:%02d:%02d", yearWidth, year, month, day, hour, minute,
+                  second);
     return text;
 }
 
@@ -76,9 +74,7 @@ std::string FormatSeconds(std::string_view timestamp, int clockMode) {
     return Compose(4, time.year, time.month, time.day, hour, time.minute, time.second);
 }
 
-bool IsScriptBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool IsScriptBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // The number a script engine makes of the text when setting a date's time value: a decimal
 // literal (sign, fraction, exponent) or a hexadecimal one, surrounded by blanks. NaN otherwise.
@@ -89,8 +85,7 @@ double ScriptNumber(std::string_view text) {
     if (text.empty()) return invalid;  // the engine would take 0, a date nobody meant
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         unsigned long long value = 0;
-        const auto [end, error] =
-            std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
+        const auto [end, error] = std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
         if (error != std::errc() || end != text.data() + text.size()) return invalid;
         return static_cast<double>(value);
     }
@@ -108,14 +103,12 @@ std::string FormatMilliseconds(std::string_view timestamp) {
     // The engine's time value range; beyond it the date is invalid.
     if (!std::isfinite(milliseconds) || std::fabs(milliseconds) > 8.64e15) return {};
     milliseconds = std::trunc(milliseconds);
-    const auto seconds =
-        static_cast<std::time_t>(std::floor(milliseconds / 1000.0));
+    const auto seconds = static_cast<std::time_t>(std::floor(milliseconds / 1000.0));
     std::tm local{};
     if (!localtime_r(&seconds, &local)) return {};
     long long year = local.tm_year + 1900LL;
     if (year <= 0) year = 1 - year;  // the engine writes years before 1 as "N B.C."
-    return Compose(0, year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                   local.tm_sec);
+    return Compose(0, year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 }  // namespace

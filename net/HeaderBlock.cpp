@@ -36,9 +36,8 @@ std::string_view TrimBlanks(std::string_view text) {
 
 std::size_t FindNoCase(std::string_view text, std::string_view needle, std::size_t from) {
     if (from > text.size()) return std::string_view::npos;
-    const auto hit = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
-                                 needle.begin(), needle.end(),
-                                 [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+    const auto hit = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), needle.begin(),
+                                 needle.end(), [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
     if (hit == text.end() && !needle.empty()) return std::string_view::npos;
     return static_cast<std::size_t>(hit - text.begin());
 }

@@ -28,9 +28,7 @@ std::vector<std::string> CookieEntries(std::string_view text) {
     }
 }
 
-std::string_view CookieName(std::string_view entry) {
-    return TrimBlanks(entry.substr(0, entry.find('=')));
-}
+std::string_view CookieName(std::string_view entry) { return TrimBlanks(entry.substr(0, entry.find('='))); }
 
 bool EndsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -42,9 +40,8 @@ std::string MergeCookies(std::string* oldCookies, std::string_view received) {
     std::vector<std::string> merged = CookieEntries(received);
     for (std::string& entry : CookieEntries(oldCookies ? std::string_view(*oldCookies) : "")) {
         const std::string_view name = CookieName(entry);
-        const bool known = std::any_of(merged.begin(), merged.end(), [&](const std::string& kept) {
-            return CookieName(kept) == name;
-        });
+        const bool known = std::any_of(merged.begin(), merged.end(),
+                                       [&](const std::string& kept) { return CookieName(kept) == name; });
         if (!known) merged.push_back(std::move(entry));
     }
     std::vector<std::string_view> kept;

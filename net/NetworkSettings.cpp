@@ -14,8 +14,7 @@ namespace corvanta {
 namespace {
 
 std::mutex settingsMutex;
-std::shared_ptr<const ActiveNetworkSettings> activeSettings =
-    std::make_shared<const ActiveNetworkSettings>();
+std::shared_ptr<const ActiveNetworkSettings> activeSettings = std::make_shared<const ActiveNetworkSettings>();
 
 bool HasLineBreak(const std::string& text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
@@ -67,8 +66,7 @@ bool Fail(std::string* error, std::string message) {
 
 }  // namespace
 
-std::shared_ptr<const TrustedRoots> TrustedRoots::FromPem(const std::string& pem,
-                                                          std::string* error) {
+std::shared_ptr<const TrustedRoots> TrustedRoots::FromPem(const std::string& pem, std::string* error) {
     std::shared_ptr<TrustedRoots> roots(new TrustedRoots());
     BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
     if (!bio) {
@@ -109,8 +107,7 @@ bool SetNetworkSettings(NetworkSettings settings, std::string* error) {
             return Fail(error, "resolve override is not host:port:address[:port]: " + entry);
         }
     }
-    if (HasLineBreak(settings.proxy) || HasLineBreak(settings.proxyUser) ||
-        HasLineBreak(settings.proxyPassword)) {
+    if (HasLineBreak(settings.proxy) || HasLineBreak(settings.proxyUser) || HasLineBreak(settings.proxyPassword)) {
         return Fail(error, "proxy settings must not hold line breaks");
     }
     auto next = std::make_shared<ActiveNetworkSettings>();

@@ -36,7 +36,7 @@ class TrustedRoots;
 struct ActiveNetworkSettings {
     NetworkSettings settings;
     std::shared_ptr<const TrustedRoots> extraRoots;  // null when no CA bundle is set
-    std::uint64_t generation = 0;  // changes with every successful SetNetworkSettings
+    std::uint64_t generation = 0;                    // changes with every successful SetNetworkSettings
 };
 std::shared_ptr<const ActiveNetworkSettings> ActiveSettings();
 

@@ -28,8 +28,8 @@ bool RunWithLargeStack(const std::function<void()>& work) {
     bool started = pthread_attr_setstacksize(&attributes, kMatchStack) == 0;
     pthread_t thread{};
     auto* task = const_cast<std::function<void()>*>(&work);  // only read by the thread
-    started = started &&
-              pthread_create(&thread, &attributes,
+    started = started && pthread_create(
+                             &thread, &attributes,
                              [](void* argument) -> void* {
                                  (*static_cast<std::function<void()>*>(argument))();
                                  return nullptr;
@@ -76,8 +76,8 @@ struct RegexMatcher::Result {
 RegexMatcher::RegexMatcher() : result_(std::make_unique<Result>()) {}
 RegexMatcher::~RegexMatcher() = default;
 
-bool RegexMatcher::Execute(std::string_view pattern, std::string_view subject,
-                           bool caseSensitive, bool multiline, bool global, bool quoteMarker) {
+bool RegexMatcher::Execute(std::string_view pattern, std::string_view subject, bool caseSensitive, bool multiline,
+                           bool global, bool quoteMarker) {
     result_ = std::make_unique<Result>();
     Result& result = *result_;
     result.pattern = quoteMarker ? ExpandQuoteMarker(pattern) : std::string(pattern);
@@ -91,13 +91,12 @@ bool RegexMatcher::Execute(std::string_view pattern, std::string_view subject,
     const bool ran = RunSafely(subject.size(), [&] {
         result.regex = std::regex(result.pattern, flags);
         const std::string& text = result.subject;
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), result.regex);
-             it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), result.regex); it != std::sregex_iterator();
+             ++it) {
             std::vector<Result::Group> groups;
             for (std::size_t i = 0; i < it->size(); ++i) {
                 const auto& group = (*it)[i];
-                groups.push_back(group.matched ? Result::Group{group.str(), it->position(i)}
-                                               : Result::Group{});
+                groups.push_back(group.matched ? Result::Group{group.str(), it->position(i)} : Result::Group{});
             }
             result.matches.push_back(std::move(groups));
             if (!global) break;
@@ -117,11 +116,9 @@ std::string RegexMatcher::Replace(std::string_view replacement) const {
     if (!result_->valid) return {};
     std::string out;
     const std::string format(replacement);
-    const auto flags = result_->global ? std::regex_constants::format_default
-                                       : std::regex_constants::format_first_only;
-    if (!RunSafely(result_->subject.size(), [&] {
-            out = std::regex_replace(result_->subject, result_->regex, format, flags);
-        })) {
+    const auto flags = result_->global ? std::regex_constants::format_default : std::regex_constants::format_first_only;
+    if (!RunSafely(result_->subject.size(),
+                   [&] { out = std::regex_replace(result_->subject, result_->regex, format, flags); })) {
         return {};
     }
     return out;
@@ -129,12 +126,9 @@ std::string RegexMatcher::Replace(std::string_view replacement) const {
 
 int RegexMatcher::MatchCount() const { return static_cast<int>(result_->matches.size()); }
 
-std::string RegexMatcher::GetMatch(int index, long long* position) const {
-    return GetSubMatch(index, 0, position);
-}
+std::string RegexMatcher::GetMatch(int index, long long* position) const { return GetSubMatch(index, 0, position); }
 
-std::string RegexMatcher::GetSubMatch(int matchIndex, int groupIndex,
-                                      long long* position) const {
+std::string RegexMatcher::GetSubMatch(int matchIndex, int groupIndex, long long* position) const {
     if (position) *position = -1;
     const auto& matches = result_->matches;
     if (matchIndex < 1 || static_cast<std::size_t>(matchIndex) > matches.size()) return {};

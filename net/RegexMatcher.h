@@ -17,8 +17,8 @@ public:
     // True when the pattern compiled and was run (also with no match). An invalid pattern, or a
     // subject too long or too complex to search safely, gives false and no matches. With
     // quoteMarker, "#引号" in the pattern stands for a double quote. Never throws.
-    bool Execute(std::string_view pattern, std::string_view subject, bool caseSensitive = false,
-                 bool multiline = true, bool global = true, bool quoteMarker = false);
+    bool Execute(std::string_view pattern, std::string_view subject, bool caseSensitive = false, bool multiline = true,
+                 bool global = true, bool quoteMarker = false);
 
     std::string Pattern() const;
     // The held subject with the matches replaced ($1, $&, $$ ... as in ECMAScript); only the

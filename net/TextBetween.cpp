@@ -27,8 +27,7 @@ std::string ExpandQuoteMarker(std::string_view marker) {
     return out;
 }
 
-std::size_t FindText(std::string_view haystack, std::string_view needle, std::size_t from,
-                     bool ignoreCase) {
+std::size_t FindText(std::string_view haystack, std::string_view needle, std::size_t from, bool ignoreCase) {
     if (from > haystack.size()) return std::string_view::npos;
     if (!ignoreCase) return haystack.find(needle, from);
     const auto begin = haystack.begin() + static_cast<std::ptrdiff_t>(from);
@@ -38,8 +37,8 @@ std::size_t FindText(std::string_view haystack, std::string_view needle, std::si
     return static_cast<std::size_t>(found - haystack.begin());
 }
 
-std::string TextBetween(std::string_view source, std::string_view left, std::string_view right,
-                        std::size_t start, bool ignoreCase) {
+std::string TextBetween(std::string_view source, std::string_view left, std::string_view right, std::size_t start,
+                        bool ignoreCase) {
     const std::string leftMarker = ExpandQuoteMarker(left);
     const std::string rightMarker = ExpandQuoteMarker(right);
     const std::size_t leftAt = FindText(source, leftMarker, start, ignoreCase);

@@ -34,8 +34,7 @@ std::string StripTrailingZeros(std::string text) {
 std::string NumberToText(double value) {
     if (value == 0) return "0";  // also -0
     char buffer[400];
-    auto done =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 13);
+    auto done = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 13);
     std::string text(buffer, done.ptr);
     const double magnitude = std::fabs(value);
     if (text.find('e') == std::string::npos || !(magnitude >= 1e-15 && magnitude < 1e21)) {
@@ -51,8 +50,7 @@ std::string NumberToText(double value) {
     }
     // Fixed notation with 13 significant digits after the leading zeros.
     const int leadingZeros = -static_cast<int>(std::floor(std::log10(magnitude)));
-    done = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                         leadingZeros + 12);
+    done = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, leadingZeros + 12);
     return StripTrailingZeros(std::string(buffer, done.ptr));
 }
 
@@ -111,13 +109,12 @@ double TextToNumber(std::string_view text) {
     const bool negative = TakeSign(text);
     // Only a decimal number may follow: "inf", "nan" and hexadecimal forms give 0.
     const bool startsNumber =
-        !text.empty() && (IsDigit(text.front()) ||
-                          (text.front() == '.' && text.size() > 1 && IsDigit(text[1])));
+        !text.empty() && (IsDigit(text.front()) || (text.front() == '.' && text.size() > 1 && IsDigit(text[1])));
     if (!startsNumber) return 0;
     if (const auto exact = ShortDecimal(text)) return negative ? -*exact : *exact;
     double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                              std::chars_format::general);
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
         // Either too large or too small; the exponent's sign tells which.
         const std::string_view parsed(text.data(), static_cast<std::size_t>(end - text.data()));

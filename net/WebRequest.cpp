@@ -18,7 +18,7 @@
 namespace corvanta {
 namespace {
 
-constexpr std::array<const char*, 8> kMethodNames{"GET",    "POST",   "HEAD",  "PUT",
+constexpr std::array<const char*, 8> kMethodNames{"GET",     "POST",   "HEAD",  "PUT",
                                                   "OPTIONS", "DELETE", "TRACE", "CONNECT"};
 enum Method { kGet = 0, kPost = 1, kHead = 2, kPut = 3 };
 
@@ -54,9 +54,7 @@ bool IsSendable(std::string_view name, std::string_view value) {
     return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && FindNoCase(a, b) == 0;
-}
+bool SameName(std::string_view a, std::string_view b) { return a.size() == b.size() && FindNoCase(a, b) == 0; }
 
 // A header line in libcurl's form. "Name:" alone would remove the header, "Name;" sends it
 // with an empty value.
@@ -184,8 +182,7 @@ bool Send(const Exchange& exchange, Response& response, int& status) {
     const bool ownProxy = !exchange.proxy.empty();
     const std::string proxy(ownProxy ? exchange.proxy : std::string_view(settings.proxy));
     const std::string proxyUser(ownProxy ? exchange.proxyUser : std::string_view(settings.proxyUser));
-    const std::string proxyPassword(ownProxy ? exchange.proxyPassword
-                                             : std::string_view(settings.proxyPassword));
+    const std::string proxyPassword(ownProxy ? exchange.proxyPassword : std::string_view(settings.proxyPassword));
     curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
     if (!proxy.empty() && !proxyUser.empty()) {
         const int target = ownProxy ? exchange.credentialTarget : 1;
@@ -212,8 +209,7 @@ bool Send(const Exchange& exchange, Response& response, int& status) {
     } else {
         if (exchange.method != kPost) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
         if (exchange.sendBody) {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(exchange.body.size()));
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(exchange.body.size()));
             curl_easy_setopt(curl, CURLOPT_POSTFIELDS, exchange.body.data());
             // A followed redirect repeats the request as it was: turning it into a GET would
             // keep the block's Content-Length with no body, and the peer would wait for one.
@@ -236,8 +232,7 @@ bool Send(const Exchange& exchange, Response& response, int& status) {
                                       : header.value;
         if (!Append(headers, CurlHeader(header.name, value))) return false;
     }
-    if (exchange.cookie && !TrimBlanks(*exchange.cookie).empty() &&
-        IsSendable("Cookie", *exchange.cookie)) {
+    if (exchange.cookie && !TrimBlanks(*exchange.cookie).empty() && IsSendable("Cookie", *exchange.cookie)) {
         if (!Append(headers, "Cookie: " + *exchange.cookie)) return false;
     }
     if (!namesAccept && !Append(headers, "Accept:")) return false;
@@ -276,12 +271,10 @@ std::string BodyText(std::string bytes, bool decodeUtf8) {
 }  // namespace
 
 std::string WebRequest(std::string_view url, int method, std::string_view body, std::string* cookie,
-                       std::string* receivedCookies, std::string_view headerBlock,
-                       std::string* responseHeaders, int* status, bool noRedirect,
-                       std::string_view byteBody, std::string_view proxy, int timeout,
-                       std::string_view proxyUser, std::string_view proxyPassword,
-                       int credentialTarget, bool mergeCookies, bool completeHeaders,
-                       bool headerCase) {
+                       std::string* receivedCookies, std::string_view headerBlock, std::string* responseHeaders,
+                       int* status, bool noRedirect, std::string_view byteBody, std::string_view proxy, int timeout,
+                       std::string_view proxyUser, std::string_view proxyPassword, int credentialTarget,
+                       bool mergeCookies, bool completeHeaders, bool headerCase) {
     try {
         if (method < 0 || method >= static_cast<int>(kMethodNames.size())) method = kGet;
 
@@ -324,26 +317,22 @@ std::string WebRequest(std::string_view url, int method, std::string_view body, 
     }
 }
 
-std::string WebGet(std::string_view url, bool decodeUtf8, std::string* cookie,
-                   std::string* receivedCookies, std::string_view headerBlock,
-                   std::string* responseHeaders, int* status, bool noRedirect, int timeout,
-                   bool mergeCookies, bool completeHeaders, bool headerCase) {
-    return BodyText(WebRequest(url, kGet, {}, cookie, receivedCookies, headerBlock, responseHeaders,
-                               status, noRedirect, {}, {}, timeout, {}, {}, 1, mergeCookies,
-                               completeHeaders, headerCase),
+std::string WebGet(std::string_view url, bool decodeUtf8, std::string* cookie, std::string* receivedCookies,
+                   std::string_view headerBlock, std::string* responseHeaders, int* status, bool noRedirect,
+                   int timeout, bool mergeCookies, bool completeHeaders, bool headerCase) {
+    return BodyText(WebRequest(url, kGet, {}, cookie, receivedCookies, headerBlock, responseHeaders, status, noRedirect,
+                               {}, {}, timeout, {}, {}, 1, mergeCookies, completeHeaders, headerCase),
                     decodeUtf8);
 }
 
-std::string WebPost(std::string_view url, std::string_view body, bool decodeUtf8,
-                    std::string* cookie, std::string_view headerBlock,
-                    std::string* receivedCookies, std::string* responseHeaders, int* status,
-                    bool noRedirect, std::string_view byteBody, bool mergeCookies,
-                    bool completeHeaders, bool headerCase) {
-    return BodyText(WebRequest(url, kPost, body, cookie, receivedCookies, headerBlock,
-                               responseHeaders, status, noRedirect, byteBody, {},
-                               kDefaultTimeoutSeconds, {}, {}, 1, mergeCookies, completeHeaders,
-                               headerCase),
-                    decodeUtf8);
+std::string WebPost(std::string_view url, std::string_view body, bool decodeUtf8, std::string* cookie,
+                    std::string_view headerBlock, std::string* receivedCookies, std::string* responseHeaders,
+                    int* status, bool noRedirect, std::string_view byteBody, bool mergeCookies, bool completeHeaders,
+                    bool headerCase) {
+    return BodyText(
+        WebRequest(url, kPost, body, cookie, receivedCookies, headerBlock, responseHeaders, status, noRedirect,
+                   byteBody, {}, kDefaultTimeoutSeconds, {}, {}, 1, mergeCookies, completeHeaders, headerCase),
+        decodeUtf8);
 }
 
 }  // namespace corvanta

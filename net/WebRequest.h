@@ -38,32 +38,27 @@ namespace corvanta {
 // (`MergeCookies`) and the merged text is also what `receivedCookies` receives.
 // A "Cookie:" label in the cookie text is removed from the caller's variable before sending.
 // Returns the body bytes.
-std::string WebRequest(std::string_view url, int method = 0, std::string_view body = {},
-                       std::string* cookie = nullptr, std::string* receivedCookies = nullptr,
-                       std::string_view headerBlock = {}, std::string* responseHeaders = nullptr,
-                       int* status = nullptr, bool noRedirect = false,
-                       std::string_view byteBody = {}, std::string_view proxy = {},
-                       int timeout = 0, std::string_view proxyUser = {},
-                       std::string_view proxyPassword = {}, int credentialTarget = 1,
-                       bool mergeCookies = true, bool completeHeaders = true,
-                       bool headerCase = true);
+std::string WebRequest(std::string_view url, int method = 0, std::string_view body = {}, std::string* cookie = nullptr,
+                       std::string* receivedCookies = nullptr, std::string_view headerBlock = {},
+                       std::string* responseHeaders = nullptr, int* status = nullptr, bool noRedirect = false,
+                       std::string_view byteBody = {}, std::string_view proxy = {}, int timeout = 0,
+                       std::string_view proxyUser = {}, std::string_view proxyPassword = {}, int credentialTarget = 1,
+                       bool mergeCookies = true, bool completeHeaders = true, bool headerCase = true);
 
 // GET. A left-out argument is false, 0 or empty: no merging, completion or re-casing unless
 // asked for. The result is the body up to its first zero byte as UTF-8 text: taken as it is
 // with decodeUtf8, else read as GB18030/GBK and converted.
 std::string WebGet(std::string_view url, bool decodeUtf8 = false, std::string* cookie = nullptr,
                    std::string* receivedCookies = nullptr, std::string_view headerBlock = {},
-                   std::string* responseHeaders = nullptr, int* status = nullptr,
-                   bool noRedirect = false, int timeout = 0, bool mergeCookies = false,
-                   bool completeHeaders = false, bool headerCase = false);
+                   std::string* responseHeaders = nullptr, int* status = nullptr, bool noRedirect = false,
+                   int timeout = 0, bool mergeCookies = false, bool completeHeaders = false, bool headerCase = false);
 
 // POST with a fixed 15 s time-out. Note the order: the header block comes before the received
 // cookies here and after them in `WebGet`. A non-empty byteBody is sent instead of body.
 std::string WebPost(std::string_view url, std::string_view body = {}, bool decodeUtf8 = false,
                     std::string* cookie = nullptr, std::string_view headerBlock = {},
                     std::string* receivedCookies = nullptr, std::string* responseHeaders = nullptr,
-                    int* status = nullptr, bool noRedirect = false,
-                    std::string_view byteBody = {}, bool mergeCookies = false,
-                    bool completeHeaders = false, bool headerCase = false);
+                    int* status = nullptr, bool noRedirect = false, std::string_view byteBody = {},
+                    bool mergeCookies = false, bool completeHeaders = false, bool headerCase = false);
 
 }  // namespace corvanta

@@ -36,10 +36,9 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::string* error, bool ownerOnly) {
-    const std::filesystem::path folder =
-        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error,
+                         bool ownerOnly) {
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = mkstemp(temp.data());  // created 0600, so nothing leaks before the chmod
     if (fd < 0) {
@@ -57,8 +56,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     mode_t mode = 0600;
     if (!ownerOnly) {
         struct stat existing {};
-        mode = stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
-                                                  : (0666 & ~CurrentUmask());
+        mode = stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
     }
     if (fchmod(fd, mode) != 0) return fail("cannot set the mode of " + temp);
 

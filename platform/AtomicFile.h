@@ -11,8 +11,8 @@ namespace corvanta {
 // With ownerOnly the file gets mode 0600 (for files that hold credentials); otherwise an
 // existing file keeps its mode and a new one gets the usual 0666 less the umask.
 // On failure the target is untouched, no temporary file is left and *error says why.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::string* error = nullptr, bool ownerOnly = false);
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr,
+                         bool ownerOnly = false);
 
 // The whole file, or false when it cannot be read or is not a regular file.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);

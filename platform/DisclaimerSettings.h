@@ -16,8 +16,8 @@ public:
     // $CORVANTA_DISCLAIMER_INI when set, else DocumentsDir()/免责声明.ini.
     static std::filesystem::path DefaultPath();
 
-    std::string Answer() const;  // kUnanswered when the file, section or key is missing
-    bool Agreed() const;         // only the exact text kAgreed counts
+    std::string Answer() const;                 // kUnanswered when the file, section or key is missing
+    bool Agreed() const;                        // only the exact text kAgreed counts
     bool WriteAnswer(std::string_view answer);  // keeps the file's other content
     const std::filesystem::path& Path() const { return file_; }
 

@@ -27,9 +27,7 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string_view CutAtLineBreak(std::string_view text) {
-    return text.substr(0, text.find_first_of("\r\n"));
-}
+std::string_view CutAtLineBreak(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 }  // namespace
 
@@ -68,8 +66,7 @@ void IniFile::LoadText(std::string_view utf8Text) {
             const std::string_view name = trimmed.substr(1, trimmed.find(']') - 1);
             line.header = true;
             line.section = std::string(Trim(name));
-        } else if (const std::size_t equals = trimmed.find('=');
-                   equals != npos && !trimmed.starts_with(';')) {
+        } else if (const std::size_t equals = trimmed.find('='); equals != npos && !trimmed.starts_with(';')) {
             line.key = std::string(Trim(trimmed.substr(0, equals)));
         }
         lines_.push_back(std::move(line));
@@ -99,15 +96,13 @@ std::optional<std::string> IniFile::Find(std::string_view section, std::string_v
     if (at == npos) return std::nullopt;
     const std::string& text = lines_[at].text;
     std::string_view value = Trim(std::string_view(text).substr(text.find('=') + 1));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-        value.back() == value.front()) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
     }
     return std::string(value);
 }
 
-std::string IniFile::Value(std::string_view section, std::string_view key,
-                           std::string_view fallback) const {
+std::string IniFile::Value(std::string_view section, std::string_view key, std::string_view fallback) const {
     auto value = Find(section, key);
     return value ? std::move(*value) : std::string(fallback);
 }

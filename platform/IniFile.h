@@ -21,8 +21,7 @@ public:
     // UTF-8 text, with or without BOM; LF or CR LF lines.
     void LoadText(std::string_view utf8Text);
 
-    std::string Value(std::string_view section, std::string_view key,
-                      std::string_view fallback = {}) const;
+    std::string Value(std::string_view section, std::string_view key, std::string_view fallback = {}) const;
     std::optional<std::string> Find(std::string_view section, std::string_view key) const;
     // A value cannot span lines: it is cut at its first line break, which is also all that a
     // reader of the file would get back.
@@ -31,8 +30,7 @@ public:
 
     std::string Text() const;  // UTF-8, CR LF after every line
     // GB18030, replaced atomically.
-    bool Save(const std::filesystem::path& path, std::string* error = nullptr,
-              bool ownerOnly = false) const;
+    bool Save(const std::filesystem::path& path, std::string* error = nullptr, bool ownerOnly = false) const;
 
 private:
     struct Line {

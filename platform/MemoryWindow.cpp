@@ -75,8 +75,13 @@ struct MemoryWindow::State {
         target.rows.push_back(std::move(cells));
         // A change is only built for an observer: rows arrive by the ten thousand.
         if (observer) {
-            Report({Change::Kind::RowAppended, std::string(list),
-                    static_cast<int>(target.rows.size()) - 1, -1, 0, {}, target.rows.back()});
+            Report({Change::Kind::RowAppended,
+                    std::string(list),
+                    static_cast<int>(target.rows.size()) - 1,
+                    -1,
+                    0,
+                    {},
+                    target.rows.back()});
         }
     }
     void SetCell(std::string_view list, int row, int column, std::string text) {
@@ -91,14 +96,12 @@ struct MemoryWindow::State {
     }
     std::string Cell(std::string_view list, int row, int column) const {
         const List* found = FindList(list);
-        if (!found || row < 0 || column < 0 ||
-            static_cast<std::size_t>(row) >= found->rows.size()) {
+        if (!found || row < 0 || column < 0 || static_cast<std::size_t>(row) >= found->rows.size()) {
             return {};
         }
         const auto& cells = found->rows[static_cast<std::size_t>(row)];
-        return static_cast<std::size_t>(column) < cells.size()
-                   ? cells[static_cast<std::size_t>(column)]
-                   : std::string();
+        return static_cast<std::size_t>(column) < cells.size() ? cells[static_cast<std::size_t>(column)]
+                                                               : std::string();
     }
     int RowCount(std::string_view list) const {
         const List* found = FindList(list);
@@ -169,15 +172,11 @@ public:
         return state_->clipboard;
     }
 
-    void AppendRow(std::string_view list, std::vector<std::string> cells,
-                   bool numbered) override {
+    void AppendRow(std::string_view list, std::vector<std::string> cells, bool numbered) override {
         Write([&] { state_->AppendRow(list, std::move(cells), numbered); });
     }
-    void AppendRows(std::string_view list, std::vector<std::vector<std::string>> rows,
-                    bool numbered) override {
-        Write([&] {
-            state_->AppendRows(list, rows, numbered);
-        });
+    void AppendRows(std::string_view list, std::vector<std::vector<std::string>> rows, bool numbered) override {
+        Write([&] { state_->AppendRows(list, rows, numbered); });
     }
     void SetCell(std::string_view list, int row, int column, std::string text) override {
         Write([&] { state_->SetCell(list, row, column, std::move(text)); });
@@ -191,29 +190,25 @@ public:
     void SetCaption(std::string_view button, std::string text) override {
         Write([&] {
             state_->texts.insert_or_assign(std::string(button), text);
-            state_->Report({Change::Kind::Caption, std::string(button), -1, -1, 0,
-                            std::move(text), {}});
+            state_->Report({Change::Kind::Caption, std::string(button), -1, -1, 0, std::move(text), {}});
         });
     }
     void SetEnabled(std::string_view control, bool enabled) override {
         Write([&] {
             state_->enabled.insert_or_assign(std::string(control), enabled);
-            state_->Report({Change::Kind::Enabled, std::string(control), -1, -1,
-                            enabled ? 1 : 0, {}, {}});
+            state_->Report({Change::Kind::Enabled, std::string(control), -1, -1, enabled ? 1 : 0, {}, {}});
         });
     }
     void SetProgressMaximum(std::string_view progressBar, int maximum) override {
         Write([&] {
             state_->bars[std::string(progressBar)].maximum = maximum;
-            state_->Report({Change::Kind::ProgressMaximum, std::string(progressBar), -1, -1,
-                            maximum, {}, {}});
+            state_->Report({Change::Kind::ProgressMaximum, std::string(progressBar), -1, -1, maximum, {}, {}});
         });
     }
     void SetProgress(std::string_view progressBar, int position) override {
         Write([&] {
             state_->bars[std::string(progressBar)].position = position;
-            state_->Report({Change::Kind::Progress, std::string(progressBar), -1, -1, position,
-                            {}, {}});
+            state_->Report({Change::Kind::Progress, std::string(progressBar), -1, -1, position, {}, {}});
         });
     }
     bool AskYesNo(std::string_view question) override {
@@ -287,8 +282,7 @@ std::vector<std::string> MemoryWindow::ColumnTitles(std::string_view list) const
     const State::List* found = state_->FindList(list);
     return found ? found->titles : std::vector<std::string>{};
 }
-void MemoryWindow::AppendRow(std::string_view list, std::vector<std::string> cells,
-                             bool numbered) {
+void MemoryWindow::AppendRow(std::string_view list, std::vector<std::string> cells, bool numbered) {
     const std::lock_guard lock(state_->mutex);
     state_->AppendRow(list, std::move(cells), numbered);
 }

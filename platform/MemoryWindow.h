@@ -21,10 +21,20 @@ class MemoryWindow {
 public:
     // One change that landed, reported to the observer.
     struct Change {
-        enum class Kind { RowAppended, CellSet, RowsCleared, Caption, Enabled, Progress,
-                          ProgressMaximum, Question, Notice, Clipboard };
+        enum class Kind {
+            RowAppended,
+            CellSet,
+            RowsCleared,
+            Caption,
+            Enabled,
+            Progress,
+            ProgressMaximum,
+            Question,
+            Notice,
+            Clipboard
+        };
         Kind kind;
-        std::string control;             // list, button, bar; empty for questions and notices
+        std::string control;  // list, button, bar; empty for questions and notices
         int row = -1;
         int column = -1;
         int number = 0;                  // progress value, enabled flag, question's answer

@@ -35,8 +35,7 @@ std::string ProgramSettings::Read(std::string_view section, std::string_view key
     return ini.Value(section, key);
 }
 
-bool ProgramSettings::Write(std::string_view section, std::string_view key,
-                            std::string_view value) {
+bool ProgramSettings::Write(std::string_view section, std::string_view key, std::string_view value) {
     const std::lock_guard lock(writeMutex);
     IniFile ini;
     if (!ini.LoadForUpdate(file_)) return false;
@@ -51,8 +50,6 @@ bool ProgramSettings::Write(std::string_view section, std::string_view key,
 std::string ProgramSettings::Token() const { return Read("token", "token"); }
 bool ProgramSettings::SetToken(std::string_view token) { return Write("token", "token", token); }
 std::string ProgramSettings::Cookie() const { return Read("cookie", "cookie"); }
-bool ProgramSettings::SetCookie(std::string_view cookie) {
-    return Write("cookie", "cookie", cookie);
-}
+bool ProgramSettings::SetCookie(std::string_view cookie) { return Write("cookie", "cookie", cookie); }
 
 }  // namespace corvanta

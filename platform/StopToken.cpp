@@ -21,9 +21,7 @@ thread_local StopToken currentToken;
 
 StopToken CurrentStopToken() { return currentToken; }
 
-ScopedStopToken::ScopedStopToken(StopToken token) : previous_(currentToken) {
-    currentToken = std::move(token);
-}
+ScopedStopToken::ScopedStopToken(StopToken token) : previous_(currentToken) { currentToken = std::move(token); }
 ScopedStopToken::~ScopedStopToken() { currentToken = std::move(previous_); }
 
 }  // namespace corvanta

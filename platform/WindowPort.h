@@ -18,8 +18,8 @@ public:
     virtual ~WindowPort() = default;
 
     // Inputs.
-    virtual std::string Text(std::string_view control) = 0;          // edit box, label, caption
-    virtual int CurrentIndex(std::string_view comboBox) = 0;          // -1 when none is selected
+    virtual std::string Text(std::string_view control) = 0;   // edit box, label, caption
+    virtual int CurrentIndex(std::string_view comboBox) = 0;  // -1 when none is selected
     virtual bool IsChecked(std::string_view checkBox) = 0;
     // The texts of several controls read at one moment, into `texts` (as long as `controls`):
     // one trip to the window for a check a worker makes per item.
@@ -30,11 +30,9 @@ public:
     virtual std::string Cell(std::string_view list, int row, int column) = 0;
     // Appends a row. With `numbered`, cell 0 becomes the new row's index + 1 as decimal text,
     // decided when the row is really added, so rows of two workers never share a number.
-    virtual void AppendRow(std::string_view list, std::vector<std::string> cells,
-                           bool numbered = true) = 0;
+    virtual void AppendRow(std::string_view list, std::vector<std::string> cells, bool numbered = true) = 0;
     // Several rows in order, as AppendRow one by one: a page of results in one trip.
-    virtual void AppendRows(std::string_view list, std::vector<std::vector<std::string>> rows,
-                            bool numbered = true) {
+    virtual void AppendRows(std::string_view list, std::vector<std::vector<std::string>> rows, bool numbered = true) {
         for (std::vector<std::string>& cells : rows) AppendRow(list, std::move(cells), numbered);
     }
     virtual void SetCell(std::string_view list, int row, int column, std::string text) = 0;

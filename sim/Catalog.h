@@ -49,9 +49,9 @@ struct Product {
     int promoterNum = 0;
     long long commentCount = 0;
     std::string imageUrl;
-    int stock = 0;          // the sum of the SKU stocks
+    int stock = 0;             // the sum of the SKU stocks
     long long createTime = 0;  // listing time, milliseconds since 1970 UTC
-    std::vector<Sku> skus;  // at least one
+    std::vector<Sku> skus;     // at least one
 };
 
 struct PoolQuery {

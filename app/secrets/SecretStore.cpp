@@ -1,5 +1,6 @@
 #include "app/secrets/SecretStore.h"
 
+#include <qt6keychain/keychain.h>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <qt6keychain/keychain.h>
 
 #include "platform/AtomicFile.h"
 
@@ -21,9 +21,7 @@ const QString kService = QStringLiteral("Corvanta");
 // Set once a keyring job has timed out: a keyring that hangs would stall every later call.
 std::atomic<bool> keyringHangs{false};
 
-QString ToQ(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString ToQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Runs `job` to its end or until the time-out; false on time-out. The job deletes itself
 // when it finishes, also after a time-out.
@@ -57,8 +55,7 @@ bool SecretStore::KeyringWanted() {
     return QCoreApplication::instance() != nullptr;
 }
 
-SecretStore::SecretStore(std::filesystem::path fallbackFile, bool useKeyring,
-                         std::chrono::milliseconds keyringTimeout)
+SecretStore::SecretStore(std::filesystem::path fallbackFile, bool useKeyring, std::chrono::milliseconds keyringTimeout)
     : fallbackFile_(std::move(fallbackFile)), useKeyring_(useKeyring), keyringTimeout_(keyringTimeout) {}
 
 bool SecretStore::KeyringUsable() const {
@@ -89,8 +86,8 @@ namespace {
 // Runs a fresh job of type Job on `key`; `prepare` sets it up, `collect` reads a finished job.
 // Unavailable on time-out or when the keyring gives an error other than a missing entry.
 template <typename Job, typename Prepare, typename Collect>
-SecretStore::KeyringResult RunKeyringJob(std::string_view key, std::chrono::milliseconds timeout,
-                                         Prepare prepare, Collect collect) {
+SecretStore::KeyringResult RunKeyringJob(std::string_view key, std::chrono::milliseconds timeout, Prepare prepare,
+                                         Collect collect) {
     auto job = std::make_unique<Job>(kService);
     job->setKey(ToQ(key));
     job->setAutoDelete(false);
@@ -117,13 +114,13 @@ SecretStore::KeyringResult SecretStore::KeyringRead(std::string_view key, std::s
 SecretStore::KeyringResult SecretStore::KeyringWrite(std::string_view key, std::string_view value) {
     if (!KeyringUsable()) return KeyringResult::Unavailable;
     return RunKeyringJob<QKeychain::WritePasswordJob>(
-        key, keyringTimeout_, [&](QKeychain::WritePasswordJob& job) { job.setTextData(ToQ(value)); },
-        [](auto&) {});
+        key, keyringTimeout_, [&](QKeychain::WritePasswordJob& job) { job.setTextData(ToQ(value)); }, [](auto&) {});
 }
 
 SecretStore::KeyringResult SecretStore::KeyringRemove(std::string_view key) {
     if (!KeyringUsable()) return KeyringResult::Unavailable;
-    return RunKeyringJob<QKeychain::DeletePasswordJob>(key, keyringTimeout_, [](auto&) {}, [](auto&) {});
+    return RunKeyringJob<QKeychain::DeletePasswordJob>(
+        key, keyringTimeout_, [](auto&) {}, [](auto&) {});
 }
 
 std::optional<std::string> SecretStore::FileRead(std::string_view key) const {

@@ -21,8 +21,7 @@ public:
     // False when $CORVANTA_KEYRING is "0" or "off", or when no Qt application object exists.
     static bool KeyringWanted();
 
-    explicit SecretStore(std::filesystem::path fallbackFile = DefaultFallbackPath(),
-                         bool useKeyring = KeyringWanted(),
+    explicit SecretStore(std::filesystem::path fallbackFile = DefaultFallbackPath(), bool useKeyring = KeyringWanted(),
                          std::chrono::milliseconds keyringTimeout = std::chrono::milliseconds(3000));
 
     // Nothing when the key holds no value.

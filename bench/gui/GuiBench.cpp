@@ -1,11 +1,11 @@
 // The main window under load: 100 000 rows arriving from a worker, sorting and exporting them.
 // Prints "figure NAME: VALUE" lines (milliseconds) at the end.
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
-#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -31,9 +31,18 @@ std::unique_ptr<SecretStore> secrets;
 void Record(const std::string& name, double ms) { worst[name] = std::max(worst[name], ms); }
 
 std::vector<std::string> ProductRow(int i) {
-    return {"", "商品标题 " + std::to_string(i) + ",夏季新款", "https://example/" + std::to_string(i),
-            std::to_string((i * 7919) % 100000 / 100.0), std::to_string(i % 5000), "20%", "3.5", "2",
-            std::to_string(10000 + i), "35", "https://example/" + std::to_string(i) + ".jpg", "连衣裙"};
+    return {"",
+            "商品标题 " + std::to_string(i) + ",夏季新款",
+            "https://example/" + std::to_string(i),
+            std::to_string((i * 7919) % 100000 / 100.0),
+            std::to_string(i % 5000),
+            "20%",
+            "3.5",
+            "2",
+            std::to_string(10000 + i),
+            "35",
+            "https://example/" + std::to_string(i) + ".jpg",
+            "连衣裙"};
 }
 
 void FillProducts(MainWindow& window) {

@@ -49,12 +49,11 @@ struct Field {
     const char* name;
     bool json;
 };
-constexpr Field kShelfFields[] = {{"productTitle", false}, {"itemId", true}, {"productPrice", true},
-                                  {"imageUrl", false},     {"volumeDesc", false}};
-constexpr Field kPoolFields[] = {{"relItemId", true},     {"itemTitle", false},
-                                 {"promoterNum", true},   {"soldCountThirtyDays", true},
-                                 {"reservePrice", true},  {"commissionRate", true},
-                                 {"profitAmount", true},  {"itemImgUrl", false}};
+constexpr Field kShelfFields[] = {
+    {"productTitle", false}, {"itemId", true}, {"productPrice", true}, {"imageUrl", false}, {"volumeDesc", false}};
+constexpr Field kPoolFields[] = {{"relItemId", true},           {"itemTitle", false},   {"promoterNum", true},
+                                 {"soldCountThirtyDays", true}, {"reservePrice", true}, {"commissionRate", true},
+                                 {"profitAmount", true},        {"itemImgUrl", false}};
 
 // ---- parse only ----
 

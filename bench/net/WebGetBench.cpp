@@ -6,9 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <map>
 #include <string>
 #include <string_view>
@@ -66,8 +66,9 @@ void BM_BareLibcurl(benchmark::State& state) {
 }
 
 void BM_CurlCommandLine(benchmark::State& state) {
-    std::vector<std::string> args = {"curl", "-s", "--fail", "--http1.1",
-                                     "--cacert", server->CaFile().string(),
+    std::vector<std::string> args = {"curl",      "-s",
+                                     "--fail",    "--http1.1",
+                                     "--cacert",  server->CaFile().string(),
                                      "--resolve", server->ResolveOverride(kHost)};
     for (int i = 0; i < kCliUrls; ++i) args.push_back(url);
     std::vector<char*> argv;

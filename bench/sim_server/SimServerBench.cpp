@@ -13,9 +13,7 @@ using corvanta::sim::SimRequest;
 using corvanta::sim::SimResponse;
 using corvanta::sim::SimServer;
 
-size_t Discard(char*, size_t size, size_t count, void*) {
-    return size * count;
-}
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 void RoundTrips(benchmark::State& state, bool reuse) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -46,12 +44,8 @@ void RoundTrips(benchmark::State& state, bool reuse) {
     curl_slist_free_all(resolve);
 }
 
-void BM_KeepAliveRequest(benchmark::State& state) {
-    RoundTrips(state, true);
-}
-void BM_NewConnectionRequest(benchmark::State& state) {
-    RoundTrips(state, false);
-}
+void BM_KeepAliveRequest(benchmark::State& state) { RoundTrips(state, true); }
+void BM_NewConnectionRequest(benchmark::State& state) { RoundTrips(state, false); }
 BENCHMARK(BM_KeepAliveRequest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NewConnectionRequest)->Unit(benchmark::kMicrosecond);
 

@@ -9,9 +9,10 @@
 #include "json/NativeJsonDocument.h"
 
 namespace {
-constexpr const char* kDocument = R"({"data":{"itemSize":12,"a.b":{"[x]":5}},"products":[)"
-                                  R"({"productTitle":"T\n","itemId":1,"price":1.50},{"itemId":"2"},[1,[2,{"k":null}]]],)"
-                                  R"("k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9})";
+constexpr const char* kDocument =
+    R"({"data":{"itemSize":12,"a.b":{"[x]":5}},"products":[)"
+    R"({"productTitle":"T\n","itemId":1,"price":1.50},{"itemId":"2"},[1,[2,{"k":null}]]],)"
+    R"("k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9})";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -38,14 +39,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NativeJsonDocument value;
     if (!value.ParseText(R"({"v":[1,"x"]})")) std::abort();
     switch (operation) {
-    case 0: document.SetInt(path, 7); break;
-    case 1: document.SetString(path, "s\r\n"); break;
-    case 2: document.SetCopy(path, value); break;
-    case 3: document.AddMember(path, "v", value); break;
-    case 4: document.AppendElement(path, value); break;
-    case 5: document.RemoveMember(path, "k3"); document.RemoveElement(path, 0); break;
-    case 6: document.MergeMembers(path, value); document.SortMembers(path, true); break;
-    case 7: document.ParseInto(path, R"(['a',{"b":2}])"); document.Clear(path); break;
+        case 0:
+            document.SetInt(path, 7);
+            break;
+        case 1:
+            document.SetString(path, "s\r\n");
+            break;
+        case 2:
+            document.SetCopy(path, value);
+            break;
+        case 3:
+            document.AddMember(path, "v", value);
+            break;
+        case 4:
+            document.AppendElement(path, value);
+            break;
+        case 5:
+            document.RemoveMember(path, "k3");
+            document.RemoveElement(path, 0);
+            break;
+        case 6:
+            document.MergeMembers(path, value);
+            document.SortMembers(path, true);
+            break;
+        case 7:
+            document.ParseInto(path, R"(['a',{"b":2}])");
+            document.Clear(path);
+            break;
     }
     NativeJsonDocument again;
     if (!again.ParseText(document.NodeJson(""))) std::abort();

@@ -21,9 +21,7 @@ bool MayHoldRemappedPrivateUse(std::string_view bytes) {
     return false;
 }
 
-std::string RoundTrip(std::string_view text) {
-    return corvanta::Gb18030ToUtf8(corvanta::Utf8ToGb18030(text));
-}
+std::string RoundTrip(std::string_view text) { return corvanta::Gb18030ToUtf8(corvanta::Utf8ToGb18030(text)); }
 
 }  // namespace
 

@@ -37,21 +37,20 @@ std::string_view Pick(Draw& draw, const std::array<std::string_view, N>& words) 
     return words[draw.Below(N)];
 }
 
-constexpr std::array<std::string_view, 12> kShopWords = {
-    "小鹿", "阿强", "辣妹子", "山里人家", "云朵", "老王", "潮流前线", "甜心", "东北大米", "江南布衣",
-    "乐活", "好物"};
+constexpr std::array<std::string_view, 12> kShopWords = {"小鹿",     "阿强", "辣妹子",   "山里人家", "云朵", "老王",
+                                                         "潮流前线", "甜心", "东北大米", "江南布衣", "乐活", "好物"};
 constexpr std::array<std::string_view, 4> kShopTypes = {"个人店", "旗舰店", "专营店", "企业店"};
 constexpr std::array<std::string_view, 4> kShopSuffixes = {"的小店", "旗舰店", "专营店", "官方店"};
 
 constexpr std::array<std::string_view, 10> kTitlePrefixes = {
     "", "【官方正品】", "【限时秒杀】", "新款", "爆款", "🔥热卖 ", "✨", "网红同款", "【买一送一】", "2024秋冬新款"};
-constexpr std::array<std::string_view, 20> kGoods = {
-    "纯棉T恤", "加厚保暖袜子", "不粘锅炒锅", "蓝牙耳机", "补水面膜", "洗衣凝珠", "手机壳", "儿童积木",
-    "零食大礼包", "螺蛳粉", "保温杯", "运动鞋", "碎花连衣裙", "充电宝", "哑光口红", "牛肉干",
-    "羽绒服", "四件套床品", "电动牙刷", "猫粮"};
+constexpr std::array<std::string_view, 20> kGoods = {"纯棉T恤",  "加厚保暖袜子", "不粘锅炒锅", "蓝牙耳机",   "补水面膜",
+                                                     "洗衣凝珠", "手机壳",       "儿童积木",   "零食大礼包", "螺蛳粉",
+                                                     "保温杯",   "运动鞋",       "碎花连衣裙", "充电宝",     "哑光口红",
+                                                     "牛肉干",   "羽绒服",       "四件套床品", "电动牙刷",   "猫粮"};
 constexpr std::array<std::string_view, 14> kTitleTails = {
-    "5双装", "，男女同款", "\"加大码\"", "家用", "学生党必备", "包邮😍", "🎁送运费险", "XL,XXL,XXXL",
-    "〔500g〕", "现货速发", "“爆款”回馈", "买2件更优惠", "正品保障👍", ",3色可选"};
+    "5双装",       "，男女同款", "\"加大码\"", "家用",       "学生党必备",  "包邮😍",     "🎁送运费险",
+    "XL,XXL,XXXL", "〔500g〕",   "现货速发",   "“爆款”回馈", "买2件更优惠", "正品保障👍", ",3色可选"};
 constexpr std::array<std::string_view, 6> kVariants = {"默认", "黑色", "白色", "S码", "M码", "L码"};
 
 std::string HexDigits(Draw& draw, int count) {
@@ -66,7 +65,6 @@ std::string HexDigits(Draw& draw, int count) {
     }
     return out;
 }
-
 
 bool IsUserId(std::string_view id) {
     if (id.empty() || id.size() > 19) return false;
@@ -95,8 +93,8 @@ Catalog::Catalog(std::uint64_t seed, int shopCount) : seed_(seed), idOffset_(Mix
     shops_.reserve(static_cast<std::size_t>(shopCount));
     while (static_cast<int>(shops_.size()) < shopCount) {
         // Ten-digit ids like the platform's newer accounts, with some older short ones.
-        const std::uint64_t id = draw.OneIn(5) ? 10'000'000 + draw.Below(890'000'000)
-                                               : 1'000'000'000 + draw.Below(3'400'000'000ULL);
+        const std::uint64_t id =
+            draw.OneIn(5) ? 10'000'000 + draw.Below(890'000'000) : 1'000'000'000 + draw.Below(3'400'000'000ULL);
         std::string userId = std::to_string(id);
         if (shopByUser_.count(userId) != 0) continue;
         const int ordinal = static_cast<int>(shops_.size());
@@ -120,12 +118,14 @@ Shop Catalog::MakeShop(std::string_view userId, int ordinal) const {
 
 std::optional<Shop> Catalog::FindShop(std::string_view userId) const {
     if (!IsUserId(userId)) return std::nullopt;
-    if (auto it = shopByUser_.find(std::string(userId)); it != shopByUser_.end()) return shops_[static_cast<std::size_t>(it->second)];
+    if (auto it = shopByUser_.find(std::string(userId)); it != shopByUser_.end())
+        return shops_[static_cast<std::size_t>(it->second)];
     return MakeShop(userId, -1);
 }
 
 long long Catalog::ItemIdOf(const Shop& shop, int index) const {
-    if (shop.ordinal >= 0) return kListedIdBase + Scramble(static_cast<long long>(shop.ordinal) * 1000 + index, idOffset_);
+    if (shop.ordinal >= 0)
+        return kListedIdBase + Scramble(static_cast<long long>(shop.ordinal) * 1000 + index, idOffset_);
     const long long bucket = static_cast<long long>(HashText(shop.userId) % 1'000'000);
     return kUnlistedIdBase + Scramble(bucket * 1000 + index, idOffset_);
 }
@@ -139,12 +139,14 @@ std::optional<Product> Catalog::ProductOf(const Shop& shop, int index) const {
     p.index = index;
 
     const auto goods = draw.Below(kGoods.size());
-    p.title = std::string(Pick(draw, kTitlePrefixes)) + std::string(kGoods[goods]) + std::string(Pick(draw, kTitleTails));
+    p.title =
+        std::string(Pick(draw, kTitlePrefixes)) + std::string(kGoods[goods]) + std::string(Pick(draw, kTitleTails));
     if (draw.OneIn(3)) p.title += std::string(Pick(draw, kTitleTails));
     if (draw.OneIn(10)) p.title += "\n" + std::string(Pick(draw, kTitleTails));
 
     // Prices cluster on the usual x9.9 / x9 endings; a few goods cost hundreds.
-    const long long yuan = draw.OneIn(8) ? 100 + static_cast<long long>(draw.Below(900)) : 5 + static_cast<long long>(draw.Below(120));
+    const long long yuan =
+        draw.OneIn(8) ? 100 + static_cast<long long>(draw.Below(900)) : 5 + static_cast<long long>(draw.Below(120));
     static constexpr std::array<long long, 5> kEndings = {-10, -1, 0, -11, 90};
     p.priceCents = std::max(90LL, yuan * 100 + kEndings[draw.Below(kEndings.size())]);
     p.priceAsText = draw.OneIn(15);
@@ -166,14 +168,20 @@ std::optional<Product> Catalog::ProductOf(const Shop& shop, int index) const {
     static constexpr std::string_view kImageHost = "https://img.sim.corvanta.test";
     const std::string hash = HexDigits(draw, 16);
     switch (draw.Below(20)) {
-    case 0: case 1: case 2:
-        p.imageUrl = std::string(kImageHost) + "/bs2/image-kwaishop-product/" + hash + ".webp";
-        break;
-    case 3: case 4: case 5: case 6: case 7:
-        p.imageUrl = std::string(kImageHost) + "/kwaishop/product/ITEM_IMAGE-" + shop.userId + "-" + hash + ".jpg";
-        break;
-    default:
-        p.imageUrl = std::string(kImageHost) + "/ufile/adsocial/product/item-" + shop.userId + "-" + hash + ".jpg";
+        case 0:
+        case 1:
+        case 2:
+            p.imageUrl = std::string(kImageHost) + "/bs2/image-kwaishop-product/" + hash + ".webp";
+            break;
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            p.imageUrl = std::string(kImageHost) + "/kwaishop/product/ITEM_IMAGE-" + shop.userId + "-" + hash + ".jpg";
+            break;
+        default:
+            p.imageUrl = std::string(kImageHost) + "/ufile/adsocial/product/item-" + shop.userId + "-" + hash + ".jpg";
     }
 
     // Listed some time in 2023 or 2024.

@@ -35,12 +35,23 @@ std::string HtmlEscape(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -79,7 +90,9 @@ json SaleJson(const FlashSaleInfo& sale) {
 }  // namespace
 
 MerchantConsole::MerchantConsole(const PlatformContext& context, std::uint64_t seed)
-    : context_(context), cookieDomain_(SharedDomain(context.hosts.login, context.hosts.merchant)), tokenState_(Mix(seed, 0x5e55)) {
+    : context_(context),
+      cookieDomain_(SharedDomain(context.hosts.login, context.hosts.merchant)),
+      tokenState_(Mix(seed, 0x5e55)) {
     // The merchant's own shop: the first listed shop big enough to need several pages.
     const auto& shops = context_.catalog.Shops();
     const auto own = std::find_if(shops.begin(), shops.end(), [](const Shop& s) { return s.productCount > 60; });
@@ -136,16 +149,20 @@ std::optional<SimResponse> MerchantConsole::Authorise(const SimRequest& request,
 }
 
 SimResponse MerchantConsole::LoginPage(const SimRequest& request, std::string_view message) const {
-    std::string redirect = request.method == "POST" ? request.FormParam("redirect_url") : request.QueryParam("redirect_url");
+    std::string redirect =
+        request.method == "POST" ? request.FormParam("redirect_url") : request.QueryParam("redirect_url");
     std::string page =
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>快手小店商家登录</title></head><body>"
         "<h1>商家登录</h1>";
     if (!message.empty()) page += "<p class=\"error\">" + HtmlEscape(message) + "</p>";
-    page += "<form method=\"post\" action=\"/login\">"
-            "<input type=\"hidden\" name=\"redirect_url\" value=\"" + HtmlEscape(redirect) + "\">"
-            "<label>账号 <input name=\"account\" autocomplete=\"username\"></label>"
-            "<label>密码 <input name=\"password\" type=\"password\" autocomplete=\"current-password\"></label>"
-            "<button type=\"submit\">登录</button></form></body></html>";
+    page +=
+        "<form method=\"post\" action=\"/login\">"
+        "<input type=\"hidden\" name=\"redirect_url\" value=\"" +
+        HtmlEscape(redirect) +
+        "\">"
+        "<label>账号 <input name=\"account\" autocomplete=\"username\"></label>"
+        "<label>密码 <input name=\"password\" type=\"password\" autocomplete=\"current-password\"></label>"
+        "<button type=\"submit\">登录</button></form></body></html>";
     return SimResponse::Html(std::move(page));
 }
 
@@ -167,11 +184,13 @@ SimResponse MerchantConsole::Login(const SimRequest& request) {
 SimResponse MerchantConsole::Home(const SimRequest& request) const {
     if (Authorise(request, Check::Session)) {
         const std::string port = PortSuffix(request);
-        return SimResponse::Redirect("https://" + context_.hosts.login + port + "/?biz=zone&redirect_url=https%3A%2F%2F" +
-                                     context_.hosts.merchant + (port.empty() ? "" : "%3A" + port.substr(1)) + "%2Fzone%2Fgoods%2Flist");
+        return SimResponse::Redirect("https://" + context_.hosts.login + port +
+                                     "/?biz=zone&redirect_url=https%3A%2F%2F" + context_.hosts.merchant +
+                                     (port.empty() ? "" : "%3A" + port.substr(1)) + "%2Fzone%2Fgoods%2Flist");
     }
-    return SimResponse::Html("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>商品管理</title></head><body><h1>" +
-                             HtmlEscape(shop_.shopName) + "</h1><p>登录成功，可以关闭此窗口。</p></body></html>");
+    return SimResponse::Html(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>商品管理</title></head><body><h1>" +
+        HtmlEscape(shop_.shopName) + "</h1><p>登录成功，可以关闭此窗口。</p></body></html>");
 }
 
 SimResponse MerchantConsole::RefreshCsrf(const SimRequest& request) {
@@ -226,9 +245,13 @@ SimResponse MerchantConsole::ProductDetail(const SimRequest& request) const {
     if (!p || p->userId != shop_.userId) return PlatformError(kResultNotFound, "商品不存在");
     json skus = json::array();
     for (const Sku& sku : p->skus) {
-        skus.push_back({{"skuId", sku.skuId}, {"skuName", sku.variant}, {"skuSalePrice", sku.priceCents}, {"skuStock", sku.stock}});
+        skus.push_back({{"skuId", sku.skuId},
+                        {"skuName", sku.variant},
+                        {"skuSalePrice", sku.priceCents},
+                        {"skuStock", sku.stock}});
     }
-    return SimResponse::Json(Dump({{"result", 1}, {"data", {{"itemId", p->itemId}, {"title", p->title}, {"skuList", skus}}}}));
+    return SimResponse::Json(
+        Dump({{"result", 1}, {"data", {{"itemId", p->itemId}, {"title", p->title}, {"skuList", skus}}}}));
 }
 
 SimResponse MerchantConsole::CreateFlashSale(const SimRequest& request) {
@@ -237,7 +260,8 @@ SimResponse MerchantConsole::CreateFlashSale(const SimRequest& request) {
     const json* items = nullptr;
     if (body.is_object() && body.contains("data") && body["data"].is_object()) {
         const json& data = body["data"];
-        if (const auto it = data.find("seckillItemList"); it != data.end() && it->is_array() && !it->empty()) items = &*it;
+        if (const auto it = data.find("seckillItemList"); it != data.end() && it->is_array() && !it->empty())
+            items = &*it;
     }
     if (items == nullptr) return PlatformError(kResultBadParameter, "请求参数格式错误");
 
@@ -247,11 +271,13 @@ SimResponse MerchantConsole::CreateFlashSale(const SimRequest& request) {
         long long itemId = 0, stock = 0;
         std::string reason;
         std::optional<Product> product;
-        if (!item.is_object() || !WholeMember(item, "itemId", 0, itemId) || !WholeMember(item, "originalStock", 0, stock)) {
+        if (!item.is_object() || !WholeMember(item, "itemId", 0, itemId) ||
+            !WholeMember(item, "originalStock", 0, stock)) {
             reason = "参数错误";
         } else if (product = context_.catalog.FindProduct(itemId); !product || product->userId != shop_.userId) {
             reason = "商品不存在";
-        } else if (std::any_of(sales_.begin(), sales_.end(), [&](const FlashSaleInfo& s) { return s.itemId == itemId && s.status == 1; })) {
+        } else if (std::any_of(sales_.begin(), sales_.end(),
+                               [&](const FlashSaleInfo& s) { return s.itemId == itemId && s.status == 1; })) {
             reason = "该商品已有进行中的秒杀活动";
         } else if (stock <= 0) {
             reason = "秒杀库存必须大于0";
@@ -264,11 +290,13 @@ SimResponse MerchantConsole::CreateFlashSale(const SimRequest& request) {
         for (std::size_t j = 0; reason.empty() && j < skus->size(); ++j) {
             const json& vo = (*skus)[j];
             long long skuId = 0, price = 0;
-            if (!vo.is_object() || !WholeMember(vo, "skuId", 0, skuId) || !WholeMember(vo, "marketingPrice", 0, price)) {
+            if (!vo.is_object() || !WholeMember(vo, "skuId", 0, skuId) ||
+                !WholeMember(vo, "marketingPrice", 0, price)) {
                 reason = "参数错误";
                 break;
             }
-            const auto sku = std::find_if(product->skus.begin(), product->skus.end(), [&](const Sku& s) { return s.skuId == skuId; });
+            const auto sku = std::find_if(product->skus.begin(), product->skus.end(),
+                                          [&](const Sku& s) { return s.skuId == skuId; });
             if (sku == product->skus.end()) {
                 reason = "SKU不存在";
             } else if (price <= 0) {
@@ -280,7 +308,8 @@ SimResponse MerchantConsole::CreateFlashSale(const SimRequest& request) {
             }
         }
         if (!reason.empty()) {
-            failures.push_back({{"itemId", item.is_object() && item.contains("itemId") ? item["itemId"] : json()}, {"failReason", reason}});
+            failures.push_back({{"itemId", item.is_object() && item.contains("itemId") ? item["itemId"] : json()},
+                                {"failReason", reason}});
             continue;
         }
         sale.mrId = nextMrId_;
@@ -318,7 +347,8 @@ SimResponse MerchantConsole::CancelFlashSale(const SimRequest& request) {
     long long mrId = 0;
     if (!ParseWhole(request.QueryParam("id"), mrId)) return PlatformError(kResultBadParameter, "活动ID不合法");
     std::lock_guard lock(mutex_);
-    const auto sale = std::find_if(sales_.begin(), sales_.end(), [&](const FlashSaleInfo& s) { return s.mrId == mrId && s.status == 1; });
+    const auto sale = std::find_if(sales_.begin(), sales_.end(),
+                                   [&](const FlashSaleInfo& s) { return s.mrId == mrId && s.status == 1; });
     if (sale == sales_.end()) return PlatformError(kResultNotFound, "活动不存在或已结束");
     sale->status = 3;
     return SimResponse::Json(Dump({{"result", 1}, {"requestId", NewToken(20)}}));
@@ -333,7 +363,9 @@ void MerchantConsole::AddRunningFlashSales(int count) {
     std::lock_guard lock(mutex_);
     for (int i = 0; i < shop_.productCount && count > 0; ++i) {
         const auto p = context_.catalog.ProductOf(shop_, i);
-        if (std::any_of(sales_.begin(), sales_.end(), [&](const FlashSaleInfo& s) { return s.itemId == p->itemId && s.status == 1; })) continue;
+        if (std::any_of(sales_.begin(), sales_.end(),
+                        [&](const FlashSaleInfo& s) { return s.itemId == p->itemId && s.status == 1; }))
+            continue;
         FlashSaleInfo sale;
         sale.mrId = nextMrId_;
         nextMrId_ += 7;
@@ -355,14 +387,19 @@ void MerchantConsole::Route(SimServer& server) {
     server.Route(login, "POST", "/login", [this](const SimRequest& request) { return Login(request); });
     server.Route(merchant, "GET", std::string(kHomePath), [this](const SimRequest& request) { return Home(request); });
     for (const char* method : {"GET", "POST"}) {
-        server.Route(merchant, method, "/zt/gateway/csrf/token/refresh", [this](const SimRequest& request) { return RefreshCsrf(request); });
+        server.Route(merchant, method, "/zt/gateway/csrf/token/refresh",
+                     [this](const SimRequest& request) { return RefreshCsrf(request); });
     }
-    server.Route(merchant, "POST", "/rest/pc/product/reuse/item/filter", [this](const SimRequest& request) { return ProductFilter(request); });
+    server.Route(merchant, "POST", "/rest/pc/product/reuse/item/filter",
+                 [this](const SimRequest& request) { return ProductFilter(request); });
     server.Route(context_.hosts.app, "GET", "/rest/pc/product/reuse/duplication/get",
                  [this](const SimRequest& request) { return ProductDetail(request); });
-    server.Route(merchant, "POST", "/rest/app/tts/marketing/seckill/create", [this](const SimRequest& request) { return CreateFlashSale(request); });
-    server.Route(merchant, "POST", "/rest/app/tts/marketing/seckill/manage", [this](const SimRequest& request) { return ManageFlashSales(request); });
-    server.Route(merchant, "POST", "/rest/app/tts/marketing/seckill/cancel", [this](const SimRequest& request) { return CancelFlashSale(request); });
+    server.Route(merchant, "POST", "/rest/app/tts/marketing/seckill/create",
+                 [this](const SimRequest& request) { return CreateFlashSale(request); });
+    server.Route(merchant, "POST", "/rest/app/tts/marketing/seckill/manage",
+                 [this](const SimRequest& request) { return ManageFlashSales(request); });
+    server.Route(merchant, "POST", "/rest/app/tts/marketing/seckill/cancel",
+                 [this](const SimRequest& request) { return CancelFlashSale(request); });
 }
 
 }  // namespace corvanta::sim

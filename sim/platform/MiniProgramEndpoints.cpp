@@ -73,7 +73,6 @@ bool IsDeviceId(std::string_view did) {
     return true;
 }
 
-
 SimResponse Detail(const PlatformContext& context, const SimRequest& request) {
     if (!IsDeviceId(request.Cookie("_did"))) return PlatformError(kResultNotLoggedIn, "设备信息缺失，请刷新页面重试");
     const auto body = nlohmann::json::parse(request.body, nullptr, false);
@@ -83,7 +82,8 @@ SimResponse Detail(const PlatformContext& context, const SimRequest& request) {
         return PlatformError(kResultNotLoggedIn, "分享链接已失效");
     }
     const auto itemId = body.find("itemId");
-    if (itemId == body.end() || !itemId->is_number_integer()) return PlatformError(kResultBadParameter, "商品ID不能为空");
+    if (itemId == body.end() || !itemId->is_number_integer())
+        return PlatformError(kResultBadParameter, "商品ID不能为空");
     const auto product = context.catalog.FindProduct(itemId->get<long long>());
     if (!product) return PlatformError(kResultNotFound, "商品不存在或已下架");
     const auto shop = context.catalog.FindShop(product->userId);
@@ -97,25 +97,26 @@ SimResponse Detail(const PlatformContext& context, const SimRequest& request) {
     } else {
         comment["halfJumpIconName"] = "共" + std::to_string(product->commentCount) + "条商品评价";
     }
-    const json answer = {
-        {"result", 1},
-        {"data",
-         {{"itemInfo",
-           {{"itemId", product->itemId},
-            {"title", product->title},
-            {"salesInfoDesc", "已售" + ShortCountText(product->sold, "万") + "件"},
-            {"price", product->priceCents},
-            {"sellerId", std::stoll(product->userId)},
-            {"stock", product->stock}}},
-          {"commentInfo", comment},
-          {"expressInfo", {{"deliveryText", std::string(kDelivery[product->index % 4])}}},
-          {"shopInfo",
-           {{"soldAmountDesc", "总销量" + ShortCountText(shop->totalSold, "万")},
-            {"onlineNum", "在售商品" + std::to_string(shop->productCount)},
-            {"scoreNotShowDesc", "店铺开张不足90天"},
-            // Personal shops come without a type name; the app shows them as "个人店".
-            {"shopTitle", {{"shopName", shop->shopName}, {"shopTypeName", shop->shopTypeName == "个人店" ? "" : shop->shopTypeName}}}}},
-          {"bottomTips", {{"content", product->stock == 0 ? "商品已售罄" : ""}}}}}};
+    const json answer = {{"result", 1},
+                         {"data",
+                          {{"itemInfo",
+                            {{"itemId", product->itemId},
+                             {"title", product->title},
+                             {"salesInfoDesc", "已售" + ShortCountText(product->sold, "万") + "件"},
+                             {"price", product->priceCents},
+                             {"sellerId", std::stoll(product->userId)},
+                             {"stock", product->stock}}},
+                           {"commentInfo", comment},
+                           {"expressInfo", {{"deliveryText", std::string(kDelivery[product->index % 4])}}},
+                           {"shopInfo",
+                            {{"soldAmountDesc", "总销量" + ShortCountText(shop->totalSold, "万")},
+                             {"onlineNum", "在售商品" + std::to_string(shop->productCount)},
+                             {"scoreNotShowDesc", "店铺开张不足90天"},
+                             // Personal shops come without a type name; the app shows them as "个人店".
+                             {"shopTitle",
+                              {{"shopName", shop->shopName},
+                               {"shopTypeName", shop->shopTypeName == "个人店" ? "" : shop->shopTypeName}}}}},
+                           {"bottomTips", {{"content", product->stock == 0 ? "商品已售罄" : ""}}}}}};
     return SimResponse::Json(answer.dump());
 }
 

@@ -22,7 +22,9 @@ std::string Chars(Draw& draw, std::string_view alphabet, int count) {
 }  // namespace
 
 PlatformContext::PlatformContext(HostNames names, std::uint64_t seed, int shopCount)
-    : hosts(std::move(names)), creds(MakeCredentials(seed)), catalog(seed, shopCount),
+    : hosts(std::move(names)),
+      creds(MakeCredentials(seed)),
+      catalog(seed, shopCount),
       shortLinks(MakeShortLinks(catalog, seed)) {}
 
 SimResponse PlatformError(int result, std::string_view message) {
@@ -69,8 +71,9 @@ Credentials MakeCredentials(std::uint64_t seed) {
     }
     creds.nsSig3 = Chars(draw, kLowerHex, 56);
     creds.shareToken = "Rb7KmN2qWc5TfYe";
-    creds.poolToken = "kuaishou.sid=kuaishou.server.web; userId=" + std::to_string(1'500'000'000 + draw.Below(900'000'000)) +
-                      "; token=" + Chars(draw, kLowerHex, 64);
+    creds.poolToken =
+        "kuaishou.sid=kuaishou.server.web; userId=" + std::to_string(1'500'000'000 + draw.Below(900'000'000)) +
+        "; token=" + Chars(draw, kLowerHex, 64);
     creds.merchantUser = "1" + std::to_string(3'000'000'000ULL + draw.Below(6'999'999'999ULL));
     creds.merchantPassword = Chars(draw, kAlnum, 16);
     return creds;

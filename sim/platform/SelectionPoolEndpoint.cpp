@@ -7,7 +7,9 @@ namespace {
 
 constexpr std::string_view kPoolPath = "/distribute/wireless/selection/home/queryItemList";
 
-std::string CookieOf(std::string_view cookieText, std::string_view name) { return PairValue(cookieText, ';', name, false); }
+std::string CookieOf(std::string_view cookieText, std::string_view name) {
+    return PairValue(cookieText, ';', name, false);
+}
 
 SimResponse QueryItemList(const PlatformContext& context, const SimRequest& request) {
     const std::string& token = context.creds.poolToken;

@@ -1,6 +1,5 @@
 #include "sim/Simulator.h"
 
-
 #include "sim/platform/MerchantConsole.h"
 #include "sim/platform/PlatformContext.h"
 
@@ -8,17 +7,25 @@ namespace corvanta::sim {
 
 const std::string& HostNames::Of(HostRole role) const {
     switch (role) {
-    case HostRole::MiniProgram: return miniProgram;
-    case HostRole::App: return app;
-    case HostRole::Merchant: return merchant;
-    case HostRole::Login: return login;
-    case HostRole::ShortLink: return shortLink;
-    case HostRole::MiniProgramFrame: return miniProgramFrame;
+        case HostRole::MiniProgram:
+            return miniProgram;
+        case HostRole::App:
+            return app;
+        case HostRole::Merchant:
+            return merchant;
+        case HostRole::Login:
+            return login;
+        case HostRole::ShortLink:
+            return shortLink;
+        case HostRole::MiniProgramFrame:
+            return miniProgramFrame;
     }
     return miniProgram;
 }
 
-std::vector<std::string> HostNames::All() const { return {miniProgram, app, merchant, login, shortLink, miniProgramFrame}; }
+std::vector<std::string> HostNames::All() const {
+    return {miniProgram, app, merchant, login, shortLink, miniProgramFrame};
+}
 
 struct Simulator::Impl {
     PlatformContext context;
@@ -26,8 +33,10 @@ struct Simulator::Impl {
     SimServer server;
 
     explicit Impl(const SimulatorOptions& options)
-        : context(options.hosts, options.seed, options.shopCount), console(context, options.seed),
-          server(ServerOptions{options.stateDir, "127.0.0.1", options.port, options.hosts.All(), options.expiredCertificate}) {
+        : context(options.hosts, options.seed, options.shopCount),
+          console(context, options.seed),
+          server(ServerOptions{options.stateDir, "127.0.0.1", options.port, options.hosts.All(),
+                               options.expiredCertificate}) {
         RouteMiniProgram(server, context);
         RouteSelectionPool(server, context);
         RouteShortLinks(server, context);

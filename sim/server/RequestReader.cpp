@@ -46,8 +46,7 @@ std::string HostWithoutPort(std::string_view host) {
 
 }  // namespace
 
-RequestReader::RequestReader(FillFunction fill, RequestLimits limits)
-    : fill_(std::move(fill)), limits_(limits) {}
+RequestReader::RequestReader(FillFunction fill, RequestLimits limits) : fill_(std::move(fill)), limits_(limits) {}
 
 bool RequestReader::Fill() {
     // Drop consumed bytes before growing, so a long keep-alive session stays small.
@@ -117,8 +116,7 @@ ReadResult RequestReader::Next(SimRequest& request, const std::function<void()>&
     request.method = line.substr(0, firstSpace);
     request.target = line.substr(firstSpace + 1, lastSpace - firstSpace - 1);
     const std::string version = line.substr(lastSpace + 1);
-    if (!IsToken(request.method) || request.target.empty() ||
-        request.target.find(' ') != std::string::npos ||
+    if (!IsToken(request.method) || request.target.empty() || request.target.find(' ') != std::string::npos ||
         (version != "HTTP/1.1" && version != "HTTP/1.0")) {
         return Fail(ReadStatus::Malformed, "malformed request line");
     }
@@ -134,8 +132,7 @@ ReadResult RequestReader::Next(SimRequest& request, const std::function<void()>&
         headBudget -= std::min(headBudget, line.size() + 2);
         if (line.empty()) break;
         const std::size_t colon = line.find(':');
-        if (colon == std::string::npos || !IsToken(std::string_view(line).substr(0, colon)) ||
-            HasControlBytes(line)) {
+        if (colon == std::string::npos || !IsToken(std::string_view(line).substr(0, colon)) || HasControlBytes(line)) {
             return Fail(ReadStatus::Malformed, "malformed header line");
         }
         request.headers.push_back(
@@ -146,8 +143,8 @@ ReadResult RequestReader::Next(SimRequest& request, const std::function<void()>&
     result.status = ReadStatus::Ok;
     const std::string connection = ToLower(request.HeaderValue("Connection"));
     const bool closeAsked = connection.find("close") != std::string::npos;
-    result.keepAlive = version == "HTTP/1.1" ? !closeAsked
-                                             : connection.find("keep-alive") != std::string::npos && !closeAsked;
+    result.keepAlive =
+        version == "HTTP/1.1" ? !closeAsked : connection.find("keep-alive") != std::string::npos && !closeAsked;
 
     const std::vector<std::string> hosts = request.HeaderValues("Host");
     if (hosts.size() > 1) return Fail(ReadStatus::Malformed, "more than one Host header");
@@ -161,7 +158,8 @@ ReadResult RequestReader::Next(SimRequest& request, const std::function<void()>&
     }
     const bool chunked = !codings.empty();
     if (chunked) {
-        const std::string_view last = TrimBlanks(std::string_view(codings.back()).substr(codings.back().rfind(',') + 1));
+        const std::string_view last =
+            TrimBlanks(std::string_view(codings.back()).substr(codings.back().rfind(',') + 1));
         if (!EqualsIgnoreCase(last, "chunked")) return Fail(ReadStatus::Malformed, "unsupported transfer coding");
     }
     std::size_t length = 0;

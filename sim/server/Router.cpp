@@ -4,9 +4,7 @@
 
 namespace corvanta::sim {
 
-SimResponse NotFoundResponse() {
-    return SimResponse::Json(R"({"result":404,"error_msg":"not found"})", 404);
-}
+SimResponse NotFoundResponse() { return SimResponse::Json(R"({"result":404,"error_msg":"not found"})", 404); }
 
 void Router::Add(std::string host, std::string method, std::string path, Handler handler) {
     std::lock_guard lock(mutex_);
@@ -14,8 +12,8 @@ void Router::Add(std::string host, std::string method, std::string path, Handler
     routes_[Key{host == "*" ? host : ToLower(host), std::move(method), std::move(path)}] = std::move(handler);
 }
 
-std::optional<Handler> Router::Find(const std::string& host, const std::string& method,
-                                    const std::string& path, bool& pathKnown) const {
+std::optional<Handler> Router::Find(const std::string& host, const std::string& method, const std::string& path,
+                                    bool& pathKnown) const {
     std::lock_guard lock(mutex_);
     for (const std::string& candidate : {host, std::string("*")}) {
         const auto exact = routes_.find(Key{candidate, method, path});

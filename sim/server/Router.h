@@ -22,8 +22,8 @@ public:
 
 private:
     using Key = std::tuple<std::string, std::string, std::string>;  // host, method, path
-    std::optional<Handler> Find(const std::string& host, const std::string& method,
-                                const std::string& path, bool& pathKnown) const;
+    std::optional<Handler> Find(const std::string& host, const std::string& method, const std::string& path,
+                                bool& pathKnown) const;
 
     mutable std::mutex mutex_;
     std::map<Key, Handler> routes_;

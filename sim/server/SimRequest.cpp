@@ -18,13 +18,9 @@ std::vector<std::string> SimRequest::HeaderValues(std::string_view name) const {
     return values;
 }
 
-std::string SimRequest::QueryParam(std::string_view name) const {
-    return PairValue(query, '&', name, true);
-}
+std::string SimRequest::QueryParam(std::string_view name) const { return PairValue(query, '&', name, true); }
 
-std::string SimRequest::FormParam(std::string_view name) const {
-    return PairValue(body, '&', name, true);
-}
+std::string SimRequest::FormParam(std::string_view name) const { return PairValue(body, '&', name, true); }
 
 std::string SimRequest::Cookie(std::string_view name) const {
     for (const std::string& line : HeaderValues("Cookie")) {

@@ -152,8 +152,8 @@ bool SimServer::Impl::OpenListener(std::string* error) {
     if (listenFd < 0 || ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
         ::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listenFd, 128) != 0) {
-        SetError(error, std::string("cannot listen on ") + options.bindAddress + ":" +
-                            std::to_string(options.port) + ": " + std::strerror(errno));
+        SetError(error, std::string("cannot listen on ") + options.bindAddress + ":" + std::to_string(options.port) +
+                            ": " + std::strerror(errno));
         return false;
     }
     socklen_t length = sizeof address;
@@ -223,9 +223,8 @@ void SimServer::Impl::Serve(int fd) {
     RequestReader reader([&connection](std::string& buffer) { return connection.Fill(buffer); });
     for (;;) {
         SimRequest request;
-        const ReadResult read = reader.Next(request, [&connection] {
-            connection.Write("HTTP/1.1 100 Continue\r\n\r\n");
-        });
+        const ReadResult read =
+            reader.Next(request, [&connection] { connection.Write("HTTP/1.1 100 Continue\r\n\r\n"); });
         if (read.status == ReadStatus::Closed) break;
         if (read.status != ReadStatus::Ok) {
             const int status = read.status == ReadStatus::BodyTooLarge ? 413 : 400;
@@ -310,13 +309,9 @@ void SimServer::Stop() {
     impl_->context.reset();
 }
 
-std::uint16_t SimServer::Port() const {
-    return impl_->port;
-}
+std::uint16_t SimServer::Port() const { return impl_->port; }
 
-std::filesystem::path SimServer::CaFile() const {
-    return impl_->stateDir / "ca.pem";
-}
+std::filesystem::path SimServer::CaFile() const { return impl_->stateDir / "ca.pem"; }
 
 std::string SimServer::ResolveOverride(std::string_view host) const {
     return std::string(host) + ":" + std::to_string(Port()) + ":" + impl_->options.bindAddress;
@@ -332,12 +327,8 @@ void SimServer::ClearRequests() {
     impl_->log.clear();
 }
 
-void SimServer::AddFault(FaultRule rule) {
-    impl_->faults.Add(std::move(rule));
-}
+void SimServer::AddFault(FaultRule rule) { impl_->faults.Add(std::move(rule)); }
 
-void SimServer::ClearFaults() {
-    impl_->faults.Clear();
-}
+void SimServer::ClearFaults() { impl_->faults.Clear(); }
 
 }  // namespace corvanta::sim

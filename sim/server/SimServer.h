@@ -24,7 +24,7 @@ struct SimRequest {
     std::string host{};    // Host header without port, lower case
     std::string target{};  // as sent on the request line
     std::string path{};
-    std::string query{};   // raw, without '?'
+    std::string query{};            // raw, without '?'
     std::vector<Header> headers{};  // wire order, names as sent
     std::string body{};
 
@@ -68,21 +68,21 @@ struct FaultRule {
     FaultKind kind = FaultKind::Delay;
     std::string host{};        // "" = any
     std::string pathPrefix{};  // "" = any
-    int times = -1;          // -1 = every match; otherwise the next `times` matches only
+    int times = -1;            // -1 = every match; otherwise the next `times` matches only
     int delayMs = 0;
     int status = 500;
 };
 
 struct ServerOptions {
-    std::filesystem::path stateDir{};  // "" = a fresh private temp dir, removed on destruction
+    std::filesystem::path stateDir{};       // "" = a fresh private temp dir, removed on destruction
     std::string bindAddress = "127.0.0.1";  // a loopback address; others are refused
-    std::uint16_t port = 0;  // 0 = any free port
+    std::uint16_t port = 0;                 // 0 = any free port
     // SAN names of the leaf (besides "localhost" and 127.0.0.1). Routed hosts need not be
     // listed here, so a client test can reach a name the certificate does not cover.
     std::vector<std::string> certificateNames{};
-    bool expiredCertificate = false;  // leaf validity lies wholly in the past
-    int idleTimeoutMs = 30000;        // a connection silent this long is closed
-    int maxConnections = 64;          // connections beyond this are closed at once
+    bool expiredCertificate = false;       // leaf validity lies wholly in the past
+    int idleTimeoutMs = 30000;             // a connection silent this long is closed
+    int maxConnections = 64;               // connections beyond this are closed at once
     std::size_t requestLogLimit = 100000;  // the oldest entries go first; 0 = no limit
 };
 

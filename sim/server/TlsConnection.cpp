@@ -96,7 +96,8 @@ bool TlsConnection::Pause(std::chrono::milliseconds duration) {
     pollfd wake{wakeFd_, POLLIN, 0};
     const auto until = std::chrono::steady_clock::now() + duration;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) return true;
         const int ready = ::poll(&wake, 1, PollMillis(left));
         if (ready > 0) return false;

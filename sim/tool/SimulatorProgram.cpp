@@ -18,10 +18,11 @@ namespace {
 using corvanta::sim::HostRole;
 
 std::string Usage(std::string_view program) {
-    return "usage: " + std::string(program) + " [--port N] [--state-dir DIR] [--seed N]\n"
-    "  --port N        listen on 127.0.0.1:N (default: any free port)\n"
-    "  --state-dir DIR certificates and credentials.ini (default: ./corvanta-sim-state)\n"
-    "  --seed N        seed of the generated data and credentials (default: 20261213)\n";
+    return "usage: " + std::string(program) +
+           " [--port N] [--state-dir DIR] [--seed N]\n"
+           "  --port N        listen on 127.0.0.1:N (default: any free port)\n"
+           "  --state-dir DIR certificates and credentials.ini (default: ./corvanta-sim-state)\n"
+           "  --seed N        seed of the generated data and credentials (default: 20261213)\n";
 }
 
 bool ParseNumber(std::string_view text, unsigned long long max, unsigned long long& value) {
@@ -36,7 +37,8 @@ bool ParseNumber(std::string_view text, unsigned long long max, unsigned long lo
     return true;
 }
 
-bool ParseArguments(const std::vector<std::string>& args, corvanta::sim::SimulatorOptions& options, std::string& error) {
+bool ParseArguments(const std::vector<std::string>& args, corvanta::sim::SimulatorOptions& options,
+                    std::string& error) {
     options.stateDir = "corvanta-sim-state";
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view name = args[i];
@@ -87,8 +89,9 @@ std::string CredentialsIni(const corvanta::sim::Simulator& sim) {
     ini += "merchantPassword=" + creds.merchantPassword + "\r\n";
     ini += "[hosts]\r\n";
     const std::pair<const char*, HostRole> roles[] = {
-        {"miniProgram", HostRole::MiniProgram}, {"app", HostRole::App}, {"merchant", HostRole::Merchant},
-        {"login", HostRole::Login}, {"shortLink", HostRole::ShortLink}, {"miniProgramFrame", HostRole::MiniProgramFrame}};
+        {"miniProgram", HostRole::MiniProgram}, {"app", HostRole::App},
+        {"merchant", HostRole::Merchant},       {"login", HostRole::Login},
+        {"shortLink", HostRole::ShortLink},     {"miniProgramFrame", HostRole::MiniProgramFrame}};
     for (const auto& [key, role] : roles) ini += std::string(key) + "=" + sim.HostAndPort(role) + "\r\n";
     ini += "[network]\r\ncaFile=" + sim.CaFile().string() + "\r\n";
     int n = 0;

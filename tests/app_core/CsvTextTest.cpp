@@ -33,8 +33,7 @@ TEST(CsvText, FieldsKeepEveryCharacterAndNeverRunAsFormulas) {
 
 TEST(CsvText, TitleLineThenRowsWithCrLfBetweenLines) {
     EXPECT_EQ(BuildCsvText({"序号", "标题"}, {}), "序号,标题\r\n");
-    EXPECT_EQ(BuildCsvText({"序号", "价格 ▽"}, {{"1", "9.9"}, {"2", "a,b"}}),
-              "序号,价格 ▽\r\n1,9.9\r\n2,\"a,b\"");
+    EXPECT_EQ(BuildCsvText({"序号", "价格 ▽"}, {{"1", "9.9"}, {"2", "a,b"}}), "序号,价格 ▽\r\n1,9.9\r\n2,\"a,b\"");
 }
 
 TEST(CsvText, ProposedNameDropsTrailingZeroParts) {

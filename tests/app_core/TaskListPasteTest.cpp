@@ -42,8 +42,7 @@ TEST_F(TaskListPasteTest, KeywordsAlwaysReplaceTheListAndAnEmptyClipboardOnlyCle
     window.AppendRow("list_task_快手商品采集", {"", "旧"});
     window.SetClipboardText("连衣裙\r\n手机壳");
     PasteKeywords(*port);
-    EXPECT_EQ(window.Rows("list_task_快手商品采集"),
-              (Rows{{"1", "连衣裙"}, {"2", "手机壳"}}));
+    EXPECT_EQ(window.Rows("list_task_快手商品采集"), (Rows{{"1", "连衣裙"}, {"2", "手机壳"}}));
     window.SetClipboardText("");
     PasteKeywords(*port);
     EXPECT_EQ(window.RowCount("list_task_快手商品采集"), 0);

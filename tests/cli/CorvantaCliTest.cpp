@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "net/DeploymentSettings.h"
-#include "sim/demo/DemoPlatform.h"
 #include "platform/TextCodec.h"
 #include "sim/Simulator.h"
+#include "sim/demo/DemoPlatform.h"
 
 namespace corvanta::testing {
 namespace {
@@ -58,8 +58,8 @@ protected:
         std::ofstream(in, std::ios::binary) << input;
         const std::string command = "CORVANTA_SECRETS_FILE='" + (*dir_ / "secrets.txt").string() + "' '" +
                                     CORVANTA_CLI + "' --settings '" + (*dir_ / "deployment.ini").string() + "' " +
-                                    arguments + " <'" + in.string() + "' >'" + out.string() + "' 2>'" +
-                                    err.string() + "'";
+                                    arguments + " <'" + in.string() + "' >'" + out.string() + "' 2>'" + err.string() +
+                                    "'";
         const int status = std::system(command.c_str());
         return {WEXITSTATUS(status), ReadFile(out), ReadFile(err)};
     }
@@ -81,8 +81,8 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST_F(CorvantaCliTest, ShopWritesTheExportCsvToAFile) {
     const auto& shops = Sim().Goods().Shops();
     const fs::path csv = Dir() / "shops.csv";
-    const Outcome outcome = Run("shop --pages 1 --quiet --output '" + csv.string() + "'",
-                                shops[0].userId + "\n" + shops[1].userId + "\n");
+    const Outcome outcome =
+        Run("shop --pages 1 --quiet --output '" + csv.string() + "'", shops[0].userId + "\n" + shops[1].userId + "\n");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     const std::string text = Gb18030ToUtf8(ReadFile(csv));
     EXPECT_EQ(text.rfind("序号,标题,链接,销量,价格,用户ID,图片\r\n", 0), 0u);
@@ -101,7 +101,8 @@ TEST_F(CorvantaCliTest, PoolTakesTheTokenFromAFileAndWritesJsonLines) {
 
 TEST_F(CorvantaCliTest, ShareAndAnalyseReadStandardInput) {
     const auto& link = Sim().ShortLinks().front();
-    Outcome outcome = Run("share --quiet --utf8", "看看 https://" + Sim().Hosts().shortLink + "/" + link.code + " 吧\n");
+    Outcome outcome =
+        Run("share --quiet --utf8", "看看 https://" + Sim().Hosts().shortLink + "/" + link.code + " 吧\n");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("," + link.userId), std::string::npos) << outcome.out;
 

@@ -62,8 +62,7 @@ protected:
         std::vector<std::vector<std::string>> tasksAtStop, tasksAfterEnd;
     };
     StopOutcome StopMidway(const std::function<void(WindowPort&, const CollectorConfig&)>& worker,
-                           const std::string& results, const std::string& tasks,
-                           const std::function<bool()>& started) {
+                           const std::string& results, const std::string& tasks, const std::function<bool()>& started) {
         StopSource source;
         auto port = window_.PortFor(source.Token());
         std::thread thread([&] {
@@ -118,15 +117,24 @@ inline const std::vector<sim::FaultRule>& SlowFaults() {
 
 inline std::string FaultName(sim::FaultKind kind) {
     switch (kind) {
-        case sim::FaultKind::Delay: return "Delay";
-        case sim::FaultKind::SlowTrickle: return "SlowTrickle";
-        case sim::FaultKind::ServerError: return "ServerError";
-        case sim::FaultKind::TooManyRequests: return "TooManyRequests";
-        case sim::FaultKind::ConnectionReset: return "ConnectionReset";
-        case sim::FaultKind::TruncatedBody: return "TruncatedBody";
-        case sim::FaultKind::EmptyBody: return "EmptyBody";
-        case sim::FaultKind::HtmlInsteadOfJson: return "HtmlInsteadOfJson";
-        case sim::FaultKind::RedirectLoop: return "RedirectLoop";
+        case sim::FaultKind::Delay:
+            return "Delay";
+        case sim::FaultKind::SlowTrickle:
+            return "SlowTrickle";
+        case sim::FaultKind::ServerError:
+            return "ServerError";
+        case sim::FaultKind::TooManyRequests:
+            return "TooManyRequests";
+        case sim::FaultKind::ConnectionReset:
+            return "ConnectionReset";
+        case sim::FaultKind::TruncatedBody:
+            return "TruncatedBody";
+        case sim::FaultKind::EmptyBody:
+            return "EmptyBody";
+        case sim::FaultKind::HtmlInsteadOfJson:
+            return "HtmlInsteadOfJson";
+        case sim::FaultKind::RedirectLoop:
+            return "RedirectLoop";
     }
     return "?";
 }

@@ -14,7 +14,8 @@ protected:
     void SetUp() override {
         CollectorTest::SetUp();
         window_.SetCurrentIndex("组合框_快手商品采集排序", 0);
-        for (const char* box : {"编辑框_价格开始", "编辑框_价格结束", "编辑框_佣金开始", "编辑框_佣金结束", "编辑框_销量设置"}) {
+        for (const char* box :
+             {"编辑框_价格开始", "编辑框_价格结束", "编辑框_佣金开始", "编辑框_佣金结束", "编辑框_销量设置"}) {
             window_.SetText(box, "0");
         }
         window_.SetText("编辑框_采集页数", "1");
@@ -53,9 +54,18 @@ TEST_F(SelectionPoolTest, CollectsPagesWithTheCursorAndTheExactRequest) {
     // libcurl puts the Host line first, where HTTP/1.1 clients send it; the rest keep the block's order.
     EXPECT_EQ(requests[0].headers.front().name, "Host");
     EXPECT_EQ(requests[0].headers.front().value, config_.appHost);
-    const std::vector<std::string> blockOrder = {"Accept", "Accept-Language", "Content-Length", "Content-Type",
-                                                 "Sec-Fetch-Dest", "Sec-Fetch-Mode", "Sec-Fetch-Site", "Trace-Id",
-                                                 "User-Agent", "X-Requested-With", "kpf", "kpn"};
+    const std::vector<std::string> blockOrder = {"Accept",
+                                                 "Accept-Language",
+                                                 "Content-Length",
+                                                 "Content-Type",
+                                                 "Sec-Fetch-Dest",
+                                                 "Sec-Fetch-Mode",
+                                                 "Sec-Fetch-Site",
+                                                 "Trace-Id",
+                                                 "User-Agent",
+                                                 "X-Requested-With",
+                                                 "kpf",
+                                                 "kpn"};
     std::vector<std::string> seen;
     for (const auto& name : names) {
         if (std::find(blockOrder.begin(), blockOrder.end(), name) != blockOrder.end()) seen.push_back(name);

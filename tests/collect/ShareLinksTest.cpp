@@ -20,8 +20,8 @@ TEST_F(ShareLinksTest, PasteNormalisesLinksAndResolveFindsEveryId) {
     const auto middle = std::find_if(links.begin(), links.end(), [](const auto& l) { return !l.idIsLastKey; });
     ASSERT_NE(last, links.end());
     ASSERT_NE(middle, links.end());
-    window_.SetClipboardText(ShareText(middle->code) + "\r\n\r\nno link here\r\nhttps://" + config_.shortLinkHost + "/" +
-                             last->code + "\r\n" + ShareText("unknowncode"));
+    window_.SetClipboardText(ShareText(middle->code) + "\r\n\r\nno link here\r\nhttps://" + config_.shortLinkHost +
+                             "/" + last->code + "\r\n" + ShareText("unknowncode"));
     PasteShareLinks(*window_.PortFor(), config_);
     auto rows = window_.Rows("超级列表框2");
     ASSERT_EQ(rows.size(), 3u);

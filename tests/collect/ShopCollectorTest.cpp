@@ -52,7 +52,8 @@ TEST_F(ShopCollectorTest, CollectsFirstPageOfEachShopWithCountsAndWireForm) {
     ASSERT_EQ(results.size(), static_cast<std::size_t>(std::stoi(tasks[0][6]) + std::stoi(tasks[1][6])));
     EXPECT_EQ(results[0][0], "1");
     EXPECT_EQ(results[0][5], first.userId);
-    EXPECT_EQ(results[0][2].rfind("https://" + config_.appHost + "/page/kwaishop-goods-detail-h5-vue/detail?id=", 0), 0u);
+    EXPECT_EQ(results[0][2].rfind("https://" + config_.appHost + "/page/kwaishop-goods-detail-h5-vue/detail?id=", 0),
+              0u);
     EXPECT_EQ(window_.Progress("进度条1"), 2);
     EXPECT_EQ(window_.ProgressMaximum("进度条1"), 2);
 
@@ -172,9 +173,8 @@ TEST_F(ShopCollectorTest, FailedPagesMarkTheRowFailedAndTheNextRunFinishesIt) {
 TEST_F(ShopCollectorTest, TransientFailuresAndSlowAnswersStillSucceed) {
     const auto& shops = Sim().Goods().Shops();
     // A short shelf keeps the trickled answer short.
-    const sim::Shop& small = *std::min_element(shops.begin(), shops.end(), [](const auto& a, const auto& b) {
-        return a.productCount < b.productCount;
-    });
+    const sim::Shop& small = *std::min_element(
+        shops.begin(), shops.end(), [](const auto& a, const auto& b) { return a.productCount < b.productCount; });
     std::vector<sim::FaultRule> rules = {
         {.kind = sim::FaultKind::ServerError, .times = 2, .status = 502},
         {.kind = sim::FaultKind::TooManyRequests, .times = 1},
@@ -207,8 +207,8 @@ TEST_F(ShopCollectorTest, NothingChangesAfterAStop) {
     AddShop(Sim().Goods().Shops()[1].userId);
     window_.SetText("过滤_采集页数", "0");
     config_.shelfPagePauseMs = 50;
-    const auto outcome = StopMidway(ShopCollector, "超级列表框1", "list_task",
-                                    [&] { return window_.RowCount("超级列表框1") > 0; });
+    const auto outcome =
+        StopMidway(ShopCollector, "超级列表框1", "list_task", [&] { return window_.RowCount("超级列表框1") > 0; });
     EXPECT_FALSE(outcome.atStop.empty());
     EXPECT_EQ(outcome.afterEnd, outcome.atStop);
     EXPECT_EQ(outcome.tasksAfterEnd, outcome.tasksAtStop);

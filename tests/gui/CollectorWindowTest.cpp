@@ -141,8 +141,8 @@ private slots:
 
     void shareLinksBecomeIdsAndAreCopied() {
         const auto& links = platform->Simulator().ShortLinks();
-        Paste("主页 https://" + config.shortLinkHost + "/" + links[0].code + " 复制\r\nhttps://" + config.shortLinkHost +
-              "/" + links[1].code);
+        Paste("主页 https://" + config.shortLinkHost + "/" + links[0].code + " 复制\r\nhttps://" +
+              config.shortLinkHost + "/" + links[1].code);
         QTest::mouseClick(Button("按钮1"), Qt::LeftButton);
         QCOMPARE(List("超级列表框2").RowCount(), 2);
         QTest::mouseClick(Button("按钮6"), Qt::LeftButton);

@@ -16,8 +16,10 @@ private slots:
         QTemporaryDir dir;
         SecretStore secrets(dir.filePath("secrets.json").toStdString(), false);
         MainWindow window(secrets);
-        window.List("list_商品采集")->AppendRows({{"", "夏季新款连衣裙女装", "https://example/1", "59.9", "1200", "20%",
-                                                  "11.98", "3", "10086", "35", "https://example/1.jpg", "连衣裙"}}, true);
+        window.List("list_商品采集")
+            ->AppendRows({{"", "夏季新款连衣裙女装", "https://example/1", "59.9", "1200", "20%", "11.98", "3", "10086",
+                           "35", "https://example/1.jpg", "连衣裙"}},
+                         true);
         window.List("list_task")->AppendRows({{"", "123456789", "35", "采集完成", "35", "5", "30"}}, true);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -1,7 +1,7 @@
+#include <sys/stat.h>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
-#include <sys/stat.h>
 
 #include "app/secrets/SecretStore.h"
 

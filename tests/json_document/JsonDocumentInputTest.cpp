@@ -32,22 +32,38 @@ TEST(JsonDocumentInput, TestSuiteAcceptsValidAndRejectsInvalidTexts) {
     const std::set<std::string> stringNotJson = {"y_structure_lonely_string.json"};
     // Implementation-defined texts this reader accepts (the rest it rejects).
     const std::set<std::string> acceptedI = {
-        "i_number_double_huge_neg_exp.json", "i_number_huge_exp.json",
-        "i_number_neg_int_huge_exp.json", "i_number_pos_double_huge_exp.json",
-        "i_number_real_neg_overflow.json", "i_number_real_pos_overflow.json",
-        "i_number_real_underflow.json", "i_number_too_big_neg_int.json",
-        "i_number_too_big_pos_int.json", "i_number_very_big_negative_int.json",
-        "i_object_key_lone_2nd_surrogate.json", "i_string_1st_surrogate_but_2nd_missing.json",
-        "i_string_1st_valid_surrogate_2nd_invalid.json", "i_string_UTF-8_invalid_sequence.json",
-        "i_string_UTF8_surrogate_U+D800.json", "i_string_incomplete_surrogate_and_escape_valid.json",
-        "i_string_incomplete_surrogate_pair.json", "i_string_incomplete_surrogates_escape_valid.json",
-        "i_string_invalid_lonely_surrogate.json", "i_string_invalid_surrogate.json",
-        "i_string_invalid_utf-8.json", "i_string_inverted_surrogates_U+1D11E.json",
-        "i_string_iso_latin_1.json", "i_string_lone_second_surrogate.json",
-        "i_string_lone_utf8_continuation_byte.json", "i_string_not_in_unicode_range.json",
-        "i_string_overlong_sequence_2_bytes.json", "i_string_overlong_sequence_6_bytes.json",
-        "i_string_overlong_sequence_6_bytes_null.json", "i_string_truncated-utf-8.json",
-        "i_structure_500_nested_arrays.json", "i_structure_UTF-8_BOM_empty_object.json",
+        "i_number_double_huge_neg_exp.json",
+        "i_number_huge_exp.json",
+        "i_number_neg_int_huge_exp.json",
+        "i_number_pos_double_huge_exp.json",
+        "i_number_real_neg_overflow.json",
+        "i_number_real_pos_overflow.json",
+        "i_number_real_underflow.json",
+        "i_number_too_big_neg_int.json",
+        "i_number_too_big_pos_int.json",
+        "i_number_very_big_negative_int.json",
+        "i_object_key_lone_2nd_surrogate.json",
+        "i_string_1st_surrogate_but_2nd_missing.json",
+        "i_string_1st_valid_surrogate_2nd_invalid.json",
+        "i_string_UTF-8_invalid_sequence.json",
+        "i_string_UTF8_surrogate_U+D800.json",
+        "i_string_incomplete_surrogate_and_escape_valid.json",
+        "i_string_incomplete_surrogate_pair.json",
+        "i_string_incomplete_surrogates_escape_valid.json",
+        "i_string_invalid_lonely_surrogate.json",
+        "i_string_invalid_surrogate.json",
+        "i_string_invalid_utf-8.json",
+        "i_string_inverted_surrogates_U+1D11E.json",
+        "i_string_iso_latin_1.json",
+        "i_string_lone_second_surrogate.json",
+        "i_string_lone_utf8_continuation_byte.json",
+        "i_string_not_in_unicode_range.json",
+        "i_string_overlong_sequence_2_bytes.json",
+        "i_string_overlong_sequence_6_bytes.json",
+        "i_string_overlong_sequence_6_bytes_null.json",
+        "i_string_truncated-utf-8.json",
+        "i_structure_500_nested_arrays.json",
+        "i_structure_UTF-8_BOM_empty_object.json",
     };
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -90,9 +106,8 @@ TEST(JsonDocumentInput, TestSuiteAcceptsValidAndRejectsInvalidTexts) {
 }
 
 TEST(JsonDocumentInput, EveryTruncationOfAResponseFailsCleanly) {
-    const std::string full =
-        R"({"result":1,"itemList":[{"relItemId":123,"itemTitle":"标题\"😀\"\u4e2d","p":-1.5e-3,)"
-        R"("ok":true,"no":false,"z":null,"e":{},"a":[]}],"pcursor":"20"})";
+    const std::string full = R"({"result":1,"itemList":[{"relItemId":123,"itemTitle":"标题\"😀\"\u4e2d","p":-1.5e-3,)"
+                             R"("ok":true,"no":false,"z":null,"e":{},"a":[]}],"pcursor":"20"})";
     JsonDocument doc;
     ASSERT_TRUE(doc.Parse(full));
     for (std::size_t length = 0; length < full.size(); ++length) {
@@ -151,10 +166,13 @@ TEST(JsonDocumentInput, InvalidUtf8InStringsBecomesReplacementCharacters) {
         std::string_view text;
     };
     const Case cases[] = {
-        {"[\"a\xFF" "b\"]", "a\xEF\xBF\xBD" "b"},
-        {"[\"\xC0\xAF\"]", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong
+        {"[\"a\xFF"
+         "b\"]",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"[\"\xC0\xAF\"]", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
         {"[\"\xED\xA0\x80\"]", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // encoded surrogate
-        {"[\"\xE6\x97\"]", "\xEF\xBF\xBD"},  // truncated sequence
+        {"[\"\xE6\x97\"]", "\xEF\xBF\xBD"},                              // truncated sequence
         {"[\"\\uD800x\"]", "\xEF\xBF\xBDx"},
         {"[\"\\uDC00\\uD834\\uDD1E\"]", "\xEF\xBF\xBD\xF0\x9D\x84\x9E"},
         {"[\"\xF0\x9F\x98\x80\"]", "\xF0\x9F\x98\x80"},

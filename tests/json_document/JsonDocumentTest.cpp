@@ -42,7 +42,7 @@ TEST_F(JsonDocumentReadTest, PathFormsReadTheSameValuesAsScript) {
         {"[\"error_msg\"]", "参数错误"},
         {"da['error_msg']", "参数错误"},
         {"['\\u0065rror\\x5fmsg']", "参数错误"},  // script escapes in quoted names
-        {"data.total", "12.5"},  // a root member, not a global named data
+        {"data.total", "12.5"},                   // a root member, not a global named data
         {"da.data.total", "12.5"},
         {"daily", "7"},  // begins with "da" but names a member
         {"data.shopInfo.shopTitle.shopName", "小店\n\"精选\""},

@@ -51,9 +51,8 @@ TEST(JsonDocumentWrite, AssignmentsCreateMembersOnlyUnderExistingContainers) {
     EXPECT_FALSE(doc.SetValue("list[", "v"));
     EXPECT_FALSE(doc.SetExpression("data.e", "1 + 1"));
     EXPECT_FALSE(doc.SetNumber("list[99999999]", 1));
-    EXPECT_EQ(doc.ToText(),
-              R"({"data":{"n":2.5,"name":"小店","o":{"x":[true,null]}},"list":[1,null,null,"3"],)"
-              R"("s":"text","quoted key":"q"})");
+    EXPECT_EQ(doc.ToText(), R"({"data":{"n":2.5,"name":"小店","o":{"x":[true,null]}},"list":[1,null,null,"3"],)"
+                            R"("s":"text","quoted key":"q"})");
     EXPECT_EQ(doc.Count("list"), 4);
 
     EXPECT_TRUE(doc.SetNumber("data.n", std::numeric_limits<double>::infinity()));
@@ -70,8 +69,7 @@ TEST(JsonDocumentWrite, JsonValuesMergeIntoObjectsAndReplaceEverythingElse) {
     JsonDocument doc;
     ASSERT_TRUE(doc.Parse(R"({"o":{"a":1,"n":{"x":1,"y":2},"l":[1],"s":"old"},"v":5})"));
     EXPECT_TRUE(doc.SetValue("o", R"({"a":"new","n":{"y":3,"z":4},"l":[2,3],"add":true})", true));
-    EXPECT_EQ(doc.GetJson("o"),
-              R"({"a":"new","n":{"x":1,"y":3,"z":4},"l":[1,2,3],"s":"old","add":true})");
+    EXPECT_EQ(doc.GetJson("o"), R"({"a":"new","n":{"x":1,"y":3,"z":4},"l":[1,2,3],"s":"old","add":true})");
     EXPECT_TRUE(doc.SetValue("o", "", true));  // merging nothing changes nothing
     EXPECT_TRUE(doc.SetValue("o", R"({"l":[],"e":[]})", true));
     EXPECT_TRUE(doc.SetValue("o", R"({"e":[1]})", true));
@@ -97,7 +95,7 @@ TEST(JsonDocumentWrite, AppendSetElementAndRemovals) {
     EXPECT_TRUE(doc.Append("it's \\n", "a"));  // plain text is stored as it is
     EXPECT_EQ(doc.GetJson("a"), R"(["front",1,2,3,4,"it's \\n"])");
     EXPECT_FALSE(doc.Append("{bad", "s", true));
-    EXPECT_EQ(doc.GetText("s"), "x");  // a rejected value changes nothing
+    EXPECT_EQ(doc.GetText("s"), "x");         // a rejected value changes nothing
     EXPECT_TRUE(doc.Append("1", "s", true));  // a non-array becomes an array first
     EXPECT_EQ(doc.GetJson("s"), "[1]");
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(doc.Append(std::to_string(i), "grow", true));
@@ -133,7 +131,7 @@ TEST(JsonDocumentWrite, AppendSetElementAndRemovals) {
 TEST(JsonDocumentWrite, RootNamePathsAssignOnlyWhereTheyResolve) {
     JsonDocument doc;
     ASSERT_TRUE(doc.Parse(R"({"x":1})"));
-    EXPECT_TRUE(doc.SetValue("da.x", "2"));  // da.x exists, so the path is used as written
+    EXPECT_TRUE(doc.SetValue("da.x", "2"));   // da.x exists, so the path is used as written
     EXPECT_FALSE(doc.SetValue("da.y", "3"));  // read as root.da.y, whose parent is missing
     EXPECT_TRUE(doc.SetValue("y", "3"));
     EXPECT_EQ(doc.ToText(), R"({"x":"2","y":"3"})");

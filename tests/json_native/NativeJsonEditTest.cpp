@@ -18,9 +18,9 @@ struct WriteCase {
 TEST(NativeJsonWrite, PathsAreCreatedOnTheWay) {
     const WriteCase cases[] = {
         {"{}", "a.b", R"({"a":{"b":7}})"},
-        {"{\"a\":1}", "a.b", R"({"a":{"b":7}})"},             // a scalar on the way becomes an object
-        {"{}", "list[2]", R"({"list":[null,null,7]})"},       // padded with nulls
-        {"{\"list\":[1]}", "list[]", R"({"list":[1,7]})"},   // "[]" appends
+        {"{\"a\":1}", "a.b", R"({"a":{"b":7}})"},           // a scalar on the way becomes an object
+        {"{}", "list[2]", R"({"list":[null,null,7]})"},     // padded with nulls
+        {"{\"list\":[1]}", "list[]", R"({"list":[1,7]})"},  // "[]" appends
         {"{\"list\":[1,2]}", "list[0]", R"({"list":[7,2]})"},
         {"{\"o\":{\"x\":1,\"y\":2}}", "o[1]", R"({"o":{"x":1,"y":7}})"},  // as reading addresses it
         {"{\"o\":{\"x\":1}}", "o[3]", R"({"o":[null,null,null,7]})"},
@@ -28,7 +28,7 @@ TEST(NativeJsonWrite, PathsAreCreatedOnTheWay) {
         {"{}", "a\\.b", R"({"a.b":7})"},
         {"{}", "x[y]", nullptr},
         {"{}", "x[", nullptr},
-        {"{}", "big[99999999]", nullptr},                     // more padding than any real list needs
+        {"{}", "big[99999999]", nullptr},  // more padding than any real list needs
         {"{\"a\":[1]}", "a[5000000].b", nullptr},
     };
     for (const auto& c : cases) {
@@ -98,8 +98,7 @@ TEST(NativeJsonEdit, MembersStayFoundAcrossTableGrowthAndRemoval) {
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(document.SetInt("k" + std::to_string(i), i));
     for (int i = 0; i < 200; i += 2) ASSERT_TRUE(document.RemoveMember("", "k" + std::to_string(i)));
     EXPECT_EQ(document.NodeCount(""), 100);
-    for (int i = 0; i < 200; ++i)
-        EXPECT_EQ(document.Exists("k" + std::to_string(i)), i % 2 == 1) << i;
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(document.Exists("k" + std::to_string(i)), i % 2 == 1) << i;
     EXPECT_EQ(document.NodeKey("[0]"), "k1");
     EXPECT_TRUE(document.SetInt("k4", 4));
     EXPECT_EQ(document.NodeKey("[100]"), "k4");
@@ -163,9 +162,8 @@ TEST(NativeJsonEdit, SortingAndEnumeration) {
     EXPECT_EQ(document.MemberNames(""), (std::vector<std::string>{"C", "a", "b", "中"}));  // unsigned bytes
     EXPECT_TRUE(document.SortMembers("", true));
     EXPECT_EQ(document.MemberNames(""), (std::vector<std::string>{"中", "b", "a", "C"}));
-    EXPECT_TRUE(document.SortMembersBy("", [](const NativeJsonNode& x, const NativeJsonNode& y) {
-        return x.NodeInt("") < y.NodeInt("");
-    }));
+    EXPECT_TRUE(document.SortMembersBy(
+        "", [](const NativeJsonNode& x, const NativeJsonNode& y) { return x.NodeInt("") < y.NodeInt(""); }));
     EXPECT_EQ(document.NodeJson(""), R"({"中":1,"b":2,"a":3,"C":4})");
     EXPECT_EQ(document.NodeValueText("a"), "3");  // lookups still work after reordering
     EXPECT_FALSE(document.SortMembers("a"));

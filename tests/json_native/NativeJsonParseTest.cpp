@@ -23,9 +23,9 @@ TEST(NativeJsonParse, ErrorCodesAndPositions) {
         {"{\"a\":1", -5, 6},
         {"[[1,2]", -5, 6},
         {"{\"a\"", -5, 4},
-        {"{a:1}", -4, 1},          // key without quotes
-        {"{\"a\" 1}", -4, 5},      // ":" missing
-        {"{\"a\":1,}", -4, 7},     // "," then no key
+        {"{a:1}", -4, 1},       // key without quotes
+        {"{\"a\" 1}", -4, 5},   // ":" missing
+        {"{\"a\":1,}", -4, 7},  // "," then no key
         {"{\"a\":1 \"b\":2}", -6, 7},
         {"{\"a\":{} \"b\"}", -4, 8},
         {"{\"a\":}", -6, 5},
@@ -39,13 +39,13 @@ TEST(NativeJsonParse, ErrorCodesAndPositions) {
         {"[1e]", -6, 1},
         {"[1-2]", -6, 1},
         {"[\"abc\"x]", -6, 6},
-        {"[] []", -6, 3},          // text after the value
+        {"[] []", -6, 3},  // text after the value
         {"[\"abc", -7, 5},
         {"{'a", -7, 3},
-        {"[\"a\\\"]", -7, 6},      // the escaped quote does not close the string
+        {"[\"a\\\"]", -7, 6},  // the escaped quote does not close the string
         {"[\"a\\\\\"]", 0, 7},
         {"{'a':'b'}", 0, 9},
-        {" 12 ", 0, 4},            // a value at top level is the root
+        {" 12 ", 0, 4},                  // a value at top level is the root
         {"[\0\"a\"\0,\0 1]\0"s, 0, 12},  // NUL is a blank between tokens
         {"[1\0 2]"s, -6, 4},
     };
@@ -114,19 +114,19 @@ struct StringCase {
 TEST(NativeJsonParse, StringEscapes) {
     const StringCase cases[] = {
         {R"("a\nb")", "a\r\nb", 1},
-        {R"("\nb")", "\nb", 1},              // at the start of the text: LF alone
-        {R"("a\r\nb")", "a\r\nb", 1},        // after a CR: LF alone
+        {R"("\nb")", "\nb", 1},        // at the start of the text: LF alone
+        {R"("a\r\nb")", "a\r\nb", 1},  // after a CR: LF alone
         {R"("\n\n")", "\n\r\n", 1},
         {R"("\t\b\f\/\\\"")", "\t\b\f/\\\"", 1},
-        {R"('it\'s')", "it\\'s", 1},         // unknown escapes stay as written
+        {R"('it\'s')", "it\\'s", 1},  // unknown escapes stay as written
         {R"("\x41\q")", "\\x41\\q", 1},
         {R"("\u00e9\u4e2d")", "\xC3\xA9\xE4\xB8\xAD", 1},
         {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80", 1},  // a pair makes one code point
-        {R"("\ud83dx")", "\xEF\xBF\xBDx", 1},           // lone surrogates become U+FFFD
+        {R"("\ud83dx")", "\xEF\xBF\xBDx", 1},          // lone surrogates become U+FFFD
         {R"("\ude00\ud83d")", "\xEF\xBF\xBD\xEF\xBF\xBD", 1},
         {R"("a\u0000b")", "ab", 1},
         {R"("\u12G4")", "\\u12G4", 1},
-        {R"("\u00e9")", "\\u00e9", 0},       // without bit 0 "\u" stays as written
+        {R"("\u00e9")", "\\u00e9", 0},  // without bit 0 "\u" stays as written
         {"\"\xE4\xB8\xAD\xF0\x9F\x98\x80\"", "\xE4\xB8\xAD\xF0\x9F\x98\x80", 1},
         // Invalid UTF-8 is kept byte for byte.
         {"\"\xFF\xC3(\xED\xA0\x80\"", "\xFF\xC3(\xED\xA0\x80", 1},
@@ -157,7 +157,7 @@ TEST(NativeJsonParse, NumbersKeepTheirLiteral) {
         {"1e3", kJsonDouble, 1000},
         {"-2.5E-1", kJsonDouble, -0.25},
         {"12", kJsonInteger, 12},
-        {"123456789012345678", kJsonInteger, 123456789012345678.0},   // the longest short form
+        {"123456789012345678", kJsonInteger, 123456789012345678.0},    // the longest short form
         {"1234567890123456789", kJsonInteger, 1234567890123456789.0},  // one digit more
         {"12345678901234567890", kJsonDouble, 12345678901234567890.0},
         {"-0", kJsonInteger, 0},

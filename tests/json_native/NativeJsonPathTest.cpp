@@ -51,13 +51,13 @@ struct PathCase {
 
 TEST_F(NativeJsonPathTest, PathGrammar) {
     const PathCase cases[] = {
-        {"", nullptr},  // the root (checked below)
-        {"data..itemSize", "12"},       // empty names are skipped
+        {"", nullptr},             // the root (checked below)
+        {"data..itemSize", "12"},  // empty names are skipped
         {".data.itemSize.", "12"},
         {"products[1]itemId", "\"1002\""},
         {"[1]", "{\"itemSize\":12,\"shop\":{\"name\":\"小店\"}}"},  // n-th member of an object
         {"data[1].name", "\"小店\""},
-        {"products[]", ""},                  // "[]" finds nothing when reading
+        {"products[]", ""},  // "[]" finds nothing when reading
         {"products[2]", ""},
         {"products[x]", ""},
         {"products[-1]", ""},
@@ -66,10 +66,10 @@ TEST_F(NativeJsonPathTest, PathGrammar) {
         {"a\\.b.\\[x\\]", "5"},
         {"a\\.b.c\\\\d", "6"},
         {"a.b", ""},
-        {"result.x", ""},                    // a step through a number
-        {"products.itemId", ""},             // a name step on an array
+        {"result.x", ""},         // a step through a number
+        {"products.itemId", ""},  // a name step on an array
         {"data.itemSize[0]", ""},
-        {"Data.itemSize", ""},               // names are case-sensitive
+        {"Data.itemSize", ""},  // names are case-sensitive
     };
     for (const auto& c : cases) {
         if (!c.json) continue;

@@ -20,23 +20,42 @@ const std::set<std::string> kAcceptedByDesign = {
     "n_object_single_quote.json",
     // A number is a sign, digits with at most one ".", and an exponent: "+1", "01", ".5",
     // "2." are numbers and keep that literal.
-    "n_number_+1.json", "n_number_-01.json", "n_number_-2..json", "n_number_.2e-3.json",
-    "n_number_0.e1.json", "n_number_2.e+3.json", "n_number_2.e-3.json", "n_number_2.e3.json",
-    "n_number_neg_int_starting_with_zero.json", "n_number_neg_real_without_int_part.json",
-    "n_number_real_without_fractional_part.json", "n_number_starting_with_dot.json",
+    "n_number_+1.json",
+    "n_number_-01.json",
+    "n_number_-2..json",
+    "n_number_.2e-3.json",
+    "n_number_0.e1.json",
+    "n_number_2.e+3.json",
+    "n_number_2.e-3.json",
+    "n_number_2.e3.json",
+    "n_number_neg_int_starting_with_zero.json",
+    "n_number_neg_real_without_int_part.json",
+    "n_number_real_without_fractional_part.json",
+    "n_number_starting_with_dot.json",
     "n_number_with_leading_zero.json",
     // NUL counts as a blank between tokens.
-    "n_multidigit_number_then_00.json", "n_structure_null-byte-outside-string.json",
+    "n_multidigit_number_then_00.json",
+    "n_structure_null-byte-outside-string.json",
     // An escape the reader does not know (or a malformed "\u") stays in the text as written.
-    "n_string_1_surrogate_then_escape_u.json", "n_string_1_surrogate_then_escape_u1.json",
-    "n_string_1_surrogate_then_escape_u1x.json", "n_string_backslash_00.json", "n_string_escape_x.json",
-    "n_string_escaped_ctrl_char_tab.json", "n_string_escaped_emoji.json",
-    "n_string_incomplete_escaped_character.json", "n_string_incomplete_surrogate.json",
-    "n_string_incomplete_surrogate_escape_invalid.json", "n_string_invalid-utf-8-in-escape.json",
-    "n_string_invalid_backslash_esc.json", "n_string_invalid_unicode_escape.json",
-    "n_string_invalid_utf8_after_escape.json", "n_string_unicode_CapitalU.json",
+    "n_string_1_surrogate_then_escape_u.json",
+    "n_string_1_surrogate_then_escape_u1.json",
+    "n_string_1_surrogate_then_escape_u1x.json",
+    "n_string_backslash_00.json",
+    "n_string_escape_x.json",
+    "n_string_escaped_ctrl_char_tab.json",
+    "n_string_escaped_emoji.json",
+    "n_string_incomplete_escaped_character.json",
+    "n_string_incomplete_surrogate.json",
+    "n_string_incomplete_surrogate_escape_invalid.json",
+    "n_string_invalid-utf-8-in-escape.json",
+    "n_string_invalid_backslash_esc.json",
+    "n_string_invalid_unicode_escape.json",
+    "n_string_invalid_utf8_after_escape.json",
+    "n_string_unicode_CapitalU.json",
     // Control characters inside a string are kept as they are.
-    "n_string_unescaped_ctrl_char.json", "n_string_unescaped_newline.json", "n_string_unescaped_tab.json",
+    "n_string_unescaped_ctrl_char.json",
+    "n_string_unescaped_newline.json",
+    "n_string_unescaped_tab.json",
 };
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -45,7 +64,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 TEST(NativeJsonSuite, EveryFileBehaves) {
-    const std::filesystem::path dir = std::filesystem::path(CORVANTA_SHARED_DIR) / "testdata/json-test-suite/test_parsing";
+    const std::filesystem::path dir =
+        std::filesystem::path(CORVANTA_SHARED_DIR) / "testdata/json-test-suite/test_parsing";
     ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
     int files = 0;
     std::set<std::string> acceptedSeen;

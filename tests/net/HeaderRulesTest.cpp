@@ -20,7 +20,7 @@ TEST(MergeCookies, ReceivedFirstThenUnsetOldOnesWithoutDeletedOrDuplicates) {
         {"a=1; b=2", "b=3; c=4", "b=3; c=4; a=1"},
         {"a=1", "a=deleted", ""},
         {"a=1; a=1", "", "a=1"},
-        {"a=1; a=2", "", "a=1"},  // the first of two old entries of one name wins
+        {"a=1; a=2", "", "a=1"},         // the first of two old entries of one name wins
         {"a=1; b=2; ", "", "a=1; b=2"},  // the browser's form loses its trailing separator
         {"  a=1; b=2;  ", "a=9", "a=9; b=2"},
         {"", "x=1; y=2", "x=1; y=2"},
@@ -29,7 +29,7 @@ TEST(MergeCookies, ReceivedFirstThenUnsetOldOnesWithoutDeletedOrDuplicates) {
         {"a=1", "b=deleted; c=3", "c=3; a=1"},
         {"a=1", "c=3; c=3", "c=3; a=1"},
         {"a=1; ; b=2", "", "a=1; ; b=2"},  // inner empty entries stay
-        {"a=1; ; b=deleted", "", "a=1"},  // but never as a trailing separator
+        {"a=1; ; b=deleted", "", "a=1"},   // but never as a trailing separator
     };
     for (const Case& c : cases) {
         std::string variable = c.old;
@@ -62,8 +62,7 @@ TEST(CompleteHeaderBlock, AddsOnlyTheMissingStandardLines) {
               "\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)"
               "\r\nContent-Type: application/x-www-form-urlencoded");
     // The label search ignores case, and Content-Type belongs to POST only.
-    EXPECT_EQ(CompleteHeaderBlock("user-agent: me\r\nACCEPT: a\r\nreferer: r\r\naccept-language: en",
-                                  "u", false),
+    EXPECT_EQ(CompleteHeaderBlock("user-agent: me\r\nACCEPT: a\r\nreferer: r\r\naccept-language: en", "u", false),
               "user-agent: me\r\nACCEPT: a\r\nreferer: r\r\naccept-language: en");
 }
 

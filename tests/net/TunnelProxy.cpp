@@ -50,8 +50,7 @@ bool TunnelProxy::Start() {
     sockaddr_in address = Loopback(0);
     socklen_t length = sizeof address;
     if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 4) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         return false;
     }
     port_ = ntohs(address.sin_port);
@@ -100,8 +99,7 @@ void TunnelProxy::Serve(int client) {
     const int port = std::atoi(head.substr(colon + 1, space - colon - 1).c_str());
     const int upstream = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in target = Loopback(static_cast<std::uint16_t>(port));
-    if (upstream < 0 ||
-        ::connect(upstream, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
+    if (upstream < 0 || ::connect(upstream, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
         if (upstream >= 0) ::close(upstream);
         return;
     }

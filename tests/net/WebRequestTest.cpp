@@ -42,19 +42,20 @@ protected:
                 .AddHeader("Set-Cookie", "b=2");
             return response;
         });
-        server_->Route(kHost, "GET", "/to-file", [](const SimRequest&) {
-            return SimResponse::Redirect("file:///etc/hostname");
-        });
+        server_->Route(kHost, "GET", "/to-file",
+                       [](const SimRequest&) { return SimResponse::Redirect("file:///etc/hostname"); });
         server_->Route(kHost, "GET", "/short", [](const SimRequest&) {
-            return SimResponse::Redirect(std::string("https://") + kHost + ":" +
-                                         std::to_string(server_->Port()) +
+            return SimResponse::Redirect(std::string("https://") + kHost + ":" + std::to_string(server_->Port()) +
                                          "/echo?shareObjectId=42&x=1");
         });
         server_->Route(kHost, "GET", "/gbk", [](const SimRequest&) {
             return SimResponse::Json("\xD6\xD0\xCE\xC4");  // 中文 in GBK
         });
         server_->Route(kHost, "GET", "/nul", [](const SimRequest&) {
-            return SimResponse::Json(std::string("\xE4\xB8\xAD" "a\0b", 6));
+            return SimResponse::Json(
+                std::string("\xE4\xB8\xAD"
+                            "a\0b",
+                            6));
         });
         std::string error;
         ASSERT_TRUE(server_->Start(&error)) << error;
@@ -108,11 +109,11 @@ TEST_F(WebRequestTest, SendsTheBlockInOrderThenTheCookieAndNothingInvented) {
     std::string cookie = "Cookie: a=1";
     int status = 0;
     std::string headers;
-    const std::string body = WebRequest(
-        Url("/echo"), 0, {}, &cookie, nullptr,
-        "x-csrf-token: abc\r\nConnection: keep-alive\r\nConnection: Keep-Alive\r\nno colon\r\n"
-        "\r\nKS-CSRF-Token: \r\nBad Name: x\r\nX-Split: a\nX-Smuggled: b",
-        &headers, &status, false, {}, {}, 0, {}, {}, 1, false, false, true);
+    const std::string body =
+        WebRequest(Url("/echo"), 0, {}, &cookie, nullptr,
+                   "x-csrf-token: abc\r\nConnection: keep-alive\r\nConnection: Keep-Alive\r\nno colon\r\n"
+                   "\r\nKS-CSRF-Token: \r\nBad Name: x\r\nX-Split: a\nX-Smuggled: b",
+                   &headers, &status, false, {}, {}, 0, {}, {}, 1, false, false, true);
     EXPECT_EQ(body, "{\"ok\":1}");
     EXPECT_EQ(status, 200);
     EXPECT_NE(headers.find("Content-Type: application/json;charset=UTF-8\r\n"), std::string::npos);
@@ -122,8 +123,7 @@ TEST_F(WebRequestTest, SendsTheBlockInOrderThenTheCookieAndNothingInvented) {
     const SimRequest request = OnlyRequest();
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(HeaderNames(request),
-              (std::vector<std::string>{"Host", "X-Csrf-Token", "Connection", "KS-CSRF-Token",
-                                        "Cookie"}));
+              (std::vector<std::string>{"Host", "X-Csrf-Token", "Connection", "KS-CSRF-Token", "Cookie"}));
     EXPECT_EQ(request.HeaderValue("Connection"), "Keep-Alive");
     EXPECT_EQ(request.HeaderValue("KS-CSRF-Token"), "");
     EXPECT_EQ(request.HeaderValue("Cookie"), "a=1");
@@ -152,15 +152,13 @@ TEST_F(WebRequestTest, CompletesStandardHeadersAndSendsTheRealContentLength) {
     server_->ClearRequests();
     const std::string text = "{\"name\":\"\xE4\xB8\xAD\xE6\x96\x87\"}";
     WebPost(url, text, true, nullptr,
-            "user-agent: mine\r\nContent-Length: 999\r\ncontent-type: application/json;charset=UTF-8",
-            nullptr, nullptr, nullptr, false, {}, false, true, false);
+            "user-agent: mine\r\nContent-Length: 999\r\ncontent-type: application/json;charset=UTF-8", nullptr, nullptr,
+            nullptr, false, {}, false, true, false);
     request = OnlyRequest();
     EXPECT_EQ(request.HeaderValues("User-Agent"), (std::vector<std::string>{"mine"}));
-    EXPECT_EQ(request.HeaderValues("Content-Length"),
-              (std::vector<std::string>{std::to_string(text.size())}));
+    EXPECT_EQ(request.HeaderValues("Content-Length"), (std::vector<std::string>{std::to_string(text.size())}));
     EXPECT_EQ(HeaderNames(request)[2], "Content-Length");
-    EXPECT_EQ(request.HeaderValues("Content-Type"),
-              (std::vector<std::string>{"application/json;charset=UTF-8"}));
+    EXPECT_EQ(request.HeaderValues("Content-Type"), (std::vector<std::string>{"application/json;charset=UTF-8"}));
     EXPECT_EQ(request.body, text);
 
     // A byte body wins over the text body.
@@ -172,8 +170,7 @@ TEST_F(WebRequestTest, CompletesStandardHeadersAndSendsTheRealContentLength) {
 
 TEST_F(WebRequestTest, MethodNumbersMapToNamesAndUnknownOnesToGet) {
     const std::pair<int, const char*> cases[] = {
-        {0, "GET"}, {1, "POST"}, {2, "HEAD"}, {3, "PUT"}, {4, "OPTIONS"}, {5, "DELETE"},
-        {9, "GET"}, {-1, "GET"},
+        {0, "GET"}, {1, "POST"}, {2, "HEAD"}, {3, "PUT"}, {4, "OPTIONS"}, {5, "DELETE"}, {9, "GET"}, {-1, "GET"},
     };
     for (const auto& [method, name] : cases) {
         server_->ClearRequests();
@@ -207,9 +204,7 @@ TEST_F(WebRequestTest, NoRedirectLeavesTheLocationInTheResponseHeaders) {
     int status = 0;
     WebGet(Url("/short"), true, nullptr, nullptr, {}, &headers, &status, true);
     EXPECT_EQ(status, 302);
-    EXPECT_NE(headers.find("Location: " + Url("/echo?shareObjectId=42&x=1") + "\r\n"),
-              std::string::npos)
-        << headers;
+    EXPECT_NE(headers.find("Location: " + Url("/echo?shareObjectId=42&x=1") + "\r\n"), std::string::npos) << headers;
 
     const std::string body = WebGet(Url("/short"), true, nullptr, nullptr, {}, &headers, &status);
     EXPECT_EQ(status, 200);
@@ -228,8 +223,12 @@ TEST_F(WebRequestTest, HostLineIsSentAsGivenWhileTheConnectionGoesToTheUrlHost) 
 
 TEST_F(WebRequestTest, BodyTextIsDecodedAsAskedAndCutAtTheFirstZeroByte) {
     EXPECT_EQ(WebGet(Url("/gbk")), "\xE4\xB8\xAD\xE6\x96\x87");
-    EXPECT_EQ(WebGet(Url("/nul"), true), "\xE4\xB8\xAD" "a");
-    EXPECT_EQ(WebRequest(Url("/nul")), std::string("\xE4\xB8\xAD" "a\0b", 6));
+    EXPECT_EQ(WebGet(Url("/nul"), true),
+              "\xE4\xB8\xAD"
+              "a");
+    EXPECT_EQ(WebRequest(Url("/nul")), std::string("\xE4\xB8\xAD"
+                                                   "a\0b",
+                                                   6));
 }
 
 TEST_F(WebRequestTest, UntrustedPeersAreRefused) {
@@ -253,8 +252,7 @@ TEST_F(WebRequestTest, UntrustedPeersAreRefused) {
     const Case cases[] = {
         {"unknown CA", Url("/echo"), unknownCa},
         {"wrong host name", Url("/echo", kUnnamedHost), CurrentNetworkSettings()},
-        {"expired certificate",
-         std::string("https://") + kHost + ":" + std::to_string(expired.Port()) + "/echo",
+        {"expired certificate", std::string("https://") + kHost + ":" + std::to_string(expired.Port()) + "/echo",
          expiredCertificate},
     };
     for (const Case& c : cases) {
@@ -279,8 +277,8 @@ TEST_F(WebRequestTest, UnreachableOrUnusableTargetsFailPromptly) {
         "https://127.0.0.1:" + std::to_string(closedPort) + "/",
         "",
         "not a url",
-        "file:///etc/hostname",        // only HTTP is spoken, local files are never read
-        Url("/to-file"),               // nor reached through a redirect
+        "file:///etc/hostname",  // only HTTP is spoken, local files are never read
+        Url("/to-file"),         // nor reached through a redirect
     };
     for (const std::string& url : cases) {
         const auto start = Clock::now();
@@ -328,8 +326,7 @@ TEST_F(WebRequestTest, StopOfTheThreadsWorkCancelsTheRequest) {
     const auto stopped = Clock::now();
     source.RequestStop();
     worker.join();
-    const auto latency =
-        std::chrono::duration_cast<std::chrono::milliseconds>(returned - stopped).count();
+    const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(returned - stopped).count();
     std::printf("cancelled request returned %lld ms after the stop\n", static_cast<long long>(latency));
     EXPECT_LT(latency, 1000);
     EXPECT_EQ(body, "");
@@ -357,8 +354,7 @@ TEST_F(WebRequestTest, ProxyCredentialsGoToTheProxyOnly) {
 
     // The request's own proxy, then the deployment's default one.
     int status = 0;
-    WebRequest(Url("/echo"), 0, {}, nullptr, nullptr, {}, nullptr, &status, false, {}, address, 0,
-               "user", "pa:ss", 1);
+    WebRequest(Url("/echo"), 0, {}, nullptr, nullptr, {}, nullptr, &status, false, {}, address, 0, "user", "pa:ss", 1);
     EXPECT_EQ(status, 200);
     ASSERT_TRUE(SetNetworkSettings(deployment));
     EXPECT_EQ(WebGet(Url("/echo"), true, nullptr, nullptr, {}, nullptr, &status), "{\"ok\":1}");
@@ -368,8 +364,7 @@ TEST_F(WebRequestTest, ProxyCredentialsGoToTheProxyOnly) {
     ASSERT_EQ(heads.size(), 2U);
     for (const std::string& head : heads) EXPECT_EQ(head.rfind("CONNECT api.test:", 0), 0U) << head;
     EXPECT_NE(heads[0].find("\r\nProxy-Authorization: Basic dXNlcjpwYTpzcw==\r\n"), std::string::npos);
-    EXPECT_NE(heads[1].find("\r\nProxy-Authorization: Basic ZGVwbG95OnNlY3JldA==\r\n"),
-              std::string::npos);
+    EXPECT_NE(heads[1].find("\r\nProxy-Authorization: Basic ZGVwbG95OnNlY3JldA==\r\n"), std::string::npos);
     const std::vector<SimRequest> requests = server_->Requests();
     ASSERT_EQ(requests.size(), 2U);
     for (const SimRequest& request : requests) {
@@ -411,8 +406,8 @@ TEST_F(WebRequestTest, AFollowedRedirectOfAPostSendsTheBodyAgain) {
     server_->Route(kHost, "POST", "/landed", [](const SimRequest& request) { return SimResponse::Json(request.body); });
     int status = 0;
     const auto start = Clock::now();
-    const std::string body = WebPost(Url("/moved"), "a=1&b=2", true, nullptr, "Content-Length: 999", nullptr,
-                                     nullptr, &status);
+    const std::string body =
+        WebPost(Url("/moved"), "a=1&b=2", true, nullptr, "Content-Length: 999", nullptr, nullptr, &status);
     EXPECT_EQ(body, "a=1&b=2");
     EXPECT_EQ(status, 200);
     EXPECT_LT(MillisecondsSince(start), 5000);  // no wait for a body that never comes

@@ -16,8 +16,8 @@ int ModeOf(const std::filesystem::path& path) {
 }
 
 std::size_t EntriesIn(const std::filesystem::path& folder) {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
-                                                  std::filesystem::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
 }
 
 TEST_F(AtomicFileTest, ReplacesContentAndLeavesNoTemporaryFile) {

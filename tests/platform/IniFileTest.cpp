@@ -31,10 +31,9 @@ TEST(IniFileTest, ReadsLikeThePrivateProfileFunctions) {
         const char* expected;
     };
     const Case cases[] = {
-        {"token", "token", "abc"},         // names fold case; blanks trimmed; first key wins
-        {"TOKEN", "Quoted", " padded "},   // one pair of matching quotes removed
-        {"token", "half", "\"open"},
-        {"token", "empty", ""},
+        {"token", "token", "abc"},        // names fold case; blanks trimmed; first key wins
+        {"TOKEN", "Quoted", " padded "},  // one pair of matching quotes removed
+        {"token", "half", "\"open"},      {"token", "empty", ""},
         {"token", "other", "<none>"},      // only the first matching section counts
         {"cookie", "cookie", "a=1; b=2"},  // the value runs from the first "="
         {"missing", "cookie", "<none>"},

@@ -21,8 +21,7 @@ TEST(MemoryWindowTest, RowsAndCells) {
     port->SetCell("list_task", 9, 1, "ignored");
     port->SetCell("list_task", -1, 1, "ignored");
     port->SetCell("list_task", 0, 1 << 30, "ignored");
-    EXPECT_EQ(window.Rows("list_task"),
-              (Rows{{"1", "111"}, {"2", "222", "", "采集中"}, {"n/a", "333"}}));
+    EXPECT_EQ(window.Rows("list_task"), (Rows{{"1", "111"}, {"2", "222", "", "采集中"}, {"n/a", "333"}}));
     EXPECT_EQ(port->RowCount("list_task"), 3);
     EXPECT_EQ(port->Cell("list_task", 1, 3), "采集中");
     EXPECT_EQ(port->Cell("list_task", 1, 9), "");
@@ -128,8 +127,8 @@ TEST(MemoryWindowTest, ObserverSeesChangesInOrder) {
     std::vector<std::string> seen;
     window.SetObserver([&](const MemoryWindow::Change& change) {
         if (change.kind == MemoryWindow::Change::Kind::RowAppended) {
-            seen.push_back(change.control + " row " + std::to_string(change.row) + ": " +
-                           change.cells.at(0) + "," + change.cells.at(1));
+            seen.push_back(change.control + " row " + std::to_string(change.row) + ": " + change.cells.at(0) + "," +
+                           change.cells.at(1));
         } else if (change.kind == MemoryWindow::Change::Kind::CellSet) {
             seen.push_back(change.control + " cell " + std::to_string(change.row) + "," +
                            std::to_string(change.column) + ": " + change.text);
@@ -138,8 +137,7 @@ TEST(MemoryWindowTest, ObserverSeesChangesInOrder) {
     auto port = window.PortFor();
     port->AppendRow("list_task", {"", "111"});
     port->SetCell("list_task", 0, 3, "采集完成");
-    EXPECT_EQ(seen, (std::vector<std::string>{"list_task row 0: 1,111",
-                                              "list_task cell 0,3: 采集完成"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"list_task row 0: 1,111", "list_task cell 0,3: 采集完成"}));
 }
 
 TEST(MemoryWindowTest, PortMayOutliveTheWindow) {

@@ -31,7 +31,8 @@ TEST(Catalog, ShelfPagesCoverTheShopExactlyAndEndEmpty) {
                 EXPECT_TRUE(products.empty());
                 continue;
             }
-            EXPECT_EQ(products.size(), page < pages ? std::size_t{kShelfPageSize} : std::size_t(shop.productCount - seen));
+            EXPECT_EQ(products.size(),
+                      page < pages ? std::size_t{kShelfPageSize} : std::size_t(shop.productCount - seen));
             for (const auto& product : products) {
                 // Every shelf item id leads back to the same product.
                 const auto found = catalog.FindProduct(product["itemId"].get<long long>());
@@ -81,7 +82,10 @@ TEST(Catalog, UserIdsThatNameNoUserGiveAnEmptyShelf) {
 
 TEST(Catalog, PoolPagesFollowCursorSortAndFilters) {
     const Catalog catalog(3, 40);
-    struct Case { int orderType; const char* key; };
+    struct Case {
+        int orderType;
+        const char* key;
+    };
     for (const Case& c : {Case{6, "soldCountThirtyDays"}, Case{4, "commissionRate"}}) {
         long long cursor = 0, previous = -1;
         int pages = 0;

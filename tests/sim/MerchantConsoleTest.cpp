@@ -16,7 +16,8 @@ std::string CookieValue(const std::string& cookieText, const std::string& name) 
 
 std::string FilterBody(long long offset) {
     return R"({"productSearchParam":"{\"itemId\":0,\"title\":\"\",\"skuNick\":\"\",\"categoryId\":0,\"productStatus\":1,)"
-           R"(\"maxPrice\":0,\"minPrice\":0,\"limit\":50,\"offset\":)" + std::to_string(offset) +
+           R"(\"maxPrice\":0,\"minPrice\":0,\"limit\":50,\"offset\":)" +
+           std::to_string(offset) +
            R"(,\"sortType\":1,\"offlineQueryType\":1,\"searchType\":1,\"duplicationStatus\":-1}","sortKey":0})";
 }
 
@@ -38,8 +39,12 @@ protected:
     std::string Url(HostRole role, const std::string& path) const { return sim_->BaseUrl(role) + path; }
 
     // A console call as the store features send it: session cookie text plus the CSRF header.
-    json Console(const std::string& path, const std::string& body, const std::string& session, const std::string& csrf) const {
-        return Send(*sim_, {"POST", Url(HostRole::Merchant, path), body, session,
+    json Console(const std::string& path, const std::string& body, const std::string& session,
+                 const std::string& csrf) const {
+        return Send(*sim_, {"POST",
+                            Url(HostRole::Merchant, path),
+                            body,
+                            session,
                             {"Content-Type: application/json;charset=UTF-8", "KS-CSRF-Token: " + csrf}})
             .Json();
     }
@@ -47,8 +52,12 @@ protected:
         return Console(path, body, session_, CookieValue(session_, "KS-CSRF-Token"));
     }
     json Detail(long long itemId) const {
-        return Send(*sim_, {"GET", Url(HostRole::App, "/rest/pc/product/reuse/duplication/get?itemId=" + std::to_string(itemId) + "&purpose=detail"),
-                            "", session_, {}})
+        return Send(*sim_, {"GET",
+                            Url(HostRole::App, "/rest/pc/product/reuse/duplication/get?itemId=" +
+                                                   std::to_string(itemId) + "&purpose=detail"),
+                            "",
+                            session_,
+                            {}})
             .Json();
     }
 
@@ -57,15 +66,19 @@ protected:
 };
 
 TEST_F(MerchantConsoleTest, LoginFormSetsSessionCookiesAndOnlyRedirectsIntoTheConsole) {
-    const std::string home = "https%3A%2F%2F" + sim_->Hosts().merchant + "%3A" + std::to_string(sim_->Port()) + "%2Fzone%2Fgoods%2Flist";
+    const std::string home =
+        "https%3A%2F%2F" + sim_->Hosts().merchant + "%3A" + std::to_string(sim_->Port()) + "%2Fzone%2Fgoods%2Flist";
     const Reply form = Send(*sim_, {"GET", Url(HostRole::Login, "/?biz=zone&redirect_url=" + home), "", "", {}});
     EXPECT_EQ(form.status, 200);
     EXPECT_NE(form.body.find("<form method=\"post\" action=\"/login\">"), std::string::npos);
 
     const auto post = [&](const std::string& password, const std::string& redirect) {
-        return Send(*sim_, {"POST", Url(HostRole::Login, "/login"),
-                            "account=" + sim_->Creds().merchantUser + "&password=" + password + "&redirect_url=" + redirect, "",
-                            {"Content-Type: application/x-www-form-urlencoded"}});
+        return Send(*sim_,
+                    {"POST",
+                     Url(HostRole::Login, "/login"),
+                     "account=" + sim_->Creds().merchantUser + "&password=" + password + "&redirect_url=" + redirect,
+                     "",
+                     {"Content-Type: application/x-www-form-urlencoded"}});
     };
     const Reply wrong = post("wrong", home);
     EXPECT_EQ(wrong.status, 200);
@@ -75,7 +88,8 @@ TEST_F(MerchantConsoleTest, LoginFormSetsSessionCookiesAndOnlyRedirectsIntoTheCo
     const Reply ok = post(sim_->Creds().merchantPassword, home);
     EXPECT_EQ(ok.status, 302);
     EXPECT_NE(ok.headers.find("Location: " + Url(HostRole::Merchant, "/zone/goods/list\r")), std::string::npos);
-    for (const char* cookie : {"Set-Cookie: KS-CSRF-Token=", "Set-Cookie: userId=", "Set-Cookie: kuaishou.shop.b_st="}) {
+    for (const char* cookie :
+         {"Set-Cookie: KS-CSRF-Token=", "Set-Cookie: userId=", "Set-Cookie: kuaishou.shop.b_st="}) {
         EXPECT_NE(ok.headers.find(cookie), std::string::npos) << cookie;
     }
     EXPECT_NE(ok.headers.find("Domain=sim.corvanta.test"), std::string::npos);
@@ -86,7 +100,8 @@ TEST_F(MerchantConsoleTest, LoginFormSetsSessionCookiesAndOnlyRedirectsIntoTheCo
 
 TEST_F(MerchantConsoleTest, CsrfRefreshRotatesTheToken) {
     const std::string oldToken = CookieValue(session_, "KS-CSRF-Token");
-    const Reply refresh = Send(*sim_, {"POST", Url(HostRole::Merchant, "/zt/gateway/csrf/token/refresh"), "", session_, {}});
+    const Reply refresh =
+        Send(*sim_, {"POST", Url(HostRole::Merchant, "/zt/gateway/csrf/token/refresh"), "", session_, {}});
     const auto at = refresh.headers.find("Set-Cookie: KS-CSRF-Token=");
     ASSERT_NE(at, std::string::npos) << refresh.headers;
     const std::string newToken = refresh.headers.substr(at + 26, refresh.headers.find(';', at) - at - 26);
@@ -127,12 +142,14 @@ std::string CreateBody(const Product& product, const std::string& title, long lo
     std::string skus;
     for (const Sku& sku : product.skus) {
         if (!skus.empty()) skus += ",";
-        skus += R"({"skuId":)" + std::to_string(sku.skuId) + R"(,"marketingPrice":)" + std::to_string(sku.priceCents - priceCut) + "}";
+        skus += R"({"skuId":)" + std::to_string(sku.skuId) + R"(,"marketingPrice":)" +
+                std::to_string(sku.priceCents - priceCut) + "}";
     }
     const std::string id = std::to_string(product.itemId);
-    return R"({"data":{"effectTimeType":1,"seckillTime":86400000,"seckillItemList":[{"itemId":)" + id + R"(,"itemTitle":")" + title +
-           R"(","itemChannelId":null,"uniqueKey":")" + id + R"(","itemGoodsType":0,"originalStock":)" + std::to_string(stock) +
-           R"(,"purchasePerLimit":)" + std::to_string(stock) + R"(,"seckillSkuVos":[)" + skus + R"(]}],"itemChannelType":""}})";
+    return R"({"data":{"effectTimeType":1,"seckillTime":86400000,"seckillItemList":[{"itemId":)" + id +
+           R"(,"itemTitle":")" + title + R"(","itemChannelId":null,"uniqueKey":")" + id +
+           R"(","itemGoodsType":0,"originalStock":)" + std::to_string(stock) + R"(,"purchasePerLimit":)" +
+           std::to_string(stock) + R"(,"seckillSkuVos":[)" + skus + R"(]}],"itemChannelType":""}})";
 }
 
 TEST_F(MerchantConsoleTest, FlashSaleCreateShowsInManageAndCancelRemovesIt) {
@@ -146,10 +163,14 @@ TEST_F(MerchantConsoleTest, FlashSaleCreateShowsInManageAndCancelRemovesIt) {
     const std::string manage = "/rest/app/tts/marketing/seckill/manage";
 
     // Refused items still get a request id; the reason is in createFailItems.
-    struct Refusal { const char* name; std::string body; };
-    for (const Refusal& r : {Refusal{"price not below the sale price", CreateBody(*product, "t", 0, 1)},
-                             Refusal{"no stock", CreateBody(*product, "t", 100, 0)},
-                             Refusal{"more stock than the product has", CreateBody(*product, "t", 100, product->stock + 1)}}) {
+    struct Refusal {
+        const char* name;
+        std::string body;
+    };
+    for (const Refusal& r :
+         {Refusal{"price not below the sale price", CreateBody(*product, "t", 0, 1)},
+          Refusal{"no stock", CreateBody(*product, "t", 100, 0)},
+          Refusal{"more stock than the product has", CreateBody(*product, "t", 100, product->stock + 1)}}) {
         const json answer = Console(create, r.body);
         EXPECT_FALSE(answer.value("requestId", "").empty()) << r.name;
         EXPECT_FALSE(answer["createFailItems"][0].value("failReason", "").empty()) << r.name;
@@ -161,7 +182,8 @@ TEST_F(MerchantConsoleTest, FlashSaleCreateShowsInManageAndCancelRemovesIt) {
     const json created = Console(create, CreateBody(*product, "t", 100, product->stock / 2));
     EXPECT_FALSE(created.value("requestId", "").empty());
     EXPECT_TRUE(created["createFailItems"].empty()) << created.dump();
-    EXPECT_FALSE(Console(create, CreateBody(*product, "t", 100, 1))["createFailItems"].empty()) << "second sale of one item";
+    EXPECT_FALSE(Console(create, CreateBody(*product, "t", 100, 1))["createFailItems"].empty())
+        << "second sale of one item";
 
     const json listed = Console(manage, ManageBody(0));
     ASSERT_EQ(listed["data"].size(), 1u);
@@ -172,21 +194,29 @@ TEST_F(MerchantConsoleTest, FlashSaleCreateShowsInManageAndCancelRemovesIt) {
     EXPECT_EQ(Console("/rest/app/tts/marketing/seckill/cancel?id=" + mrId, ManageBody(1280))["result"], 1);
     EXPECT_TRUE(Console(manage, ManageBody(0))["data"].empty());
     EXPECT_EQ(sim_->FlashSales().at(0).status, 3);
-    EXPECT_FALSE(Console("/rest/app/tts/marketing/seckill/cancel?id=" + mrId, ManageBody(1280)).value("error_msg", "").empty());
-    EXPECT_FALSE(Console("/rest/app/tts/marketing/seckill/cancel?id=", ManageBody(1280)).value("error_msg", "").empty());
+    EXPECT_FALSE(
+        Console("/rest/app/tts/marketing/seckill/cancel?id=" + mrId, ManageBody(1280)).value("error_msg", "").empty());
+    EXPECT_FALSE(
+        Console("/rest/app/tts/marketing/seckill/cancel?id=", ManageBody(1280)).value("error_msg", "").empty());
 }
 
 TEST_F(MerchantConsoleTest, ManagePagesTwentyAtATime) {
     sim_->AddRunningFlashSales(45);
     std::vector<std::size_t> sizes;
-    for (long long offset : {0, 20, 40, 60}) sizes.push_back(Console("/rest/app/tts/marketing/seckill/manage", ManageBody(offset))["data"].size());
+    for (long long offset : {0, 20, 40, 60})
+        sizes.push_back(Console("/rest/app/tts/marketing/seckill/manage", ManageBody(offset))["data"].size());
     EXPECT_EQ(sizes, (std::vector<std::size_t>{20, 20, 5, 0}));
 }
 
 TEST_F(MerchantConsoleTest, CallsWithoutAValidSessionOrTokenAreRefused) {
     const std::string csrf = CookieValue(session_, "KS-CSRF-Token");
-    const std::string foreignUser = "kuaishou.shop.b_st=" + CookieValue(session_, "kuaishou.shop.b_st") + "; userId=1; KS-CSRF-Token=" + csrf;
-    struct Case { const char* name; std::string path, body, session, csrf; int result; };
+    const std::string foreignUser =
+        "kuaishou.shop.b_st=" + CookieValue(session_, "kuaishou.shop.b_st") + "; userId=1; KS-CSRF-Token=" + csrf;
+    struct Case {
+        const char* name;
+        std::string path, body, session, csrf;
+        int result;
+    };
     const std::vector<Case> cases = {
         {"filter without cookies", "/rest/pc/product/reuse/item/filter", FilterBody(0), "", "", 109},
         {"filter for another user", "/rest/pc/product/reuse/item/filter", FilterBody(0), foreignUser, csrf, 109},

@@ -17,8 +17,9 @@ FillFunction FeedFrom(std::string wire, std::size_t piece = 3) {
 }
 
 TEST(RequestReader, KeepsHeadersInWireOrderAndSplitsTheTarget) {
-    RequestReader reader(FeedFrom("POST /a/b?x=1&y=%20+ HTTP/1.1\r\nhost: Shop.Example:8443\r\n"
-                                  "x-lower: 1\r\nX-Upper:  two \r\nCookie: a=1\r\nContent-Length: 3\r\n\r\nabc"));
+    RequestReader reader(
+        FeedFrom("POST /a/b?x=1&y=%20+ HTTP/1.1\r\nhost: Shop.Example:8443\r\n"
+                 "x-lower: 1\r\nX-Upper:  two \r\nCookie: a=1\r\nContent-Length: 3\r\n\r\nabc"));
     SimRequest request;
     const ReadResult result = reader.Next(request, nullptr);
     ASSERT_EQ(result.status, ReadStatus::Ok);
@@ -37,9 +38,10 @@ TEST(RequestReader, KeepsHeadersInWireOrderAndSplitsTheTarget) {
 }
 
 TEST(RequestReader, ReadsPipelinedChunkedAndHttp10Requests) {
-    RequestReader reader(FeedFrom("POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
-                                  "3;ext=1\r\nabc\r\n2\r\nde\r\n0\r\nTrailer: x\r\n\r\n"
-                                  "GET /second HTTP/1.0\r\n\r\n"));
+    RequestReader reader(
+        FeedFrom("POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                 "3;ext=1\r\nabc\r\n2\r\nde\r\n0\r\nTrailer: x\r\n\r\n"
+                 "GET /second HTTP/1.0\r\n\r\n"));
     SimRequest request;
     ASSERT_EQ(reader.Next(request, nullptr).status, ReadStatus::Ok);
     EXPECT_EQ(request.body, "abcde");

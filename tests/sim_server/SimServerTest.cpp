@@ -27,7 +27,8 @@ class Client {
 public:
     Client(const SimServer& server, const std::vector<std::string>& hosts, bool verify = true)
         : easy_(curl_easy_init()) {
-        for (const std::string& host : hosts) resolve_ = curl_slist_append(resolve_, server.ResolveOverride(host).c_str());
+        for (const std::string& host : hosts)
+            resolve_ = curl_slist_append(resolve_, server.ResolveOverride(host).c_str());
         curl_easy_setopt(easy_, CURLOPT_RESOLVE, resolve_);
         curl_easy_setopt(easy_, CURLOPT_CAINFO, server.CaFile().c_str());
         curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
@@ -85,9 +86,8 @@ protected:
     static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
     void SetUp() override {
-        server_.Route("shop.test", "GET", "/item", [](const SimRequest&) {
-            return SimResponse::Json(R"({"host":"shop"})");
-        });
+        server_.Route("shop.test", "GET", "/item",
+                      [](const SimRequest&) { return SimResponse::Json(R"({"host":"shop"})"); });
         server_.Route("*", "GET", "/item", [](const SimRequest&) { return SimResponse::Json(R"({"host":"any"})"); });
         server_.Route("*", "POST", "/echo", [](const SimRequest& request) {
             return SimResponse::Json(request.body).AddHeader("Set-Cookie", "a=1; Path=/");
@@ -140,8 +140,9 @@ TEST_F(SimServerTest, RefusesAnOversizedBodyBeforeReadingIt) {
     Client client(server_, {"shop.test"});
     curl_easy_setopt(client.Handle(), CURLOPT_POST, 1L);
     curl_easy_setopt(client.Handle(), CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{17} * 1024 * 1024);
-    curl_easy_setopt(client.Handle(), CURLOPT_READFUNCTION,
-                     +[](char*, size_t, size_t, void*) -> size_t { return CURL_READFUNC_ABORT; });
+    curl_easy_setopt(
+        client.Handle(), CURLOPT_READFUNCTION,
+        +[](char*, size_t, size_t, void*) -> size_t { return CURL_READFUNC_ABORT; });
     const Reply refused = client.Get(Url(server_, "shop.test", "/echo"), {"Expect: 100-continue"});
     EXPECT_EQ(refused.status, 413);
     EXPECT_TRUE(server_.Requests().empty());
@@ -183,8 +184,8 @@ TEST_F(SimServerTest, InjectsEachFaultForTheNextMatchOnly) {
     const std::string url = Url(server_, "shop.test", "/item?id=7");
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
-        server_.AddFault(FaultRule{.kind = c.kind, .host = "shop.test", .pathPrefix = "/it", .times = 1,
-                                   .delayMs = 30, .status = c.status});
+        server_.AddFault(FaultRule{
+            .kind = c.kind, .host = "shop.test", .pathPrefix = "/it", .times = 1, .delayMs = 30, .status = c.status});
         // Redirects are followed to the same URL, so the loop needs more than one armed answer.
         if (c.kind == FaultKind::RedirectLoop) {
             server_.AddFault(FaultRule{.kind = c.kind, .host = "shop.test", .times = 3});

@@ -56,8 +56,7 @@ TEST_F(FormatTimestampTest, ClockModes) {
         {"-000000001", 2, "1970-01-01 07:59:59"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FormatTimestamp(c.timestamp, c.mode), c.expected)
-            << c.timestamp << " mode " << c.mode;
+        EXPECT_EQ(FormatTimestamp(c.timestamp, c.mode), c.expected) << c.timestamp << " mode " << c.mode;
     }
 }
 
@@ -68,12 +67,9 @@ TEST_F(FormatTimestampTest, MillisecondsAreShownInTheLocalZone) {
         const char* expected;
     };
     const Case cases[] = {
-        {"CST-8", "1683334984000", "2023-05-06 09:03:04"},
-        {"UTC0", "1683334984999", "2023-05-06 01:03:04"},
-        {"EST5", "1683334984000", "2023-05-05 20:03:04"},
-        {"UTC0", "-1", "1969-12-31 23:59:59"},
-        {"UTC0", " 123 ", "1970-01-01 00:00:00"},
-        {"UTC0", "1.6833349840e12", "2023-05-06 01:03:04"},
+        {"CST-8", "1683334984000", "2023-05-06 09:03:04"}, {"UTC0", "1683334984999", "2023-05-06 01:03:04"},
+        {"EST5", "1683334984000", "2023-05-05 20:03:04"},  {"UTC0", "-1", "1969-12-31 23:59:59"},
+        {"UTC0", " 123 ", "1970-01-01 00:00:00"},          {"UTC0", "1.6833349840e12", "2023-05-06 01:03:04"},
     };
     for (const auto& c : cases) {
         UseZone(c.zone);
@@ -83,8 +79,8 @@ TEST_F(FormatTimestampTest, MillisecondsAreShownInTheLocalZone) {
 
 TEST_F(FormatTimestampTest, UnusableTimestampsGiveEmptyText) {
     UseZone("UTC0");
-    for (const char* bad : {"", "   ", "abc", "12345abcde", "+123456789", "1e400", "9e15",
-                            "168333498400x", "--1", "Infinity", "nan"}) {
+    for (const char* bad :
+         {"", "   ", "abc", "12345abcde", "+123456789", "1e400", "9e15", "168333498400x", "--1", "Infinity", "nan"}) {
         EXPECT_EQ(FormatTimestamp(bad), "") << bad;
     }
 }

@@ -15,7 +15,7 @@ TEST(PastedLinesTest, Cases) {
         {"111\r\n\r\n222", {"111", "222"}},
         {"111\n222\n", {"111", "222"}},
         {" a b \r\n", {" a b "}},  // no trimming
-        {"a\rb\r\n", {"a\rb"}},     // a lone CR is part of the line
+        {"a\rb\r\n", {"a\rb"}},    // a lone CR is part of the line
         {"\r\n\r\n", {}},
         {"", {}},
         {"关键词", {"关键词"}},

@@ -32,17 +32,14 @@ TEST(RandomTextTest, LengthsAndAlphabets) {
         const std::string text = RandomText(4000, c.classes);
         ASSERT_EQ(text.size(), 4000u);
         const std::set<char> seen(text.begin(), text.end());
-        EXPECT_EQ(seen, std::set<char>(c.alphabet.begin(), c.alphabet.end()))
-            << "classes " << c.classes;
+        EXPECT_EQ(seen, std::set<char>(c.alphabet.begin(), c.alphabet.end())) << "classes " << c.classes;
     }
     EXPECT_EQ(RandomText(0, 7), "");
     EXPECT_EQ(RandomText(-3, 7), "");
     EXPECT_EQ(RandomText(1, 7).size(), 1u);
 }
 
-TEST(RandomTextTest, TextsInARowDiffer) {
-    EXPECT_NE(RandomText(30, 3), RandomText(30, 3));
-}
+TEST(RandomTextTest, TextsInARowDiffer) { EXPECT_NE(RandomText(30, 3), RandomText(30, 3)); }
 
 TEST(RandomTextTest, WebDeviceCookieIsBuiltOnce) {
     const std::regex shape("_did=web_[0-9A-Z]{16}; did=web_vp[0-9a-z]{30}");

@@ -19,7 +19,7 @@ TEST(TextNumbersTest, NumberToText) {
         {0.1, "0.1"},
         {-3.25, "-3.25"},
         {-0.0, "0"},
-        {0.1 + 0.2, "0.3"},                      // 13 significant digits hide the binary noise
+        {0.1 + 0.2, "0.3"},  // 13 significant digits hide the binary noise
         {1.0 / 3, "0.3333333333333"},
         {123456789012.5, "123456789012.5"},
         {1234567890123456.0, "1234567890123000"},  // no exponent, 13 significant digits
@@ -62,9 +62,8 @@ TEST(TextNumbersTest, TextToNumber) {
         double expected;
     };
     const Case cases[] = {
-        {"19.9", 19.9}, {" -3.25", -3.25}, {"1e3", 1000}, {"12abc", 12}, {".5", 0.5},
-        {"+2.5e-1x", 0.25}, {"abc", 0}, {"", 0}, {"inf", 0}, {"nan", 0},
-        {"0x10", 0}, {"1e-400", 0}, {"- 1", 0},
+        {"19.9", 19.9}, {" -3.25", -3.25}, {"1e3", 1000}, {"12abc", 12}, {".5", 0.5},   {"+2.5e-1x", 0.25}, {"abc", 0},
+        {"", 0},        {"inf", 0},        {"nan", 0},    {"0x10", 0},   {"1e-400", 0}, {"- 1", 0},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(TextToNumber(c.text), c.expected) << c.text;
