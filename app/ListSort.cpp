@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/ListModel.h"
-#include "app/SortOrder.h"
+#include "collect/SortOrder.h"
 
 namespace corvanta {
 

@@ -12,10 +12,10 @@
 #include "app/ListModel.h"
 #include "app/ListSort.h"
 #include "app/WindowBridge.h"
-#include "app/secrets/SecretStore.h"
 #include "collect/ListColumns.h"
 #include "collect/TaskListPaste.h"
 #include "net/WebDeviceCookie.h"
+#include "secrets/SecretStore.h"
 #include "ui_MainWindow.h"
 
 namespace corvanta {

@@ -19,7 +19,6 @@ void UseDemoSettingsFolder() {
     std::filesystem::create_directories(folder, ignored);
     setenv("CORVANTA_CONFIG_INI", (folder / "cofig.ini").c_str(), 0);
     setenv("CORVANTA_SECRETS_FILE", (folder / "secrets.json").c_str(), 0);
-    setenv("CORVANTA_KEYRING", "0", 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,10 +12,11 @@
 #include "app/MainWindow.h"
 #include "app/PlatformConnection.h"
 #include "app/UiDelay.h"
-#include "app/secrets/PlainSecrets.h"
-#include "app/secrets/SecretStore.h"
 #include "platform/DisclaimerSettings.h"
 #include "platform/ProgramSettings.h"
+#include "secrets/FileSecretStore.h"
+#include "secrets/KeyringSecretStore.h"
+#include "secrets/PlainSecrets.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -44,11 +46,17 @@ int main(int argc, char* argv[]) {
     }
     corvanta::RegisterCollectorFeatures(corvanta::CollectorConfigFrom(platform.Deployment()));
 
-    corvanta::SecretStore secrets;
-    corvanta::MovePlainSecrets(corvanta::ProgramSettings::DefaultPath(), secrets);
+    // A demo run keeps its made-up token in the demo folder's file, away from the user's keyring.
+    std::unique_ptr<corvanta::SecretStore> secrets;
+    if (platform.IsDemo()) {
+        secrets = std::make_unique<corvanta::FileSecretStore>();
+    } else {
+        secrets = std::make_unique<corvanta::KeyringSecretStore>();
+    }
+    corvanta::MovePlainSecrets(corvanta::ProgramSettings::DefaultPath(), *secrets);
     corvanta::InstallUiDelayHandler();
 
-    corvanta::MainWindow window(secrets);
+    corvanta::MainWindow window(*secrets);
     window.SetShortLinkHost(platform.Deployment().ShortLinkHost);
     if (platform.IsDemo()) {
         // The simulated account's token, so the selection pool answers in demo mode at once.

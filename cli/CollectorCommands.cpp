@@ -12,7 +12,6 @@
 #include <sstream>
 #include <thread>
 
-#include "app/secrets/SecretStore.h"
 #include "cli/CommandLine.h"
 #include "cli/ProgressBar.h"
 #include "cli/ResultOutput.h"
@@ -25,6 +24,7 @@
 #include "net/TextNumbers.h"
 #include "platform/MemoryWindow.h"
 #include "platform/StopToken.h"
+#include "secrets/FileSecretStore.h"
 
 namespace corvanta::cli {
 
@@ -108,7 +108,8 @@ std::optional<std::string> ReadPoolToken(const CommandLine& line, const Environm
         return token;
     }
     if (!environment.demoPoolToken.empty()) return environment.demoPoolToken;
-    SecretStore secrets;
+    // The command line runs no Qt event loop to wait on a keyring, so it reads the file store.
+    FileSecretStore secrets;
     return secrets.Read(SecretStore::kToken).value_or(std::string());
 }
 

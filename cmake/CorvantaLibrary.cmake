@@ -1,10 +1,10 @@
-# corvanta_folder_library(NAME [DEPS ...]): a static library of every .cpp in the calling folder.
-# Folders that hold no source yet give an interface library, so the tree always configures.
-function(corvanta_folder_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(sources)
-    add_library(${name} STATIC ${sources})
+# corvanta_library(NAME [SOURCES ...] [DEPS ...]): a static library of the listed sources of the
+# calling folder; its users include headers by their path from the top of the tree. A folder
+# with no source yet gives an interface library, so the tree always configures.
+function(corvanta_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()
@@ -15,20 +15,39 @@ function(corvanta_folder_library name)
 endfunction()
 
 # The team's shared folder (test data such as the JSON test suite) stands next to the checkout.
-set(CORVANTA_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" CACHE PATH "The shared folder with the test data")
+# A folder set to anything else was chosen on purpose: the tests that need it then fail when it
+# is missing, instead of skipping.
+set(corvanta_default_shared_dir "${PROJECT_SOURCE_DIR}/../shared")
+set(CORVANTA_SHARED_DIR "${corvanta_default_shared_dir}" CACHE PATH "The shared folder with the test data")
+if(CORVANTA_SHARED_DIR STREQUAL corvanta_default_shared_dir)
+  set(CORVANTA_SHARED_DIR_GIVEN 0)
+else()
+  set(CORVANTA_SHARED_DIR_GIVEN 1)
+endif()
 
-# corvanta_test(NAME SOURCES ... [LIBS ...] [LABELS ...]): one GoogleTest program, one CTest entry.
+include(GoogleTest)
+
+# corvanta_test(NAME [OWN_MAIN] SOURCES ... [LIBS ...] [LABELS ...]): one GoogleTest program;
+# each of its cases is a CTest entry of its own, named NAME.Suite.Case. The cases are listed
+# when ctest runs, so building never starts the program. OWN_MAIN: the sources hold main().
 function(corvanta_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  if(NOT ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     CORVANTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    CORVANTA_SHARED_DIR="${CORVANTA_SHARED_DIR}")
-  add_test(NAME ${name} COMMAND ${name})
+    CORVANTA_SHARED_DIR="${CORVANTA_SHARED_DIR}"
+    CORVANTA_SHARED_DIR_GIVEN=${CORVANTA_SHARED_DIR_GIVEN})
+  set(properties)
   if(ARG_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+    list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ${properties})
 endfunction()
 
 # corvanta_fuzzer(NAME SOURCES ... LIBS ...): a libFuzzer program (only in the fuzz preset).
@@ -37,4 +56,24 @@ function(corvanta_fuzzer name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
+# corvanta_qt_test(NAME SOURCES ... [LIBS ...] [LAUNCHER ...] [ENVIRONMENT ...]): one QtTest
+# program; each test function is a CTest entry of its own, NAME.function, listed when ctest runs.
+function(corvanta_qt_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LAUNCHER;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(TEST_NAME [==[${name}]==])
+set(TEST_EXECUTABLE [==[$<TARGET_FILE:${name}>]==])
+set(TEST_LAUNCHER [==[${ARG_LAUNCHER}]==])
+set(TEST_ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])
+set(TEST_LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/QtTestDiscovery.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -18,7 +18,7 @@
 #include "app/ListSort.h"
 #include "app/MainWindow.h"
 #include "app/MessageBox.h"
-#include "app/secrets/SecretStore.h"
+#include "secrets/MemorySecretStore.h"
 
 using namespace corvanta;
 
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     folder = &dir;
-    secrets = std::make_unique<SecretStore>(dir.filePath("secrets.json").toStdString(), false);
+    secrets = std::make_unique<MemorySecretStore>();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

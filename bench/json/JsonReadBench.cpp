@@ -15,7 +15,7 @@
 
 #include "json/JsonDocument.h"
 #include "json/NativeJsonDocument.h"
-#include "sim/Catalog.h"
+#include "sim/platform/Catalog.h"
 
 namespace {
 

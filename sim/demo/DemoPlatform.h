@@ -5,7 +5,7 @@
 #include <string>
 
 #include "collect/CollectorConfig.h"
-#include "sim/Simulator.h"
+#include "sim/platform/Simulator.h"
 
 namespace corvanta {
 

@@ -1,4 +1,4 @@
-#include "sim/Catalog.h"
+#include "sim/platform/Catalog.h"
 
 #include <algorithm>
 #include <array>

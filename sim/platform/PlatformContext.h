@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/Catalog.h"
-#include "sim/Simulator.h"
+#include "sim/platform/Catalog.h"
+#include "sim/platform/Simulator.h"
 
 namespace corvanta::sim {
 

@@ -1,4 +1,4 @@
-#include "sim/Simulator.h"
+#include "sim/platform/Simulator.h"
 
 #include "sim/platform/MerchantConsole.h"
 #include "sim/platform/PlatformContext.h"

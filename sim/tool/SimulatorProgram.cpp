@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "platform/AtomicFile.h"
-#include "sim/Simulator.h"
+#include "sim/platform/Simulator.h"
 
 namespace {
 

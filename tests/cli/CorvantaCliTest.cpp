@@ -10,8 +10,8 @@
 
 #include "net/DeploymentSettings.h"
 #include "platform/TextCodec.h"
-#include "sim/Simulator.h"
 #include "sim/demo/DemoPlatform.h"
+#include "sim/platform/Simulator.h"
 
 namespace corvanta::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/Simulator.h"
+#include "sim/platform/Simulator.h"
 
 namespace corvanta::sim {
 

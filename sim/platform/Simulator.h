@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/Catalog.h"
+#include "sim/platform/Catalog.h"
 #include "sim/server/SimServer.h"
 
 namespace corvanta::sim {

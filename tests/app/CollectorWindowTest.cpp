@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -15,7 +14,7 @@
 #include "app/MainWindow.h"
 #include "app/MessageBox.h"
 #include "app/UiDelay.h"
-#include "app/secrets/SecretStore.h"
+#include "secrets/MemorySecretStore.h"
 #include "sim/demo/DemoPlatform.h"
 
 using namespace corvanta;
@@ -24,7 +23,6 @@ class CollectorWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir;
     std::unique_ptr<DemoPlatform> platform;
     std::unique_ptr<SecretStore> secrets;
     std::unique_ptr<MainWindow> window;
@@ -59,7 +57,7 @@ private slots:
     void init() {
         Server().ClearFaults();
         RegisterCollectorFeatures(config);
-        secrets = std::make_unique<SecretStore>(dir.filePath("secrets.json").toStdString(), false);
+        secrets = std::make_unique<MemorySecretStore>();
         window = std::make_unique<MainWindow>(*secrets);
         window->SetShortLinkHost(config.shortLinkHost);
         window->show();

@@ -1,4 +1,4 @@
-#include "app/secrets/PlainSecrets.h"
+#include "secrets/PlainSecrets.h"
 
 #include <string_view>
 

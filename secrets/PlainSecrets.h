@@ -2,7 +2,7 @@
 // Older settings files hold the token and the cookie text in the clear.
 #include <filesystem>
 
-#include "app/secrets/SecretStore.h"
+#include "secrets/SecretStore.h"
 
 namespace corvanta {
 

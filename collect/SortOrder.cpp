@@ -1,4 +1,4 @@
-#include "app/SortOrder.h"
+#include "collect/SortOrder.h"
 
 #include <algorithm>
 #include <cctype>

@@ -23,12 +23,12 @@
 #include "app/MainWindow.h"
 #include "app/MessageBox.h"
 #include "app/UiDelay.h"
-#include "app/secrets/PlainSecrets.h"
-#include "app/secrets/SecretStore.h"
 #include "platform/AtomicFile.h"
 #include "platform/Delay.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
+#include "secrets/FileSecretStore.h"
+#include "secrets/PlainSecrets.h"
 
 using namespace corvanta;
 
@@ -65,7 +65,7 @@ private slots:
 
     void init() {
         std::filesystem::remove(Path("secrets.json"));
-        secrets = std::make_unique<SecretStore>(Path("secrets.json"), false);
+        secrets = std::make_unique<FileSecretStore>(Path("secrets.json"));
         Open();
     }
 
@@ -347,9 +347,9 @@ private slots:
         QGuiApplication::clipboard()->setText("pasted-token");
         QTest::mouseClick(Button("按钮20"), Qt::LeftButton);
         QCOMPARE(box->text(), QString("pasted-token"));
-        QCOMPARE(SecretStore(Path("secrets.json"), false).Read("token").value_or(""), std::string("pasted-token"));
+        QCOMPARE(FileSecretStore(Path("secrets.json")).Read("token").value_or(""), std::string("pasted-token"));
         QTest::keyClick(box, Qt::Key_X);
-        QCOMPARE(SecretStore(Path("secrets.json"), false).Read("token").value_or(""), std::string("pasted-tokenx"));
+        QCOMPARE(FileSecretStore(Path("secrets.json")).Read("token").value_or(""), std::string("pasted-tokenx"));
         struct stat info {};
         QCOMPARE(::stat(Path("secrets.json").c_str(), &info), 0);
         QCOMPARE(info.st_mode & 0777u, 0600u);

@@ -1,11 +1,10 @@
 // Pictures of every tab for a person to look at (written next to this program).
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/ListModel.h"
 #include "app/MainWindow.h"
-#include "app/secrets/SecretStore.h"
+#include "secrets/MemorySecretStore.h"
 
 using namespace corvanta;
 
@@ -13,8 +12,7 @@ class ScreenshotTest : public QObject {
     Q_OBJECT
 private slots:
     void everyTab() {
-        QTemporaryDir dir;
-        SecretStore secrets(dir.filePath("secrets.json").toStdString(), false);
+        MemorySecretStore secrets;
         MainWindow window(secrets);
         window.List("list_商品采集")
             ->AppendRows({{"", "夏季新款连衣裙女装", "https://example/1", "59.9", "1200", "20%", "11.98", "3", "10086",

@@ -1,0 +1,29 @@
+#pragma once
+// Secrets held in memory only, for tests.
+#include <map>
+
+#include "secrets/SecretStore.h"
+
+namespace corvanta {
+
+class MemorySecretStore : public SecretStore {
+public:
+    std::optional<std::string> Read(std::string_view key) override {
+        const auto found = values_.find(key);
+        if (found == values_.end()) return std::nullopt;
+        return found->second;
+    }
+    bool Write(std::string_view key, std::string_view value) override {
+        values_.insert_or_assign(std::string(key), std::string(value));
+        return true;
+    }
+    bool Remove(std::string_view key) override {
+        if (const auto found = values_.find(key); found != values_.end()) values_.erase(found);
+        return true;
+    }
+
+private:
+    std::map<std::string, std::string, std::less<>> values_;
+};
+
+}  // namespace corvanta

@@ -1,0 +1,3 @@
+#include <qt6keychain/keychain.h>
+#include <QTimer>
+#include <QWidget>
