@@ -26,6 +26,7 @@ enum class Feature {
     FlashSaleListing,         // 按钮13, worker, toggles
     FlashSaleCancellation,    // 按钮14, worker, toggles
     StoreLogin,               // 按钮15 and 按钮16, UI thread
+    Count,                    // how many features there are; keep it last
 };
 
 using WorkerRoutine = std::function<void(WindowPort&)>;
@@ -45,7 +46,7 @@ public:
     void Clear();
 
 private:
-    static constexpr int kFeatures = static_cast<int>(Feature::StoreLogin) + 1;
+    static constexpr int kFeatures = static_cast<int>(Feature::Count);
     WorkerRoutine workers_[kFeatures];
     UiRoutine uiRoutines_[kFeatures];
     StoreSessionLoader storeSessionLoader_;

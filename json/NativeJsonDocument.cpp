@@ -33,7 +33,7 @@ namespace {
 template <typename Parse>
 bool ParseIntoFreshRoot(std::unique_ptr<NativeJsonTree>& owned, int* errorCode, std::size_t* errorPosition,
                         Parse parse) {
-    NativeJsonParseResult result{-3, 0};
+    NativeJsonParseResult result{kNativeJsonOutOfMemory, 0};
     try {
         if (!owned) owned = std::make_unique<NativeJsonTree>();
         owned->root = nullptr;

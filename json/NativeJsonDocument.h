@@ -9,15 +9,14 @@
 // start of a text or after a CR). Texts in and out are UTF-8; invalid UTF-8 bytes are kept as
 // they are.
 //
-// Error codes: 0 success; -2 no text; -3 out of memory; -4 object syntax (a key missing, a
-// value where a key belongs); -5 containers left open; -6 value syntax (a bad literal, bad
-// quotes, a misplaced bracket or trailing text); -7 a quote left open. The error position is
-// the byte offset where parsing stopped. After a failed parse the root is an empty (null) node.
+// The error code is a NativeJsonError (json/NativeJsonError.h); the error position is the
+// byte offset where parsing stopped. After a failed parse the root is an empty (null) node.
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "json/NativeJsonError.h"
 #include "json/NativeJsonNode.h"
 
 namespace corvanta {

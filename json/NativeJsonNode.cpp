@@ -498,17 +498,17 @@ bool NativeJsonNode::SortMembersBy(std::string_view path,
 
 bool NativeJsonNode::ParseInto(std::string_view path, std::string_view text, int options, int* errorCode,
                                std::size_t* errorPosition) {
-    NativeJsonParseResult result{-3, 0};
+    NativeJsonParseResult result{kNativeJsonOutOfMemory, 0};
     JsonNode* node = nullptr;
     try {
         node = WriteTarget(path);
         if (node)
             result = ParseNativeJson(tree_->arena, node, text, options);
         else
-            result.code = -2;
+            result.code = kNativeJsonNoText;
     } catch (const std::bad_alloc&) {
         if (node) ResetNode(node, kJsonNull);
-        result.code = -3;
+        result.code = kNativeJsonOutOfMemory;
     }
     if (errorCode) *errorCode = result.code;
     if (errorPosition) *errorPosition = result.position;

@@ -16,11 +16,11 @@ namespace corvanta {
 
 namespace {
 
-constexpr int kNoText = -2;
-constexpr int kObjectSyntax = -4;
-constexpr int kOpenContainer = -5;
-constexpr int kValueSyntax = -6;
-constexpr int kOpenQuote = -7;
+constexpr int kNoText = kNativeJsonNoText;
+constexpr int kObjectSyntax = kNativeJsonObjectSyntax;
+constexpr int kOpenContainer = kNativeJsonOpenContainer;
+constexpr int kValueSyntax = kNativeJsonValueSyntax;
+constexpr int kOpenQuote = kNativeJsonOpenQuote;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0'; }
 bool EndsValue(char c) { return c == ',' || c == ']' || c == '}'; }

@@ -7,17 +7,18 @@
 
 #include "json/JsonNode.h"
 #include "json/NativeJsonArena.h"
+#include "json/NativeJsonError.h"
 
 namespace corvanta {
 
 struct NativeJsonParseResult {
-    int code = 0;
+    int code = kNativeJsonNoError;  // a NativeJsonError
     std::size_t position = 0;
 };
 
 // Parses `text` into `target`, which keeps its key, parent and place. The text is copied into
 // the arena, and strings without escapes point into that copy. On failure the target is
-// null. Throws std::bad_alloc when memory runs out (the caller reports -3).
+// null. Throws std::bad_alloc when memory runs out (the caller reports kNativeJsonOutOfMemory).
 NativeJsonParseResult ParseNativeJson(NativeJsonArena& arena, JsonNode* target, std::string_view text, int options);
 // The same, parsing `text` where it lies: escapes are decoded in place and strings point into
 // it, so the buffer must outlive the tree.

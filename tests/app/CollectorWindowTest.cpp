@@ -16,25 +16,18 @@
 #include "app/UiDelay.h"
 #include "secrets/MemorySecretStore.h"
 #include "sim/demo/DemoPlatform.h"
+#include "tests/app/MainWindowTestBase.h"
 
 using namespace corvanta;
 
-class CollectorWindowTest : public QObject {
+class CollectorWindowTest : public MainWindowTestBase {
     Q_OBJECT
 
 private:
     std::unique_ptr<DemoPlatform> platform;
-    std::unique_ptr<SecretStore> secrets;
-    std::unique_ptr<MainWindow> window;
     CollectorConfig config;
 
-    QAbstractButton* Button(const char* name) const {
-        return window->findChild<QAbstractButton*>(QString::fromUtf8(name));
-    }
-    QLineEdit* Edit(const char* name) const { return window->findChild<QLineEdit*>(QString::fromUtf8(name)); }
-    ListModel& List(const char* name) const { return *window->List(name); }
     sim::SimServer& Server() { return platform->Simulator().Server(); }
-    void Paste(const std::string& text) { QApplication::clipboard()->setText(QString::fromStdString(text)); }
     bool AllCells(const char* list, int column, const std::string& text) {
         for (int row = 0; row < List(list).RowCount(); ++row) {
             if (List(list).Cell(row, column) != text) return false;
@@ -44,7 +37,7 @@ private:
 
 private slots:
     void initTestCase() {
-        InstallUiDelayHandler();
+        PrepareProcess();
         platform = std::make_unique<DemoPlatform>();
         std::string error;
         QVERIFY2(platform->Start(&error), error.c_str());
@@ -57,17 +50,11 @@ private slots:
     void init() {
         Server().ClearFaults();
         RegisterCollectorFeatures(config);
-        secrets = std::make_unique<MemorySecretStore>();
-        window = std::make_unique<MainWindow>(*secrets);
+        QVERIFY(OpenWindow());
         window->SetShortLinkHost(config.shortLinkHost);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    void cleanup() {
-        window.reset();
-        Features().Clear();
-    }
+    void cleanup() { CloseWindow(); }
 
     void wholeShopCollectsFailsAndFinishesOnTheNextRun() {
         const auto& shops = platform->Simulator().Goods().Shops();

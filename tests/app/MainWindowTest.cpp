@@ -29,50 +29,30 @@
 #include "platform/TextCodec.h"
 #include "secrets/FileSecretStore.h"
 #include "secrets/PlainSecrets.h"
+#include "tests/app/MainWindowTestBase.h"
 
 using namespace corvanta;
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public MainWindowTestBase {
     Q_OBJECT
 
 private:
     QTemporaryDir dir;
-    std::unique_ptr<SecretStore> secrets;
-    std::unique_ptr<MainWindow> window;
 
     std::filesystem::path Path(const char* name) const { return dir.filePath(name).toStdString(); }
-    template <typename T>
-    T* Find(const char* name) const {
-        auto* found = window->findChild<T*>(QString::fromUtf8(name));
-        if (!found) qWarning("no control %s", name);
-        return found;
-    }
-    QAbstractButton* Button(const char* name) const { return Find<QAbstractButton>(name); }
-    ListModel& List(const char* name) const { return *window->List(name); }
-    void Open() {
-        window = std::make_unique<MainWindow>(*secrets);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    }
-    static std::vector<std::string> Column(const ListModel& list, int column) {
-        std::vector<std::string> cells;
-        for (int r = 0; r < list.RowCount(); ++r) cells.push_back(list.Cell(r, column));
-        return cells;
-    }
+    void Open() { QVERIFY(OpenWindow()); }
 
 private slots:
-    void initTestCase() { InstallUiDelayHandler(); }
+    void initTestCase() { PrepareProcess(); }
 
     void init() {
+        // The token test checks the file itself: its mode and what a later reader finds.
         std::filesystem::remove(Path("secrets.json"));
         secrets = std::make_unique<FileSecretStore>(Path("secrets.json"));
         Open();
     }
 
-    void cleanup() {
-        window.reset();
-        Features().Clear();
-    }
+    void cleanup() { CloseWindow(); }
 
     void controlsAsDesigned() {
         QCOMPARE(window->windowTitle(), QString("Corvanta"));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "json/JsonDocument.h"
+#include "tests/json/JsonTestSuite.h"
 
 namespace corvanta {
 namespace {
@@ -19,9 +20,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 TEST(JsonDocumentInput, TestSuiteAcceptsValidAndRejectsInvalidTexts) {
-    const std::filesystem::path folder =
-        std::filesystem::path(CORVANTA_SHARED_DIR) / "testdata/json-test-suite/test_parsing";
-    ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    const std::filesystem::path folder = JsonTestSuiteFolder();
+    CORVANTA_NEED_JSON_TEST_SUITE(folder);
     // Valid texts whose root is null or undefined: read without error, but Parse is false.
     const std::set<std::string> noValue = {
         "y_structure_lonely_null.json",

@@ -179,7 +179,7 @@ TEST(NativeJsonEdit, ParseIntoANode) {
     EXPECT_EQ(document.NodeJson(""), R"({"keep":1,"slot":{"inner":{"x":[1,2]}}})");
     std::size_t position = 0;
     EXPECT_FALSE(document.ParseInto("slot.inner", R"({"x":[1,2])", 1, &code, &position));
-    EXPECT_EQ(code, -5);
+    EXPECT_EQ(code, kNativeJsonOpenContainer);
     EXPECT_EQ(document.NodeJson(""), R"({"keep":1,"slot":{"inner":null}})");
 }
 

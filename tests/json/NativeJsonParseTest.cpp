@@ -18,36 +18,36 @@ struct ParseCase {
 
 TEST(NativeJsonParse, ErrorCodesAndPositions) {
     const ParseCase cases[] = {
-        {"", -2, 0},
-        {" \r\n\t", -2, 4},
-        {"{\"a\":1", -5, 6},
-        {"[[1,2]", -5, 6},
-        {"{\"a\"", -5, 4},
-        {"{a:1}", -4, 1},       // key without quotes
-        {"{\"a\" 1}", -4, 5},   // ":" missing
-        {"{\"a\":1,}", -4, 7},  // "," then no key
-        {"{\"a\":1 \"b\":2}", -6, 7},
-        {"{\"a\":{} \"b\"}", -4, 8},
-        {"{\"a\":}", -6, 5},
-        {"[1,]", -6, 3},
-        {"[,1]", -6, 1},
-        {"[1}", -6, 2},
-        {"{\"a\":1]", -6, 6},
-        {"]", -6, 0},
-        {"[nul]", -6, 1},
-        {"[True]", -6, 1},
-        {"[1e]", -6, 1},
-        {"[1-2]", -6, 1},
-        {"[\"abc\"x]", -6, 6},
-        {"[] []", -6, 3},  // text after the value
-        {"[\"abc", -7, 5},
-        {"{'a", -7, 3},
-        {"[\"a\\\"]", -7, 6},  // the escaped quote does not close the string
+        {"", kNativeJsonNoText, 0},
+        {" \r\n\t", kNativeJsonNoText, 4},
+        {"{\"a\":1", kNativeJsonOpenContainer, 6},
+        {"[[1,2]", kNativeJsonOpenContainer, 6},
+        {"{\"a\"", kNativeJsonOpenContainer, 4},
+        {"{a:1}", kNativeJsonObjectSyntax, 1},       // key without quotes
+        {"{\"a\" 1}", kNativeJsonObjectSyntax, 5},   // ":" missing
+        {"{\"a\":1,}", kNativeJsonObjectSyntax, 7},  // "," then no key
+        {"{\"a\":1 \"b\":2}", kNativeJsonValueSyntax, 7},
+        {"{\"a\":{} \"b\"}", kNativeJsonObjectSyntax, 8},
+        {"{\"a\":}", kNativeJsonValueSyntax, 5},
+        {"[1,]", kNativeJsonValueSyntax, 3},
+        {"[,1]", kNativeJsonValueSyntax, 1},
+        {"[1}", kNativeJsonValueSyntax, 2},
+        {"{\"a\":1]", kNativeJsonValueSyntax, 6},
+        {"]", kNativeJsonValueSyntax, 0},
+        {"[nul]", kNativeJsonValueSyntax, 1},
+        {"[True]", kNativeJsonValueSyntax, 1},
+        {"[1e]", kNativeJsonValueSyntax, 1},
+        {"[1-2]", kNativeJsonValueSyntax, 1},
+        {"[\"abc\"x]", kNativeJsonValueSyntax, 6},
+        {"[] []", kNativeJsonValueSyntax, 3},  // text after the value
+        {"[\"abc", kNativeJsonOpenQuote, 5},
+        {"{'a", kNativeJsonOpenQuote, 3},
+        {"[\"a\\\"]", kNativeJsonOpenQuote, 6},  // the escaped quote does not close the string
         {"[\"a\\\\\"]", 0, 7},
         {"{'a':'b'}", 0, 9},
         {" 12 ", 0, 4},                  // a value at top level is the root
         {"[\0\"a\"\0,\0 1]\0"s, 0, 12},  // NUL is a blank between tokens
-        {"[1\0 2]"s, -6, 4},
+        {"[1\0 2]"s, kNativeJsonValueSyntax, 4},
     };
     for (const auto& c : cases) {
         // Parsing a copy and parsing the text where it lies follow the same rules.
@@ -89,7 +89,7 @@ TEST(NativeJsonParse, FailedParseEmptiesTheRootOfAnEarlierParse) {
     ASSERT_TRUE(document.ParseText(R"({"products":[1,2,3]})"));
     int code = 0;
     EXPECT_FALSE(document.ParseText(R"({"products":[1,2,3])", 1, &code));
-    EXPECT_EQ(code, -5);
+    EXPECT_EQ(code, kNativeJsonOpenContainer);
     EXPECT_EQ(document.NodeCount("products"), 0);
     EXPECT_EQ(document.NodeJson("products"), "");
 }
@@ -233,7 +233,7 @@ TEST(NativeJsonParse, DeepNestingParsesAndPrintsWithoutRecursion) {
     EXPECT_EQ(document.NodeJson(""), objects);
     int code = 0;
     EXPECT_FALSE(document.ParseText(std::string(kDepth, '['), 1, &code));
-    EXPECT_EQ(code, -5);
+    EXPECT_EQ(code, kNativeJsonOpenContainer);
 }
 
 TEST(NativeJsonParse, HundredMegabyteText) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "json/NativeJsonDocument.h"
+#include "tests/json/JsonTestSuite.h"
 
 namespace corvanta {
 namespace {
@@ -64,9 +65,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 TEST(NativeJsonSuite, EveryFileBehaves) {
-    const std::filesystem::path dir =
-        std::filesystem::path(CORVANTA_SHARED_DIR) / "testdata/json-test-suite/test_parsing";
-    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+    const std::filesystem::path dir = JsonTestSuiteFolder();
+    CORVANTA_NEED_JSON_TEST_SUITE(dir);
     int files = 0;
     std::set<std::string> acceptedSeen;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {

@@ -1,0 +1,17 @@
+#pragma once
+// The error codes of the native reader's parses (NativeJsonDocument::ParseText,
+// NativeJsonNode::ParseInto). The values are negative and fixed: callers have always tested
+// them as numbers.
+namespace corvanta {
+
+enum NativeJsonError : int {
+    kNativeJsonNoError = 0,
+    kNativeJsonNoText = -2,  // nothing but blanks, or no place to put the value
+    kNativeJsonOutOfMemory = -3,
+    kNativeJsonObjectSyntax = -4,   // a key missing, a value where a key belongs
+    kNativeJsonOpenContainer = -5,  // an object or array left open
+    kNativeJsonValueSyntax = -6,    // a bad literal, bad quotes, a misplaced bracket, trailing text
+    kNativeJsonOpenQuote = -7,      // a string left open
+};
+
+}  // namespace corvanta

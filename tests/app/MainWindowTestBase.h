@@ -1,0 +1,61 @@
+#pragma once
+// What every GUI test of the main window shares: a secret store of the test's choosing, the
+// real window shown and exposed, lookups of its controls by object name, and a clean slate
+// (no window, no registered feature) after each test function.
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QObject>
+#include <QtTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/FeatureHandlers.h"
+#include "app/ListModel.h"
+#include "app/MainWindow.h"
+#include "app/UiDelay.h"
+#include "secrets/MemorySecretStore.h"
+
+namespace corvanta {
+
+class MainWindowTestBase : public QObject {
+protected:
+    std::unique_ptr<SecretStore> secrets = std::make_unique<MemorySecretStore>();
+    std::unique_ptr<MainWindow> window;
+
+    // Call from initTestCase: pauses on the UI thread keep the window answering.
+    static void PrepareProcess() { InstallUiDelayHandler(); }
+
+    // A fresh window over `secrets`, shown; false when it never became visible.
+    [[nodiscard]] bool OpenWindow() {
+        window = std::make_unique<MainWindow>(*secrets);
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+    // Call from cleanup: the window goes first, so no worker outlives the features it runs.
+    void CloseWindow() {
+        window.reset();
+        Features().Clear();
+    }
+
+    template <typename T>
+    T* Find(const char* name) const {
+        auto* found = window->findChild<T*>(QString::fromUtf8(name));
+        if (!found) qWarning("no control %s", name);
+        return found;
+    }
+    QAbstractButton* Button(const char* name) const { return Find<QAbstractButton>(name); }
+    QLineEdit* Edit(const char* name) const { return Find<QLineEdit>(name); }
+    ListModel& List(const char* name) const { return *window->List(name); }
+
+    static void Paste(const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); }
+    static std::vector<std::string> Column(const ListModel& list, int column) {
+        std::vector<std::string> cells;
+        for (int r = 0; r < list.RowCount(); ++r) cells.push_back(list.Cell(r, column));
+        return cells;
+    }
+};
+
+}  // namespace corvanta
