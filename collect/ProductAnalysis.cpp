@@ -70,7 +70,8 @@ bool AnalyseRow(WindowPort& window, const CollectorConfig& config, int row) {
     const FetchResult fetched = FetchWithRetries(
         [&](int& status) {
             std::string cookie = WebDeviceCookie();
-            return WebPost(url, body, true, &cookie, headers, nullptr, nullptr, &status);
+            return WebPost(url, body, /*decodeUtf8=*/true, &cookie, headers, /*receivedCookies=*/nullptr,
+                           /*responseHeaders=*/nullptr, &status);
         },
         config.retryPauseMs);
     if (CurrentStopToken().StopRequested()) return true;

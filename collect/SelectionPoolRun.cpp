@@ -58,7 +58,8 @@ std::string ShopProductCount(const CollectorConfig& config, const std::string& s
     const FetchResult fetched = FetchWithRetries(
         [&](int& status) {
             std::string noCookie;
-            return WebGet(url, true, &noCookie, nullptr, {}, nullptr, &status);
+            return WebGet(url, /*decodeUtf8=*/true, &noCookie, /*receivedCookies=*/nullptr, /*headerBlock=*/{},
+                          /*responseHeaders=*/nullptr, &status);
         },
         config.retryPauseMs);
     if (!fetched.Ok()) return {};
@@ -112,7 +113,8 @@ void CollectKeyword(WindowPort& window, const CollectorConfig& config, int row) 
         const FetchResult fetched = FetchWithRetries(
             [&](int& status) {
                 std::string cookie = in.token;
-                return WebPost(url, body, true, &cookie, headers, nullptr, nullptr, &status);
+                return WebPost(url, body, /*decodeUtf8=*/true, &cookie, headers, /*receivedCookies=*/nullptr,
+                               /*responseHeaders=*/nullptr, &status);
             },
             config.retryPauseMs);
         JsonDocument document;

@@ -75,7 +75,8 @@ void ShareLinkResolve(WindowPort& window, const CollectorConfig& config) {
             [&](int& status) {
                 std::string noCookie;
                 headers.clear();
-                return WebGet(link, false, &noCookie, nullptr, {}, &headers, &status, true);
+                return WebGet(link, /*decodeUtf8=*/false, &noCookie, /*receivedCookies=*/nullptr, /*headerBlock=*/{},
+                              &headers, &status, /*noRedirect=*/true);
             },
             config.retryPauseMs);
         window.SetCell(kLinks, row, kId, fetched.Ok() ? ShareObjectIdFromHeaders(headers) : std::string());

@@ -123,7 +123,8 @@ std::string ShopPageRequest(const CollectorConfig& config, std::string_view user
                             "/rest/app/gmp/main/ks/program/shelf/list?__NS_sig3=" + config.nsSig3 +
                             "&userId=" + std::string(userId) + "&page=" + std::to_string(page);
     std::string cookie = config.miniProgramCookie;
-    return WebGet(url, true, &cookie, nullptr, {}, nullptr, &status);
+    return WebGet(url, /*decodeUtf8=*/true, &cookie, /*receivedCookies=*/nullptr, /*headerBlock=*/{},
+                  /*responseHeaders=*/nullptr, &status);
 }
 
 void ShopCollector(WindowPort& window, const CollectorConfig& config) {

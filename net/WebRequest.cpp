@@ -320,19 +320,21 @@ std::string WebRequest(std::string_view url, int method, std::string_view body, 
 std::string WebGet(std::string_view url, bool decodeUtf8, std::string* cookie, std::string* receivedCookies,
                    std::string_view headerBlock, std::string* responseHeaders, int* status, bool noRedirect,
                    int timeout, bool mergeCookies, bool completeHeaders, bool headerCase) {
-    return BodyText(WebRequest(url, kGet, {}, cookie, receivedCookies, headerBlock, responseHeaders, status, noRedirect,
-                               {}, {}, timeout, {}, {}, 1, mergeCookies, completeHeaders, headerCase),
-                    decodeUtf8);
+    return BodyText(
+        WebRequest(url, kGet, /*body=*/{}, cookie, receivedCookies, headerBlock, responseHeaders, status, noRedirect,
+                   /*byteBody=*/{}, /*proxy=*/{}, timeout, /*proxyUser=*/{}, /*proxyPassword=*/{},
+                   /*credentialTarget=*/1, mergeCookies, completeHeaders, headerCase),
+        decodeUtf8);
 }
 
 std::string WebPost(std::string_view url, std::string_view body, bool decodeUtf8, std::string* cookie,
                     std::string_view headerBlock, std::string* receivedCookies, std::string* responseHeaders,
                     int* status, bool noRedirect, std::string_view byteBody, bool mergeCookies, bool completeHeaders,
                     bool headerCase) {
-    return BodyText(
-        WebRequest(url, kPost, body, cookie, receivedCookies, headerBlock, responseHeaders, status, noRedirect,
-                   byteBody, {}, kDefaultTimeoutSeconds, {}, {}, 1, mergeCookies, completeHeaders, headerCase),
-        decodeUtf8);
+    return BodyText(WebRequest(url, kPost, body, cookie, receivedCookies, headerBlock, responseHeaders, status,
+                               noRedirect, byteBody, /*proxy=*/{}, kDefaultTimeoutSeconds, /*proxyUser=*/{},
+                               /*proxyPassword=*/{}, /*credentialTarget=*/1, mergeCookies, completeHeaders, headerCase),
+                    decodeUtf8);
 }
 
 }  // namespace corvanta

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the debug build (warnings are errors), the same tests under
-# AddressSanitizer and UBSan, and each fuzz target for a short bounded time.
+# Builds and runs every test: the debug build (warnings are errors), the command line and the
+# core with the GUI off (no Qt Widgets needed), the same tests under AddressSanitizer and UBSan,
+# and each fuzz target for a short bounded time. Every step runs even when an earlier test run
+# failed; the closing line counts the test entries of all runs, and any failure fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${CORVANTA_SKIP_INSTALL:-0}" != 1 ]; then
@@ -12,24 +14,45 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 jobs=$(nproc)
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+trap 'rm -f "$log" "$log.run"' EXIT
+failed_runs=0
+
+# run_tests PRESET: ctest of one preset, its summary kept for the closing line.
+run_tests() {
+  local summary status=0
+  ctest --preset "$1" -j "$jobs" | tee "$log.run" || status=$?
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log.run" | tail -n 1 || true)
+  if [ -z "$summary" ]; then
+    # ctest could not even list the tests: count the run as one failure.
+    echo "0% tests passed, 1 tests failed out of 1" >>"$log"
+  else
+    echo "$summary" >>"$log"
+  fi
+  rm -f "$log.run"
+  [ "$status" = 0 ] || failed_runs=$((failed_runs + 1))
+}
 
 echo "== debug build"
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs"
-ctest --preset dev -j "$jobs" | tee -a "$log"
+run_tests dev
+
+echo "== command line and core, GUI off"
+cmake --preset core >/dev/null
+cmake --build --preset core -j "$jobs"
+run_tests core
 
 echo "== AddressSanitizer and UBSan build"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs" | tee -a "$log"
+run_tests asan
 
 echo "== fuzz targets, ${CORVANTA_FUZZ_SECONDS:-20} s each"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 bash scripts/run-fuzzers.sh "${CORVANTA_FUZZ_SECONDS:-20}"
 
-# One closing line for both test runs (ctest stops the script above on any failure).
-passed=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 \1/p' "$log" |
-  awk '{ total += $1; failed += $2 } END { print total - failed " passed, " failed+0 " failed" }')
-echo "$passed"
+# One closing line for all test runs: "N passed, N failed", N counting CTest entries.
+sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\2 \1/p' "$log" |
+  awk '{ total += $1; failed += $2 } END { print total - failed " passed, " failed + 0 " failed" }'
+[ "$failed_runs" = 0 ]

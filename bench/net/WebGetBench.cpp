@@ -37,7 +37,9 @@ void BM_WebGet(benchmark::State& state) {
     std::int64_t failures = 0;
     for (auto _ : state) {
         int status = 0;
-        benchmark::DoNotOptimize(corvanta::WebGet(url, true, nullptr, nullptr, {}, nullptr, &status));
+        benchmark::DoNotOptimize(corvanta::WebGet(url, /*decodeUtf8=*/true, /*cookie=*/nullptr,
+                                                  /*receivedCookies=*/nullptr, /*headerBlock=*/{},
+                                                  /*responseHeaders=*/nullptr, &status));
         if (status != 200) ++failures;
     }
     Record(state, state.iterations());

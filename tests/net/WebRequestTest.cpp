@@ -110,10 +110,12 @@ TEST_F(WebRequestTest, SendsTheBlockInOrderThenTheCookieAndNothingInvented) {
     int status = 0;
     std::string headers;
     const std::string body =
-        WebRequest(Url("/echo"), 0, {}, &cookie, nullptr,
+        WebRequest(Url("/echo"), /*method=*/0, /*body=*/{}, &cookie, /*receivedCookies=*/nullptr,
                    "x-csrf-token: abc\r\nConnection: keep-alive\r\nConnection: Keep-Alive\r\nno colon\r\n"
                    "\r\nKS-CSRF-Token: \r\nBad Name: x\r\nX-Split: a\nX-Smuggled: b",
-                   &headers, &status, false, {}, {}, 0, {}, {}, 1, false, false, true);
+                   &headers, &status, /*noRedirect=*/false, /*byteBody=*/{}, /*proxy=*/{}, /*timeout=*/0,
+                   /*proxyUser=*/{}, /*proxyPassword=*/{}, /*credentialTarget=*/1, /*mergeCookies=*/false,
+                   /*completeHeaders=*/false, /*headerCase=*/true);
     EXPECT_EQ(body, "{\"ok\":1}");
     EXPECT_EQ(status, 200);
     EXPECT_NE(headers.find("Content-Type: application/json;charset=UTF-8\r\n"), std::string::npos);
@@ -136,7 +138,8 @@ TEST_F(WebRequestTest, SendsTheBlockInOrderThenTheCookieAndNothingInvented) {
 
 TEST_F(WebRequestTest, CompletesStandardHeadersAndSendsTheRealContentLength) {
     const std::string url = Url("/echo");
-    WebRequest(url, 1, "k=v", nullptr, nullptr, {}, nullptr, nullptr);
+    WebRequest(url, /*method=*/1, "k=v", /*cookie=*/nullptr, /*receivedCookies=*/nullptr, /*headerBlock=*/{},
+               /*responseHeaders=*/nullptr, /*status=*/nullptr);
     SimRequest request = OnlyRequest();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.HeaderValue("Accept"), "*/*");
@@ -151,9 +154,11 @@ TEST_F(WebRequestTest, CompletesStandardHeadersAndSendsTheRealContentLength) {
     // length; the UTF-8 text goes out as it is.
     server_->ClearRequests();
     const std::string text = "{\"name\":\"\xE4\xB8\xAD\xE6\x96\x87\"}";
-    WebPost(url, text, true, nullptr,
-            "user-agent: mine\r\nContent-Length: 999\r\ncontent-type: application/json;charset=UTF-8", nullptr, nullptr,
-            nullptr, false, {}, false, true, false);
+    WebPost(url, text, /*decodeUtf8=*/true, /*cookie=*/nullptr,
+            "user-agent: mine\r\nContent-Length: 999\r\ncontent-type: application/json;charset=UTF-8",
+            /*receivedCookies=*/nullptr, /*responseHeaders=*/nullptr,
+            /*status=*/nullptr, /*noRedirect=*/false, /*byteBody=*/{}, /*mergeCookies=*/false, /*completeHeaders=*/true,
+            /*headerCase=*/false);
     request = OnlyRequest();
     EXPECT_EQ(request.HeaderValues("User-Agent"), (std::vector<std::string>{"mine"}));
     EXPECT_EQ(request.HeaderValues("Content-Length"), (std::vector<std::string>{std::to_string(text.size())}));
@@ -164,7 +169,8 @@ TEST_F(WebRequestTest, CompletesStandardHeadersAndSendsTheRealContentLength) {
     // A byte body wins over the text body.
     server_->ClearRequests();
     const std::string bytes("\x01\x00\xFF", 3);
-    WebPost(url, "ignored", false, nullptr, {}, nullptr, nullptr, nullptr, false, bytes);
+    WebPost(url, "ignored", /*decodeUtf8=*/false, /*cookie=*/nullptr, /*headerBlock=*/{}, /*receivedCookies=*/nullptr,
+            /*responseHeaders=*/nullptr, /*status=*/nullptr, /*noRedirect=*/false, bytes);
     EXPECT_EQ(OnlyRequest().body, bytes);
 }
 
@@ -175,7 +181,8 @@ TEST_F(WebRequestTest, MethodNumbersMapToNamesAndUnknownOnesToGet) {
     for (const auto& [method, name] : cases) {
         server_->ClearRequests();
         int status = 0;
-        WebRequest(Url("/echo"), method, {}, nullptr, nullptr, {}, nullptr, &status);
+        WebRequest(Url("/echo"), method, /*body=*/{}, /*cookie=*/nullptr, /*receivedCookies=*/nullptr,
+                   /*headerBlock=*/{}, /*responseHeaders=*/nullptr, &status);
         EXPECT_EQ(status, 200) << method;
         EXPECT_EQ(OnlyRequest().method, name) << method;
     }
@@ -183,18 +190,19 @@ TEST_F(WebRequestTest, MethodNumbersMapToNamesAndUnknownOnesToGet) {
 
 TEST_F(WebRequestTest, CollectsSetCookiesAndMergesThemIntoTheCallersText) {
     std::string received;
-    WebGet(Url("/cookies"), true, nullptr, &received);
+    WebGet(Url("/cookies"), /*decodeUtf8=*/true, /*cookie=*/nullptr, &received);
     EXPECT_EQ(received, "a=1; b=2");
 
     std::string cookie = "b=0; d=4; ";
     received.clear();
-    WebGet(Url("/cookies"), true, &cookie, &received, {}, nullptr, nullptr, false, 0, true);
+    WebGet(Url("/cookies"), /*decodeUtf8=*/true, &cookie, &received, /*headerBlock=*/{}, /*responseHeaders=*/nullptr,
+           /*status=*/nullptr, /*noRedirect=*/false, /*timeout=*/0, /*mergeCookies=*/true);
     EXPECT_EQ(cookie, "a=1; b=2; d=4");
     EXPECT_EQ(received, cookie);
 
     // Without merging the variable keeps its text.
     cookie = "b=0";
-    WebGet(Url("/cookies"), true, &cookie, &received);
+    WebGet(Url("/cookies"), /*decodeUtf8=*/true, &cookie, &received);
     EXPECT_EQ(cookie, "b=0");
     EXPECT_EQ(received, "a=1; b=2");
 }
@@ -202,11 +210,13 @@ TEST_F(WebRequestTest, CollectsSetCookiesAndMergesThemIntoTheCallersText) {
 TEST_F(WebRequestTest, NoRedirectLeavesTheLocationInTheResponseHeaders) {
     std::string headers;
     int status = 0;
-    WebGet(Url("/short"), true, nullptr, nullptr, {}, &headers, &status, true);
+    WebGet(Url("/short"), /*decodeUtf8=*/true, /*cookie=*/nullptr, /*receivedCookies=*/nullptr, /*headerBlock=*/{},
+           &headers, &status, /*noRedirect=*/true);
     EXPECT_EQ(status, 302);
     EXPECT_NE(headers.find("Location: " + Url("/echo?shareObjectId=42&x=1") + "\r\n"), std::string::npos) << headers;
 
-    const std::string body = WebGet(Url("/short"), true, nullptr, nullptr, {}, &headers, &status);
+    const std::string body = WebGet(Url("/short"), /*decodeUtf8=*/true, /*cookie=*/nullptr, /*receivedCookies=*/nullptr,
+                                    /*headerBlock=*/{}, &headers, &status);
     EXPECT_EQ(status, 200);
     EXPECT_EQ(body, "{\"ok\":1}");
     EXPECT_EQ(headers.find("Location:"), std::string::npos);  // the final response's lines only
@@ -214,7 +224,8 @@ TEST_F(WebRequestTest, NoRedirectLeavesTheLocationInTheResponseHeaders) {
 
 TEST_F(WebRequestTest, HostLineIsSentAsGivenWhileTheConnectionGoesToTheUrlHost) {
     int status = 0;
-    WebGet(Url("/echo"), true, nullptr, nullptr, "Host: other.test", nullptr, &status);
+    WebGet(Url("/echo"), /*decodeUtf8=*/true, /*cookie=*/nullptr, /*receivedCookies=*/nullptr, "Host: other.test",
+           /*responseHeaders=*/nullptr, &status);
     EXPECT_EQ(status, 200);
     const SimRequest request = OnlyRequest();
     EXPECT_EQ(request.host, "other.test");
@@ -223,7 +234,7 @@ TEST_F(WebRequestTest, HostLineIsSentAsGivenWhileTheConnectionGoesToTheUrlHost) 
 
 TEST_F(WebRequestTest, BodyTextIsDecodedAsAskedAndCutAtTheFirstZeroByte) {
     EXPECT_EQ(WebGet(Url("/gbk")), "\xE4\xB8\xAD\xE6\x96\x87");
-    EXPECT_EQ(WebGet(Url("/nul"), true),
+    EXPECT_EQ(WebGet(Url("/nul"), /*decodeUtf8=*/true),
               "\xE4\xB8\xAD"
               "a");
     EXPECT_EQ(WebRequest(Url("/nul")), std::string("\xE4\xB8\xAD"
@@ -259,7 +270,10 @@ TEST_F(WebRequestTest, UntrustedPeersAreRefused) {
         ASSERT_TRUE(SetNetworkSettings(c.settings));
         int status = -1;
         std::string headers = "stale";
-        EXPECT_EQ(WebRequest(c.url, 0, {}, nullptr, nullptr, {}, &headers, &status), "") << c.what;
+        EXPECT_EQ(WebRequest(c.url, /*method=*/0, /*body=*/{}, /*cookie=*/nullptr, /*receivedCookies=*/nullptr,
+                             /*headerBlock=*/{}, &headers, &status),
+                  "")
+            << c.what;
         EXPECT_EQ(status, 0) << c.what;
         EXPECT_EQ(headers, "") << c.what;
     }
@@ -283,7 +297,10 @@ TEST_F(WebRequestTest, UnreachableOrUnusableTargetsFailPromptly) {
     for (const std::string& url : cases) {
         const auto start = Clock::now();
         int status = -1;
-        EXPECT_EQ(WebGet(url, true, nullptr, nullptr, {}, nullptr, &status), "") << url;
+        EXPECT_EQ(WebGet(url, /*decodeUtf8=*/true, /*cookie=*/nullptr, /*receivedCookies=*/nullptr, /*headerBlock=*/{},
+                         /*responseHeaders=*/nullptr, &status),
+                  "")
+            << url;
         EXPECT_EQ(status, 0) << url;
         EXPECT_LT(MillisecondsSince(start), 5000) << url;
     }
@@ -292,7 +309,8 @@ TEST_F(WebRequestTest, UnreachableOrUnusableTargetsFailPromptly) {
 TEST_F(WebRequestTest, CookieTextThatWouldBreakTheHeaderIsNotSent) {
     std::string cookie = "a=1\r\nX-Smuggled: 1";
     int status = 0;
-    WebGet(Url("/echo"), true, &cookie, nullptr, {}, nullptr, &status);
+    WebGet(Url("/echo"), /*decodeUtf8=*/true, &cookie, /*receivedCookies=*/nullptr, /*headerBlock=*/{},
+           /*responseHeaders=*/nullptr, &status);
     EXPECT_EQ(status, 200);
     const SimRequest request = OnlyRequest();
     EXPECT_TRUE(request.HeaderValues("Cookie").empty());
@@ -303,7 +321,9 @@ TEST_F(WebRequestTest, StalledResponseTimesOut) {
     server_->AddFault({sim::FaultKind::Delay, kHost, "/echo", 1, 4000});
     const auto start = Clock::now();
     int status = -1;
-    EXPECT_EQ(WebGet(Url("/echo"), true, nullptr, nullptr, {}, nullptr, &status, false, 1), "");
+    EXPECT_EQ(WebGet(Url("/echo"), /*decodeUtf8=*/true, /*cookie=*/nullptr, /*receivedCookies=*/nullptr,
+                     /*headerBlock=*/{}, /*responseHeaders=*/nullptr, &status, /*noRedirect=*/false, /*timeout=*/1),
+              "");
     EXPECT_EQ(status, 0);
     EXPECT_LT(MillisecondsSince(start), 3500);
 }
@@ -316,7 +336,8 @@ TEST_F(WebRequestTest, StopOfTheThreadsWorkCancelsTheRequest) {
     Clock::time_point returned;
     std::thread worker([&] {
         ScopedStopToken scope(source.Token());
-        body = WebGet(Url("/echo"), true, nullptr, nullptr, {}, nullptr, &status);
+        body = WebGet(Url("/echo"), /*decodeUtf8=*/true, /*cookie=*/nullptr, /*receivedCookies=*/nullptr,
+                      /*headerBlock=*/{}, /*responseHeaders=*/nullptr, &status);
         returned = Clock::now();
     });
     // Let the request reach the server before stopping it.
@@ -340,7 +361,7 @@ TEST_F(WebRequestTest, StopOfTheThreadsWorkCancelsTheRequest) {
         EXPECT_EQ(WebGet(Url("/echo")), "");
         EXPECT_TRUE(server_->Requests().empty());
     }
-    EXPECT_EQ(WebGet(Url("/echo"), true), "{\"ok\":1}");
+    EXPECT_EQ(WebGet(Url("/echo"), /*decodeUtf8=*/true), "{\"ok\":1}");
 }
 
 TEST_F(WebRequestTest, ProxyCredentialsGoToTheProxyOnly) {
@@ -354,10 +375,14 @@ TEST_F(WebRequestTest, ProxyCredentialsGoToTheProxyOnly) {
 
     // The request's own proxy, then the deployment's default one.
     int status = 0;
-    WebRequest(Url("/echo"), 0, {}, nullptr, nullptr, {}, nullptr, &status, false, {}, address, 0, "user", "pa:ss", 1);
+    WebRequest(Url("/echo"), /*method=*/0, /*body=*/{}, /*cookie=*/nullptr, /*receivedCookies=*/nullptr,
+               /*headerBlock=*/{}, /*responseHeaders=*/nullptr, &status, /*noRedirect=*/false, /*byteBody=*/{}, address,
+               /*timeout=*/0, "user", "pa:ss", /*credentialTarget=*/1);
     EXPECT_EQ(status, 200);
     ASSERT_TRUE(SetNetworkSettings(deployment));
-    EXPECT_EQ(WebGet(Url("/echo"), true, nullptr, nullptr, {}, nullptr, &status), "{\"ok\":1}");
+    EXPECT_EQ(WebGet(Url("/echo"), /*decodeUtf8=*/true, /*cookie=*/nullptr, /*receivedCookies=*/nullptr,
+                     /*headerBlock=*/{}, /*responseHeaders=*/nullptr, &status),
+              "{\"ok\":1}");
     EXPECT_EQ(status, 200);
 
     const std::vector<std::string> heads = proxy.Heads();
@@ -381,7 +406,7 @@ TEST_F(WebRequestTest, ManyThreadsAtOnce) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
                 std::string cookie = "t=" + std::to_string(t);
-                if (WebGet(Url("/echo"), true, &cookie) == "{\"ok\":1}") ++successes[t];
+                if (WebGet(Url("/echo"), /*decodeUtf8=*/true, &cookie) == "{\"ok\":1}") ++successes[t];
             }
         });
     }
@@ -407,7 +432,8 @@ TEST_F(WebRequestTest, AFollowedRedirectOfAPostSendsTheBodyAgain) {
     int status = 0;
     const auto start = Clock::now();
     const std::string body =
-        WebPost(Url("/moved"), "a=1&b=2", true, nullptr, "Content-Length: 999", nullptr, nullptr, &status);
+        WebPost(Url("/moved"), "a=1&b=2", /*decodeUtf8=*/true, /*cookie=*/nullptr, "Content-Length: 999",
+                /*receivedCookies=*/nullptr, /*responseHeaders=*/nullptr, &status);
     EXPECT_EQ(body, "a=1&b=2");
     EXPECT_EQ(status, 200);
     EXPECT_LT(MillisecondsSince(start), 5000);  // no wait for a body that never comes
