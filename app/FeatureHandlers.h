@@ -3,6 +3,7 @@
 // registered for its feature: worker routines run on a thread of their own (their stop token
 // is the thread's CurrentStopToken()), UI routines run on the UI thread. A feature without a
 // routine does nothing beyond its button's usual caption change.
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -47,8 +48,8 @@ public:
 
 private:
     static constexpr int kFeatures = static_cast<int>(Feature::Count);
-    WorkerRoutine workers_[kFeatures];
-    UiRoutine uiRoutines_[kFeatures];
+    std::array<WorkerRoutine, kFeatures> workers_;
+    std::array<UiRoutine, kFeatures> uiRoutines_;
     StoreSessionLoader storeSessionLoader_;
 };
 

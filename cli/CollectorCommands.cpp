@@ -286,7 +286,9 @@ public:
     ~StopOnSignal() {
         // The run is over: wake the watcher with a signal aimed at it alone.
         finished_ = true;
-        pthread_kill(watcher_.native_handle(), SIGTERM);
+        // SIGTERM is blocked in every thread and the watcher waits for it in sigwait: it ends
+        // that wait, it cannot end the process.
+        pthread_kill(watcher_.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
         watcher_.join();
     }
 

@@ -34,7 +34,8 @@ using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 bool Append(Slist& list, const std::string& item) {
     curl_slist* grown = curl_slist_append(list.get(), item.c_str());
     if (!grown) return false;
-    list.release();
+    // The grown list begins with the old one: ownership moves over, nothing is freed.
+    static_cast<void>(list.release());
     list.reset(grown);
     return true;
 }

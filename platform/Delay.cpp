@@ -30,7 +30,8 @@ void SetThreadDelayHandler(DelayHandler handler) { threadHandler = std::move(han
 bool Delay(long long interval, long long unit) {
     const long double product = static_cast<long double>(interval) * MultiplierOf(unit);
     if (product <= 0) return true;
-    const long double cap = static_cast<long double>(std::numeric_limits<long long>::max() / 2);
+    constexpr long long kCapMs = std::numeric_limits<long long>::max() / 2;
+    const long double cap = static_cast<long double>(kCapMs);
     const std::chrono::milliseconds wait{static_cast<long long>(product < cap ? product : cap)};
     if (threadHandler) {
         threadHandler(wait);

@@ -15,9 +15,12 @@ folders='(platform|net|json|collect|store|secrets|browser|app|cli|sim|tests|benc
 pattern="^$PWD/${folders}/.*${1:-}"
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-run-clang-tidy-14 -quiet -j "$(nproc)" -p build/dev -clang-tidy-binary clang-tidy-14 "$pattern" >"$out" 2>&1 || true
+# GCC-only warning options of the build mean nothing to clang: not a finding.
+run-clang-tidy-14 -quiet -j "$(nproc)" -p build/dev -clang-tidy-binary clang-tidy-14 \
+  -extra-arg=-Wno-unknown-warning-option "$pattern" 2>&1 |
+  sed 's/\x1b\[[0-9;]*m//g' >"$out" || true
 # Only the findings: the file, line, check and the lines that show the spot.
 grep -v -E '^[0-9]+ warnings?( and [0-9]+ errors?)? generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter|^clang-tidy-14 |^Enabled checks|^ *bugprone-|^Running clang-tidy' "$out" || true
-findings=$(grep -c -E ': (warning|error): ' "$out" || true)
+findings=$( { grep -E ': (warning|error): ' "$out" || true; } | sort -u | wc -l)
 echo "lint: ${findings} finding(s)"
 [ "$findings" = 0 ]
