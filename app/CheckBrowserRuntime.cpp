@@ -1,9 +1,46 @@
 #include "app/CheckBrowserRuntime.h"
 
+#include <QStringList>
+
+#include "app/MessageBox.h"
+#include "browser/BrowserKitLoader.h"
+#include "browser/OpenBrowser.h"
+
 namespace corvanta {
 
-// The embedded browser's runtime check and set-up belong here; until the browser lands there is
-// nothing to check and start-up goes on to the gate.
-bool CheckBrowserRuntime() { return true; }
+namespace {
+// What Debian needs for the kit library itself to load.
+const QString kEnginePackages = QStringLiteral("libqt6webenginewidgets6 libqt6webenginecore6 libqt6webenginecore6-bin libqt6webengine6-data");
+}  // namespace
+
+bool CheckBrowserRuntime() { return CheckBrowserRuntime(DefaultBrowserKitPath()); }
+
+bool CheckBrowserRuntime(const std::filesystem::path& kitFile) {
+    std::string error;
+    BrowserKit* kit = LoadBrowserKit(kitFile, &error);
+    if (!kit) {
+        MessageBox::Critical(nullptr, QStringLiteral("内置浏览器无法使用：%1\n\n请安装浏览器组件后再启动本程序：\napt-get install %2")
+                                          .arg(QString::fromStdString(error), kEnginePackages));
+        return false;
+    }
+    const std::vector<KitRuntimeProblem> problems = kit->CheckRuntime();
+    if (!problems.empty()) {
+        QStringList missing;
+        QStringList packages;
+        for (const KitRuntimeProblem& problem : problems) {
+            missing << QStringLiteral("缺少%1（软件包 %2）")
+                           .arg(QString::fromStdString(problem.missing), QString::fromStdString(problem.package));
+            if (!packages.contains(QString::fromStdString(problem.package))) {
+                packages << QString::fromStdString(problem.package);
+            }
+        }
+        MessageBox::Critical(nullptr, QStringLiteral("内置浏览器无法使用：\n%1\n\n请安装后再启动本程序：\napt-get install %2")
+                                          .arg(missing.join(QLatin1Char('\n')), packages.join(QLatin1Char(' '))));
+        return false;
+    }
+    kit->EnableHighDpiSupport();
+    InstallBrowser(kit);
+    return true;
+}
 
 }  // namespace corvanta

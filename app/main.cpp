@@ -12,6 +12,8 @@
 #include "app/MainWindow.h"
 #include "app/PlatformConnection.h"
 #include "app/UiDelay.h"
+#include "browser/BrowserSettings.h"
+#include "browser/OpenBrowser.h"
 #include "platform/DisclaimerSettings.h"
 #include "platform/ProgramSettings.h"
 #include "secrets/FileSecretStore.h"
@@ -19,6 +21,9 @@
 #include "secrets/PlainSecrets.h"
 
 int main(int argc, char* argv[]) {
+    // The browser kit (Qt WebEngine) shares OpenGL contexts with the windows; this must be set
+    // before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvanta"));
 
@@ -44,6 +49,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "main: %s\n", error.c_str());
         return 1;
     }
+    corvanta::SetBrowserSettings(corvanta::BrowserSettingsFor(platform.Deployment(), platform.IsDemo()));
     corvanta::RegisterCollectorFeatures(corvanta::CollectorConfigFrom(platform.Deployment()));
 
     // A demo run keeps its made-up token in the demo folder's file, away from the user's keyring.

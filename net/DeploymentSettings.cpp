@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kHosts = "hosts";
 constexpr std::string_view kNetwork = "network";
 constexpr std::string_view kPauses = "pauses";
+constexpr std::string_view kBrowser = "browser";
 constexpr std::string_view kSecrets = "secrets";
 
 struct HostKey {
@@ -118,6 +119,8 @@ DeploymentSettings LoadDeploymentSettings(const fs::path& file, std::vector<std:
     settings.caBundle = ini.Value(kNetwork, "ca_bundle");
     settings.proxy = ini.Value(kNetwork, "proxy");
     settings.proxyUser = ini.Value(kNetwork, "proxy_user");
+    settings.DefaultHomePage = ini.Value(kBrowser, "DefaultHomePage");
+    settings.DefaultCookieDomain = ini.Value(kBrowser, "DefaultCookieDomain");
     settings.shelfPagePauseMs = ReadPause(ini, "shelf_page_ms", settings.shelfPagePauseMs, warnings);
     settings.analysisPauseMs = ReadPause(ini, "analysis_ms", settings.analysisPauseMs, warnings);
 
@@ -139,6 +142,8 @@ bool SaveDeploymentSettings(const DeploymentSettings& settings, const fs::path& 
     ini.SetValue(kNetwork, "ca_bundle", settings.caBundle);
     ini.SetValue(kNetwork, "proxy", settings.proxy);
     ini.SetValue(kNetwork, "proxy_user", settings.proxyUser);
+    ini.SetValue(kBrowser, "DefaultHomePage", settings.DefaultHomePage);
+    ini.SetValue(kBrowser, "DefaultCookieDomain", settings.DefaultCookieDomain);
     ini.SetValue(kPauses, "shelf_page_ms", std::to_string(settings.shelfPagePauseMs));
     ini.SetValue(kPauses, "analysis_ms", std::to_string(settings.analysisPauseMs));
 

@@ -26,6 +26,12 @@ struct DeploymentSettings {
     std::string proxy;                          // "host:port"
     std::string proxyUser;
 
+    // [browser] the embedded browser's home page (a new tab, "载入URL") and the domain of the
+    // cookies it plants when none is named ("." + the site's domain). Empty: a blank page, and
+    // the home page's host.
+    std::string DefaultHomePage;
+    std::string DefaultCookieDomain;
+
     // [pauses] milliseconds; 0 allowed.
     int shelfPagePauseMs = 3000;
     int analysisPauseMs = 1000;

@@ -59,6 +59,13 @@ std::filesystem::path DocumentsDir() { return UserDir("XDG_DOCUMENTS_DIR", "Docu
 
 std::filesystem::path DesktopDir() { return UserDir("XDG_DESKTOP_DIR", "Desktop"); }
 
+std::filesystem::path DownloadsDir() { return UserDir("XDG_DOWNLOAD_DIR", "Downloads"); }
+
+std::filesystem::path UserDataDir() {
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') return std::filesystem::path(data) / "corvanta";
+    return HomeDir() / ".local" / "share" / "corvanta";
+}
+
 std::filesystem::path ProgramDir() {
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -16,4 +16,5 @@ apt-get install -y --no-install-recommends \
   libcurl4-openssl-dev libssl-dev openssl libcpp-httplib-dev \
   rapidjson-dev nlohmann-json3-dev libsimdjson-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
+  qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin libqt6webengine6-data \
   fonts-noto-cjk xvfb xauth dbus-x11

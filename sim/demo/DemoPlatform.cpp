@@ -15,6 +15,9 @@ DeploymentSettings SimulatedDeployment(const sim::Simulator& simulator) {
     deployment.MiniProgramFrameHost = hosts.miniProgramFrame;
     deployment.resolveOverrides = simulator.ConnectOverrides();
     deployment.caBundle = simulator.CaFile().string();
+    // The simulated shop's home page; the console's cookies are set for the hosts' shared domain.
+    deployment.DefaultHomePage = "https://" + hosts.app + "/";
+    deployment.DefaultCookieDomain = hosts.app.substr(hosts.app.find('.'));
     const sim::Credentials& credentials = simulator.Creds();
     deployment.miniProgramCookie = credentials.miniProgramCookie;
     deployment.shelfSignature = credentials.nsSig3;

@@ -39,6 +39,7 @@ std::vector<ShortLinkInfo> MakeShortLinks(const Catalog& catalog, std::uint64_t 
 void RouteMiniProgram(SimServer& server, const PlatformContext& context);
 void RouteSelectionPool(SimServer& server, const PlatformContext& context);
 void RouteShortLinks(SimServer& server, const PlatformContext& context);
+void RouteBrowserTestPages(SimServer& server, const PlatformContext& context);
 
 // ":port" as the client wrote it in its Host header, "" when it named none. URLs the platform
 // hands out for its other hosts carry it, so they reach the simulator on the same port.

@@ -40,6 +40,7 @@ struct Simulator::Impl {
         RouteMiniProgram(server, context);
         RouteSelectionPool(server, context);
         RouteShortLinks(server, context);
+        RouteBrowserTestPages(server, context);
         console.Route(server);
         // The mini-program frame host only ever appears in a Referer; it serves an empty page.
         server.Route(context.hosts.miniProgramFrame, "GET", "/wx79a83b1a1e8a7978/641/page-frame.html",

@@ -1,0 +1,43 @@
+#include "browser/BrowserDialogs.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+#include <deque>
+
+namespace corvanta::BrowserDialogs {
+
+namespace {
+// Dialogs only ever run on the UI thread.
+bool automatic = false;
+std::deque<std::optional<QString>> inputs;
+QString lastMessage;
+int messages = 0;
+}  // namespace
+
+void Message(const QString& caption, const QString& text) {
+    lastMessage = text;
+    ++messages;
+    if (automatic) return;
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+    box.exec();
+}
+
+std::optional<QString> Input(QWidget* owner, const QString& caption, const QString& initial) {
+    if (automatic) {
+        if (inputs.empty()) return std::nullopt;
+        std::optional<QString> answer = inputs.front();
+        inputs.pop_front();
+        return answer;
+    }
+    bool confirmed = false;
+    const QString text = QInputDialog::getText(owner, caption, caption, QLineEdit::Normal, initial, &confirmed);
+    if (!confirmed) return std::nullopt;
+    return text;
+}
+
+void AnswerByThemselves(bool on) { automatic = on; }
+void QueueInput(std::optional<QString> answer) { inputs.push_back(std::move(answer)); }
+QString LastMessage() { return lastMessage; }
+int MessageCount() { return messages; }
+
+}  // namespace corvanta::BrowserDialogs

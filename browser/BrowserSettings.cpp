@@ -1,0 +1,91 @@
+#include "browser/BrowserSettings.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/StandardPaths.h"
+
+namespace corvanta {
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// "host:port" or "[v6]:port" from the front of `entry`; the rest after the separating colon
+// goes to *rest. False when there is no such part.
+bool TakeHostPort(std::string_view& entry, std::string& hostPort) {
+    std::size_t hostEnd = 0;
+    if (!entry.empty() && entry.front() == '[') {
+        hostEnd = entry.find(']');
+        if (hostEnd == std::string_view::npos) return false;
+        ++hostEnd;
+    } else {
+        hostEnd = entry.find(':');
+        if (hostEnd == std::string_view::npos) return false;
+    }
+    if (hostEnd >= entry.size() || entry[hostEnd] != ':') return false;
+    const std::size_t portEnd = std::min(entry.find(':', hostEnd + 1), entry.size());
+    const std::string_view port = entry.substr(hostEnd + 1, portEnd - hostEnd - 1);
+    if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    hostPort = std::string(entry.substr(0, portEnd));
+    entry = portEnd < entry.size() ? entry.substr(portEnd + 1) : std::string_view();
+    return true;
+}
+
+}  // namespace
+
+std::string HostResolverRules(const std::vector<std::string>& resolveOverrides) {
+    std::string rules;
+    for (const std::string& line : resolveOverrides) {
+        std::string_view entry = line;
+        std::string from;
+        if (!TakeHostPort(entry, from) || entry.empty()) continue;
+        const std::string port = from.substr(from.rfind(':') + 1);
+        std::string to;
+        std::string_view address = entry;
+        // An address with a port of its own ("127.0.0.1:8443", "[::1]:8443"), else the same port.
+        if (!TakeHostPort(address, to) || !address.empty()) to = std::string(entry) + ":" + port;
+        // Only characters a host, an address and a port are made of: the rules go to the engine
+        // as one command-line switch.
+        const std::string both = from + to;
+        if (both.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:[]") !=
+            std::string::npos) {
+            continue;
+        }
+        if (!rules.empty()) rules += ", ";
+        rules += "MAP " + from + " " + to;
+    }
+    return rules;
+}
+
+std::string CookieDomainFor(const std::string& configured, const std::string& homePage) {
+    if (!configured.empty()) return configured;
+    const std::size_t scheme = homePage.find("://");
+    if (scheme == std::string::npos) return {};
+    const std::size_t start = scheme + 3;
+    const std::size_t end = std::min(homePage.find_first_of(":/?#", start), homePage.size());
+    return end > start ? "." + homePage.substr(start, end - start) : std::string();
+}
+
+BrowserSettings BrowserSettingsFor(const DeploymentSettings& deployment, bool demo) {
+    BrowserSettings settings;
+    if (!deployment.DefaultHomePage.empty()) settings.homePage = deployment.DefaultHomePage;
+    settings.cookieDomain = CookieDomainFor(deployment.DefaultCookieDomain, deployment.DefaultHomePage);
+    settings.profileFolder = demo ? UserDataDir() / "demo" / "browser" : UserDataDir() / "browser";
+    settings.downloadFolder = DownloadsDir();
+    settings.hostResolverRules = HostResolverRules(deployment.resolveOverrides);
+    if (demo) {
+        settings.trustedRootPem = ReadFile(deployment.caBundle);
+        settings.disableSandbox = geteuid() == 0;
+    }
+    return settings;
+}
+
+}  // namespace corvanta

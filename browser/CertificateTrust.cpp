@@ -1,0 +1,57 @@
+#include "browser/CertificateTrust.h"
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+#include <memory>
+
+namespace corvanta {
+
+namespace {
+
+struct Free {
+    void operator()(X509* cert) const { X509_free(cert); }
+    void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+    void operator()(X509_STORE_CTX* context) const { X509_STORE_CTX_free(context); }
+    void operator()(BIO* bio) const { BIO_free(bio); }
+};
+template <typename T>
+using Owned = std::unique_ptr<T, Free>;
+
+Owned<X509> FromDer(const std::string& der) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
+    return Owned<X509>(d2i_X509(nullptr, &bytes, static_cast<long>(der.size())));
+}
+
+struct ChainFree {
+    void operator()(STACK_OF(X509) * chain) const { sk_X509_pop_free(chain, X509_free); }
+};
+
+}  // namespace
+
+bool ChainLeadsToRoot(const std::vector<std::string>& chainDer, const std::string& caPem, const std::string& host) {
+    if (chainDer.empty() || caPem.empty() || host.empty()) return false;
+    Owned<BIO> pem(BIO_new_mem_buf(caPem.data(), static_cast<int>(caPem.size())));
+    Owned<X509> ca(pem ? PEM_read_bio_X509(pem.get(), nullptr, nullptr, nullptr) : nullptr);
+    Owned<X509> leaf = FromDer(chainDer.front());
+    if (!ca || !leaf) return false;
+
+    Owned<X509_STORE> store(X509_STORE_new());
+    std::unique_ptr<STACK_OF(X509), ChainFree> intermediates(sk_X509_new_null());
+    if (!store || !intermediates || X509_STORE_add_cert(store.get(), ca.get()) != 1) return false;
+    // The rest of the chain only helps to build a path; a copy of the root sent along proves
+    // nothing, since only the store's own CA counts as trusted.
+    for (std::size_t i = 1; i < chainDer.size(); ++i) {
+        Owned<X509> cert = FromDer(chainDer[i]);
+        if (cert && sk_X509_push(intermediates.get(), cert.get()) > 0) cert.release();
+    }
+    Owned<X509_STORE_CTX> context(X509_STORE_CTX_new());
+    if (!context || X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), intermediates.get()) != 1) return false;
+    X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(context.get());
+    if (X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) != 1) return false;
+    return X509_verify_cert(context.get()) == 1;
+}
+
+}  // namespace corvanta

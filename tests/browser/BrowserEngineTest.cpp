@@ -1,0 +1,450 @@
+// The browser window on the real engine (the kit library, Chromium) against the simulator:
+// the login through the form, the page events, the tab rules and every menu command.
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "browser/BrowserDialogs.h"
+#include "browser/BrowserKitLoader.h"
+#include "browser/BrowserWindow.h"
+#include "browser/OpenBrowser.h"
+#include "browser/TestCookieText.h"
+#include "sim/platform/Simulator.h"
+
+using namespace corvanta;
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 30000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+BrowserWindow* FindBrowserWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<BrowserWindow*>(widget)) return window;
+    }
+    return nullptr;
+}
+
+QAction* MenuAction(BrowserWindow* window, const QString& text) {
+    return window->Menu()->findChild<QAction*>(text, Qt::FindChildrenRecursively);
+}
+
+sim::SimulatorOptions OtherHosts() {
+    sim::SimulatorOptions options;
+    options.hosts.miniProgram = "mini.other.test";
+    options.hosts.app = "app.other.test";
+    options.hosts.merchant = "merchant.other.test";
+    options.hosts.login = "login.other.test";
+    options.hosts.shortLink = "v.other.test";
+    options.hosts.miniProgramFrame = "frame.other.test";
+    return options;
+}
+
+}  // namespace
+
+class BrowserEngineTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+    std::unique_ptr<sim::Simulator> sim_;
+    std::unique_ptr<sim::Simulator> stranger_;  // a platform whose CA this run does not trust
+    BrowserKit* kit_ = nullptr;
+    BrowserSettings settings_;
+
+    std::string AppUrl(const std::string& path) const { return "https://" + sim_->Hosts().app + path; }
+
+    BrowserWindow* Open(const std::string& url) {
+        BrowserOpenRequest request;
+        request.url = url;
+        auto* window = new BrowserWindow(*kit_, settings_, request);
+        window->show();
+        return window;
+    }
+
+    bool TitleIs(BrowserWindow* window, const std::string& title, int timeoutMs = 30000) {
+        const bool shown =
+            WaitFor([&] { return window->Kit().DocumentTitle(window->CurrentPage()) == title; }, timeoutMs);
+        if (!shown) {
+            qWarning("waited for \"%s\"; the page is %s titled \"%s\"", title.c_str(),
+                     window->Kit().Url(window->CurrentPage()).c_str(),
+                     window->Kit().DocumentTitle(window->CurrentPage()).c_str());
+        }
+        return shown;
+    }
+
+    std::string Script(BrowserWindow* window, const std::string& script) {
+        return window->Kit().ExecuteScript(window->CurrentPage(), script).value_or("");
+    }
+
+    void CloseAndWait(BrowserWindow* window) {
+        QPointer<BrowserWindow> guard(window);
+        window->close();
+        QVERIFY(WaitFor([&] { return guard.isNull(); }));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        BrowserDialogs::AnswerByThemselves(true);
+        sim_ = std::make_unique<sim::Simulator>();
+        stranger_ = std::make_unique<sim::Simulator>(OtherHosts());
+        std::string error;
+        QVERIFY2(sim_->Start(&error), error.c_str());
+        QVERIFY2(stranger_->Start(&error), error.c_str());
+        kit_ = LoadBrowserKit(DefaultBrowserKitPath(), &error);
+        QVERIFY2(kit_, error.c_str());
+        QVERIFY(kit_->CheckRuntime().empty());
+
+        const std::filesystem::path home = home_.path().toStdString();
+        settings_.homePage = AppUrl("/");
+        settings_.cookieDomain = ".sim.corvanta.test";
+        settings_.profileFolder = home / "profile";
+        settings_.downloadFolder = home / "Downloads";
+        std::vector<std::string> overrides = sim_->ConnectOverrides();
+        for (const std::string& line : stranger_->ConnectOverrides()) overrides.push_back(line);
+        settings_.hostResolverRules = HostResolverRules(overrides);
+        settings_.trustedRootPem = ReadFile(sim_->CaFile());
+        settings_.disableSandbox = geteuid() == 0;
+        InstallBrowser(kit_, settings_);
+        // "网页截图" writes into the working directory.
+        QVERIFY(QDir::setCurrent(home_.path()));
+    }
+
+    // Runs first: a certificate Chromium once accepted stays accepted for the run.
+    void certificateOfAnotherCaIsRefused() {
+        BrowserWindow* window = Open("https://" + stranger_->Hosts().app + "/");
+        QVERIFY(!TitleIs(window, "快手小店", 4000));
+        QVERIFY(stranger_->Server().Requests().empty());
+        CloseAndWait(window);
+    }
+
+    void loginThroughTheFormReturnsTheSessionCookies() {
+        const std::string loginUrl = "https://" + sim_->Hosts().login + "/?biz=zone&redirect_url=https%3A%2F%2F" +
+                                     sim_->Hosts().merchant + "%2Fzone%2Fgoods%2Flist";
+        std::string captured;
+        // From a worker thread, as a feature might call it; the window lives on this thread.
+        std::jthread caller([&] { captured = OpenBrowser(loginUrl, "登录完成后手动关闭窗口更新cookie"); });
+        // A failed check returns early: the window must still go, or the caller never ends.
+        auto closeAll = qScopeGuard([] {
+            delete FindBrowserWindow();
+        });
+        BrowserWindow* window = nullptr;
+        QVERIFY(WaitFor([&] { return (window = FindBrowserWindow()) != nullptr; }));
+        QCOMPARE(window->windowTitle(), QStringLiteral("登录完成后手动关闭窗口更新cookie"));
+        QVERIFY(TitleIs(window, "快手小店商家登录"));
+        QVERIFY(RaiseBrowserWindow());
+        const sim::Credentials& creds = sim_->Creds();
+        Script(window, "document.querySelector('[name=account]').value = '" + creds.merchantUser +
+                           "'; document.querySelector('[name=password]').value = '" + creds.merchantPassword +
+                           "'; document.forms[0].submit(); 1");
+        QVERIFY(TitleIs(window, "商品管理"));
+        QVERIFY(window->Kit().Url(window->CurrentPage()).find("/zone/goods/list") != std::string::npos);
+        CloseAndWait(window);
+        caller.join();
+        QVERIFY(!RaiseBrowserWindow());
+        QVERIFY2(captured.find("kuaishou.shop.b_st=") != std::string::npos, "session cookie missing");
+        QVERIFY(captured.find("KS-CSRF-Token=") != std::string::npos);
+        QVERIFY(captured.ends_with("; "));
+        QCOMPARE(CapturedCookies(), captured);
+
+        // Opened again, the console finds the login kept by the profile.
+        std::jthread again([&] { captured = OpenBrowser("https://" + sim_->Hosts().merchant + "/zone/goods/list", ""); });
+        QVERIFY(WaitFor([&] { return (window = FindBrowserWindow()) != nullptr; }));
+        QCOMPARE(window->windowTitle(), QStringLiteral("浏览器"));
+        QCOMPARE(window->Tabs().Count(), 1);
+        QVERIFY(TitleIs(window, "商品管理"));
+        CloseAndWait(window);
+        again.join();
+        QVERIFY(captured.find("kuaishou.shop.b_st=") != std::string::npos);
+    }
+
+    void newWindowBecomesTheCurrentTab() {
+        BrowserWindow* window = Open(AppUrl("/browser/opens-window"));
+        QVERIFY(WaitFor([&] { return window->Tabs().Count() == 2; }));
+        QCOMPARE(window->Tabs().Current(), 2);
+        QVERIFY(TitleIs(window, "child1"));
+        QCOMPARE(window->Tabs().Tab(2).title, std::string("child1"));
+        QVERIFY(window->Kit().Url(window->CurrentPage()).find("/browser/titled") != std::string::npos);
+
+        // The close button of the current, rightmost tab: its left neighbour becomes current.
+        const std::vector<TabPlacement> places =
+            LayOutTabs(window->Tabs().Tabs(), window->Tabs().Current(), window->width());
+        window->PressStrip(QPoint(places[1].x + places[1].width - 30 + 7, 13));
+        QCOMPARE(window->Tabs().Count(), 1);
+        QCOMPARE(window->Tabs().Current(), 1);
+        QVERIFY(TitleIs(window, "打开新窗口"));
+
+        // A page that closes itself loses its tab (a page may close itself when it is its
+        // tab's first); closing the last tab leaves an empty strip until "新标签".
+        window->OpenTab(AppUrl("/browser/closes-itself"), true);
+        QCOMPARE(window->Tabs().Count(), 2);
+        QVERIFY(WaitFor([&] { return window->Tabs().Count() == 1; }));
+        QCOMPARE(window->Tabs().Current(), 1);
+        window->Kit().Close(window->CurrentPage());
+        window->CloseTab(1);
+        QCOMPARE(window->Tabs().Count(), 0);
+        QCOMPARE(window->CurrentPage(), KitHandle{0});
+        QVERIFY(window->isVisible());
+        MenuAction(window, QStringLiteral("新标签"))->trigger();
+        QVERIFY(TitleIs(window, "快手小店"));
+        CloseAndWait(window);
+
+        // A window whose only page closes itself keeps no tab.
+        window = Open(AppUrl("/browser/closes-itself"));
+        QVERIFY(WaitFor([&] { return window->Tabs().Count() == 0; }));
+        CloseAndWait(window);
+    }
+
+    void webMessageIsShownAsJson() {
+        const int before = BrowserDialogs::MessageCount();
+        BrowserWindow* window = Open(AppUrl("/browser/posts-message"));
+        QVERIFY(WaitFor([&] { return BrowserDialogs::MessageCount() > before; }));
+        QCOMPARE(BrowserDialogs::LastMessage(), QStringLiteral("{\"kind\":\"hello\",\"text\":\"你好\",\"n\":2}"));
+        CloseAndWait(window);
+    }
+
+    void scriptResultsAndTheirLimit() {
+        BrowserWindow* window = Open(AppUrl("/browser/titled?title=script"));
+        QVERIFY(TitleIs(window, "script"));
+        QAction* run = MenuAction(window, QStringLiteral("执行js取返回值"));
+        struct Case {
+            QString script;
+            QString shown;
+        };
+        const QString shown16382 = QStringLiteral("\"%1\"").arg(QString(8189, QLatin1Char('x')));
+        const Case cases[] = {
+            {QStringLiteral("'a\"b' + 1"), QStringLiteral("\"a\\\"b1\"")},
+            {QStringLiteral("({n: 2, s: '你好'})"), QStringLiteral("{\"n\":2,\"s\":\"你好\"}")},
+            {QStringLiteral("undefined"), QStringLiteral("null")},
+            {QStringLiteral("throw new Error('x')"), QString()},
+            {QStringLiteral("'x'.repeat(8189)"), shown16382},  // 8191 units: 16 382 bytes
+            {QStringLiteral("'x'.repeat(8190)"), QStringLiteral("数据过长，不予显示")},
+        };
+        for (const Case& c : cases) {
+            BrowserDialogs::QueueInput(c.script);
+            run->trigger();
+            QCOMPARE(BrowserDialogs::LastMessage(), c.shown);
+        }
+        // Cancel runs nothing and shows nothing.
+        const int before = BrowserDialogs::MessageCount();
+        BrowserDialogs::QueueInput(std::nullopt);
+        run->trigger();
+        QCOMPARE(BrowserDialogs::MessageCount(), before);
+        CloseAndWait(window);
+    }
+
+    void commandsOnTheCurrentPage() {
+        BrowserWindow* window = Open(AppUrl("/"));
+        QVERIFY(TitleIs(window, "快手小店"));
+        QTest::qWait(500);  // the first frame
+
+        QFile::remove("screenshot.png");
+        MenuAction(window, QStringLiteral("网页截图"))->trigger();
+        QImage shot;
+        QVERIFY(shot.load("screenshot.png", "PNG"));
+        QCOMPARE(shot.width(), window->width());
+        QCOMPARE(shot.height(), window->height() - 60);
+
+        const std::string agent = window->Kit().UserAgent(window->CurrentPage());
+        BrowserDialogs::QueueInput(std::nullopt);
+        MenuAction(window, QStringLiteral("设置UA"))->trigger();
+        QCOMPARE(window->Kit().UserAgent(window->CurrentPage()), agent);
+        BrowserDialogs::QueueInput(QStringLiteral("CorvantaTest/1.0"));
+        MenuAction(window, QStringLiteral("设置UA"))->trigger();
+        window->Kit().Reload(window->CurrentPage());
+        QVERIFY(WaitFor([&] { return Script(window, "navigator.userAgent") == "\"CorvantaTest/1.0\""; }));
+        BrowserDialogs::QueueInput(QString::fromStdString(agent));
+        MenuAction(window, QStringLiteral("设置UA"))->trigger();
+
+        MenuAction(window, QStringLiteral("置cookie"))->trigger();
+        MenuAction(window, QStringLiteral("取cookies"))->trigger();
+        const QString shown = BrowserDialogs::LastMessage();
+        QCOMPARE(shown, QString::fromStdString(CapturedCookies()));
+        QVERIFY(shown.contains(QStringLiteral("web_ft=a=1&b=2&c=3; ")));
+        const auto planted = window->Kit().Cookies(window->Kit().CookieManager(window->CurrentPage()), "");
+        const auto onDemoDomain = std::count_if(planted.begin(), planted.end(), [](const KitCookie& cookie) {
+            return cookie.domain == ".sim.corvanta.test" && cookie.path == "/";
+        });
+        QVERIFY(onDemoDomain >= 23);
+        // The page itself sees them.
+        QVERIFY(WaitFor([&] {
+            window->Kit().Reload(window->CurrentPage());
+            return Script(window, "document.cookie").find("kpn=KUAISHOU_ZONE") != std::string::npos;
+        }));
+
+        MenuAction(window, QStringLiteral("清除浏览数据"))->trigger();
+        QVERIFY(window->Kit().Cookies(window->Kit().CookieManager(window->CurrentPage()), "").empty());
+        MenuAction(window, QStringLiteral("取cookies"))->trigger();
+        QCOMPARE(BrowserDialogs::LastMessage(), QString());
+
+        MenuAction(window, QStringLiteral("任务管理器"))->trigger();
+        QWidget* tasks = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QStringLiteral("任务管理器") && widget->isVisible()) tasks = widget;
+        }
+        QVERIFY(tasks);
+        auto* rows = tasks->findChild<QTreeWidget*>(QStringLiteral("列表_任务"));
+        QVERIFY(WaitFor([&] {
+            for (int i = 0; i < rows->topLevelItemCount(); ++i) {
+                if (rows->topLevelItem(i)->text(0) == QStringLiteral("快手小店") &&
+                    rows->topLevelItem(i)->text(2).toLongLong() > 0) {
+                    return true;
+                }
+            }
+            return false;
+        }));
+        tasks->close();
+
+        CloseAndWait(window);
+    }
+
+    // A download lands in the download folder and shows in the list; "下载" toggles the list.
+    void downloadLandsInTheDownloadFolder() {
+        BrowserWindow* window = Open(AppUrl("/browser/download"));
+        QVERIFY(TitleIs(window, "下载"));
+        const std::filesystem::path file = settings_.downloadFolder / "report.csv";
+        const bool arrived = WaitFor([&] { return ReadFile(file) == "商品,价格\r\n连衣裙,59.9\r\n"; });
+        if (!arrived) {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* found = widget->findChild<QTreeWidget*>(QStringLiteral("列表_下载"))) {
+                    for (int i = 0; i < found->topLevelItemCount(); ++i) {
+                        qWarning("download %s %s %s", qPrintable(found->topLevelItem(i)->text(0)),
+                                 qPrintable(found->topLevelItem(i)->text(1)), qPrintable(found->topLevelItem(i)->text(2)));
+                    }
+                }
+            }
+            qWarning("page %s", window->Kit().Url(window->CurrentPage()).c_str());
+        }
+        QVERIFY(arrived);
+        QAction* downloads = MenuAction(window, QStringLiteral("下载"));
+        downloads->trigger();
+        QWidget* list = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QStringLiteral("下载")) list = widget;
+        }
+        QVERIFY(list && list->isVisible());
+        auto* items = list->findChild<QTreeWidget*>(QStringLiteral("列表_下载"));
+        QVERIFY(WaitFor([&] { return items->topLevelItemCount() == 1 && items->topLevelItem(0)->text(2) == "已完成"; }));
+        QVERIFY(items->topLevelItem(0)->text(0).endsWith(QStringLiteral("report.csv")));
+        downloads->trigger();
+        QVERIFY(!list->isVisible());
+        CloseAndWait(window);
+    }
+
+    void commandsDoNothingWithoutATab() {
+        BrowserWindow* window = Open(AppUrl("/"));
+        QVERIFY(TitleIs(window, "快手小店"));
+        window->Kit().Close(window->CurrentPage());
+        window->CloseTab(window->Tabs().Current());
+        QCOMPARE(window->Tabs().Count(), 0);
+        const int before = BrowserDialogs::MessageCount();
+        QFile::remove("screenshot.png");
+        const std::vector<QWidget*> windowsBefore(QApplication::topLevelWidgets().begin(),
+                                                  QApplication::topLevelWidgets().end());
+        for (const char* command : {"网页截图", "设置UA", "取cookies", "执行js取返回值", "置cookie", "清除浏览数据",
+                                    "任务管理器", "下载", "后退", "前进", "刷新", "停止", "载入URL"}) {
+            BrowserDialogs::QueueInput(QStringLiteral("1"));
+            MenuAction(window, QString::fromUtf8(command))->trigger();
+        }
+        QCOMPARE(BrowserDialogs::MessageCount(), before);
+        QVERIFY(!QFile::exists("screenshot.png"));
+        int visibleNew = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && std::find(windowsBefore.begin(), windowsBefore.end(), widget) == windowsBefore.end()) {
+                ++visibleNew;
+            }
+        }
+        QCOMPARE(visibleNew, 0);
+        // Enter in the address box with no tab: nothing, and nothing breaks.
+        QTest::keyClick(window->findChild<QLineEdit*>(QStringLiteral("编辑框1")), Qt::Key_Return);
+        CloseAndWait(window);
+    }
+
+    void addressBoxNavigatesTheCurrentTabOnly() {
+        BrowserWindow* window = Open(AppUrl("/browser/titled?title=first"));
+        QVERIFY(TitleIs(window, "first"));
+        MenuAction(window, QStringLiteral("新标签"))->trigger();
+        QVERIFY(TitleIs(window, "快手小店"));
+        auto* address = window->findChild<QLineEdit*>(QStringLiteral("编辑框1"));
+        QCOMPARE(address->text(), QString::fromStdString(AppUrl("/")));
+        address->setText(QString::fromStdString(AppUrl("/browser/titled?title=second")));
+        QTest::keyClick(address, Qt::Key_Return);
+        QVERIFY(TitleIs(window, "second"));
+        QVERIFY(!address->text().contains(QLatin1Char('\n')));
+        QCOMPARE(window->Tabs().Tab(1).title, std::string("first"));
+        // Not an address at all: nothing loads, nothing breaks.
+        address->setText(QStringLiteral("http://[::1"));
+        QTest::keyClick(address, Qt::Key_Return);
+        QTest::qWait(300);
+        QCOMPARE(window->Tabs().Tab(2).title, std::string("second"));
+        CloseAndWait(window);
+    }
+
+    void contextMenuHasTheCustomItem() {
+        BrowserWindow* window = Open(AppUrl("/browser/titled?title=menu"));
+        QVERIFY(TitleIs(window, "menu"));
+        QTest::qWait(300);
+        QWidget* view = nullptr;
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            if (child->inherits("QWebEngineView") && child->isVisible()) view = child;
+        }
+        QVERIFY(view && view->focusProxy());
+        QTest::mouseClick(view->focusProxy(), Qt::RightButton, {}, QPoint(200, 200));
+        QMenu* menu = nullptr;
+        QVERIFY(WaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 5000));
+        QAction* item = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("自定义菜单项")) item = action;
+        }
+        QVERIFY(item);
+        QCOMPARE(menu->actions().last(), item);
+        item->trigger();
+        menu->close();
+        QVERIFY(WaitFor([] { return BrowserDialogs::LastMessage() == QStringLiteral("选择菜单项：1000"); }));
+        CloseAndWait(window);
+    }
+
+    void aPageOpeningManyWindowsFillsAHundredTabsAtMost() {
+        BrowserWindow* window = Open(AppUrl("/browser/opens-window?count=150"));
+        QVERIFY(WaitFor([&] { return window->Tabs().Count() == TabTable::kSlots; }, 120000));
+        QTest::qWait(1000);
+        QCOMPARE(window->Tabs().Count(), TabTable::kSlots);
+        CloseAndWait(window);
+    }
+};
+
+int main(int argc, char** argv) {
+    // The engine shares OpenGL contexts with the windows: set before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    BrowserEngineTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "BrowserEngineTest.moc"
