@@ -365,8 +365,7 @@ private slots:
         QCOMPARE(window->Tabs().Count(), 0);
         const int before = BrowserDialogs::MessageCount();
         QFile::remove("screenshot.png");
-        const std::vector<QWidget*> windowsBefore(QApplication::topLevelWidgets().begin(),
-                                                  QApplication::topLevelWidgets().end());
+        const QWidgetList windowsBefore = QApplication::topLevelWidgets();
         for (const char* command : {"网页截图", "设置UA", "取cookies", "执行js取返回值", "置cookie", "清除浏览数据",
                                     "任务管理器", "下载", "后退", "前进", "刷新", "停止", "载入URL"}) {
             BrowserDialogs::QueueInput(QStringLiteral("1"));
@@ -376,7 +375,7 @@ private slots:
         QVERIFY(!QFile::exists("screenshot.png"));
         int visibleNew = 0;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->isVisible() && std::find(windowsBefore.begin(), windowsBefore.end(), widget) == windowsBefore.end()) {
+            if (widget->isVisible() && !windowsBefore.contains(widget)) {
                 ++visibleNew;
             }
         }
