@@ -2,21 +2,12 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "platform/AtomicFile.h"
 #include "platform/StandardPaths.h"
 
 namespace corvanta {
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // "host:port" or "[v6]:port" from the front of `entry`; the rest after the separating colon
 // goes to *rest. False when there is no such part.
@@ -82,7 +73,7 @@ BrowserSettings BrowserSettingsFor(const DeploymentSettings& deployment, bool de
     settings.downloadFolder = DownloadsDir();
     settings.hostResolverRules = HostResolverRules(deployment.resolveOverrides);
     if (demo) {
-        settings.trustedRootPem = ReadFile(deployment.caBundle);
+        ReadWholeFile(deployment.caBundle, settings.trustedRootPem);
         settings.disableSandbox = geteuid() == 0;
     }
     return settings;

@@ -56,6 +56,12 @@ void RouteBrowserTestPages(SimServer& server, const PlatformContext& context) {
                     "<p>posting</p><script>window.addEventListener('load', function () {"
                     " window.chrome.webview.postMessage({kind: 'hello', text: '你好', n: 2}); });</script>");
     });
+    // Posts "painted" once the first frame is on the screen (two animation frames after load).
+    server.Route(app, "GET", "/browser/painted", [](const SimRequest&) {
+        return Page("首屏", "<h1 style=\"color:#fe3666\">快手小店</h1><script>requestAnimationFrame(function () {"
+                            " requestAnimationFrame(function () { window.chrome.webview.postMessage('painted'); });"
+                            " });</script>");
+    });
     server.Route(app, "GET", "/browser/download", [](const SimRequest&) {
         return Page("下载", "<a id=\"file\" href=\"/browser/report.csv\">report.csv</a>"
                             "<script>window.addEventListener('load', function () {"

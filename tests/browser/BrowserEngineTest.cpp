@@ -12,8 +12,6 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "browser/BrowserDialogs.h"
@@ -21,6 +19,7 @@
 #include "browser/BrowserWindow.h"
 #include "browser/OpenBrowser.h"
 #include "browser/TestCookieText.h"
+#include "platform/AtomicFile.h"
 #include "sim/platform/Simulator.h"
 
 using namespace corvanta;
@@ -28,10 +27,9 @@ using namespace corvanta;
 namespace {
 
 std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string bytes;
+    ReadWholeFile(file, bytes);
+    return bytes;
 }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 30000) {
@@ -426,6 +424,20 @@ private slots:
         item->trigger();
         menu->close();
         QVERIFY(WaitFor([] { return BrowserDialogs::LastMessage() == QStringLiteral("选择菜单项：1000"); }));
+        CloseAndWait(window);
+    }
+
+    // A picture for a person to look at: three tabs, the middle one current.
+    void threeTabsPicture() {
+        BrowserWindow* window = Open(AppUrl("/"));
+        QVERIFY(TitleIs(window, "快手小店"));
+        window->OpenTab(AppUrl("/browser/titled?title=商品管理页面标题很长很长很长很长很长"), true);
+        window->OpenTab(AppUrl("/browser/titled?title=third"), true);
+        QVERIFY(TitleIs(window, "third"));
+        QVERIFY(WaitFor([&] { return window->Tabs().Tab(2).title.starts_with("商品管理"); }));
+        window->SelectTab(2, false);
+        QTest::qWait(1500);
+        QVERIFY(window->grab().save(QStringLiteral(CORVANTA_TEST_OUTPUT_DIR "/browser_three_tabs.png")));
         CloseAndWait(window);
     }
 
