@@ -610,7 +610,8 @@ void QtWebEngineKit::DoSetCookie(KitHandle manager, const KitCookie& cookie) {
 
 void QtWebEngineKit::ClearProfile(Profile& profile) {
     profile.engine->cookieStore()->deleteAllCookies();
-    profile.engine->clearHttpCache();
+    // The HTTP cache stays: with Qt WebEngine 6.4, clearHttpCache() leaves the profile unable to
+    // load any further page (tested), which would make the clear-data opening show nothing.
     profile.engine->clearAllVisitedLinks();
     profile.jar.clear();
 }

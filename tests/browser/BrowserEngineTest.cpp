@@ -438,7 +438,41 @@ private slots:
         window->SelectTab(2, false);
         QTest::qWait(1500);
         QVERIFY(window->grab().save(QStringLiteral(CORVANTA_TEST_OUTPUT_DIR "/browser_three_tabs.png")));
+
+        // A tab looks current exactly while it is current, also after it has been current once.
+        auto* strip = window->findChild<QWidget*>(QStringLiteral("动画框_导航栏"));
+        auto middleOf = [&](int slot) {
+            const auto places = LayOutTabs(window->Tabs().Tabs(), window->Tabs().Current(), strip->width());
+            const TabPlacement& place = places[static_cast<std::size_t>(slot - 1)];
+            return strip->grab().toImage().pixelColor(place.x + place.width / 2, 24);
+        };
+        QCOMPARE(middleOf(2), QColor(Qt::white));
+        QVERIFY(middleOf(3) != QColor(Qt::white));
+        window->SelectTab(3, false);
+        QCOMPARE(middleOf(3), QColor(Qt::white));
+        QVERIFY(middleOf(2) != QColor(Qt::white));
         CloseAndWait(window);
+    }
+
+    // An opening that plants cookies loads its page with them; the clear-data flag first empties
+    // the profile.
+    void openingPlantsCookiesAndClearsData() {
+        std::string captured;
+        {
+            std::jthread caller([&] {
+                captured = OpenBrowser(AppUrl("/browser/titled?title=planted"), "", "a = 1; b=x=2; noequals", true);
+            });
+            auto closeAll = qScopeGuard([] { delete FindBrowserWindow(); });
+            BrowserWindow* window = nullptr;
+            QVERIFY(WaitFor([&] { return (window = FindBrowserWindow()) != nullptr; }));
+            QVERIFY(TitleIs(window, "planted"));
+            QVERIFY(WaitFor([&] {
+                const std::string cookies = Script(window, "document.cookie");
+                return cookies.find("a=1") != std::string::npos && cookies.find("b=x=2") != std::string::npos;
+            }));
+            CloseAndWait(window);
+        }
+        QCOMPARE(captured, std::string("a=1; b=x=2; "));
     }
 
     void aPageOpeningManyWindowsFillsAHundredTabsAtMost() {
