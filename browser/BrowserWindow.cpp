@@ -218,8 +218,8 @@ BrowserWindow::BrowserWindow(BrowserKit& kit, BrowserSettings settings, BrowserO
     if (request_.clearData) kit_.ClearAllBrowsingData(kit_.Profile(CurrentPage()), nullptr);
     if (!request_.cookieText.empty()) {
         PlantCookies(request_.cookieText, request_.cookieDomain, request_.cookiePath);
-        // Loading again replaces the first load, so the page comes with the cookies. (A stop
-        // right before it could cancel the new load too, while the engine still starts up.)
+        // The first load may have left without them.
+        kit_.Stop(CurrentPage());
         kit_.Navigate(CurrentPage(), request_.url);
     }
     LayOut();
