@@ -10,7 +10,8 @@ namespace corvanta {
 
 namespace {
 // What Debian needs for the kit library itself to load.
-const QString kEnginePackages = QStringLiteral("libqt6webenginewidgets6 libqt6webenginecore6 libqt6webenginecore6-bin libqt6webengine6-data");
+const QString kEnginePackages =
+    QStringLiteral("libqt6webenginewidgets6 libqt6webenginecore6 libqt6webenginecore6-bin libqt6webengine6-data");
 }  // namespace
 
 bool CheckBrowserRuntime() { return CheckBrowserRuntime(DefaultBrowserKitPath()); }
@@ -19,8 +20,9 @@ bool CheckBrowserRuntime(const std::filesystem::path& kitFile) {
     std::string error;
     BrowserKit* kit = LoadBrowserKit(kitFile, &error);
     if (!kit) {
-        MessageBox::Critical(nullptr, QStringLiteral("内置浏览器无法使用：%1\n\n请安装浏览器组件后再启动本程序：\napt-get install %2")
-                                          .arg(QString::fromStdString(error), kEnginePackages));
+        MessageBox::Critical(
+            nullptr, QStringLiteral("内置浏览器无法使用：%1\n\n请安装浏览器组件后再启动本程序：\napt-get install %2")
+                         .arg(QString::fromStdString(error), kEnginePackages));
         return false;
     }
     const std::vector<KitRuntimeProblem> problems = kit->CheckRuntime();
@@ -34,8 +36,9 @@ bool CheckBrowserRuntime(const std::filesystem::path& kitFile) {
                 packages << QString::fromStdString(problem.package);
             }
         }
-        MessageBox::Critical(nullptr, QStringLiteral("内置浏览器无法使用：\n%1\n\n请安装后再启动本程序：\napt-get install %2")
-                                          .arg(missing.join(QLatin1Char('\n')), packages.join(QLatin1Char(' '))));
+        MessageBox::Critical(nullptr,
+                             QStringLiteral("内置浏览器无法使用：\n%1\n\n请安装后再启动本程序：\napt-get install %2")
+                                 .arg(missing.join(QLatin1Char('\n')), packages.join(QLatin1Char(' '))));
         return false;
     }
     kit->EnableHighDpiSupport();

@@ -100,7 +100,8 @@ std::string CapturedCookies() { return CaptureStore(); }
 
 std::string BrowserArguments(const BrowserSettings& settings) {
     std::string arguments = "--allow-file-access-from-files --autoplay-policy=no-user-gesture-required";
-    if (!settings.hostResolverRules.empty()) arguments += " --host-resolver-rules=\"" + settings.hostResolverRules + "\"";
+    if (!settings.hostResolverRules.empty())
+        arguments += " --host-resolver-rules=\"" + settings.hostResolverRules + "\"";
     return arguments;
 }
 
@@ -291,9 +292,8 @@ void BrowserWindow::AttachPageEvents(KitHandle controller) {
         constexpr int kItemValue = 1000;
         kit_.AttachItemSelected(item, [] {
             // After the menu has gone: a box inside the menu's own signal would nest loops.
-            QTimer::singleShot(0, [] {
-                BrowserDialogs::Message(QString(), QStringLiteral("选择菜单项：%1").arg(kItemValue));
-            });
+            QTimer::singleShot(
+                0, [] { BrowserDialogs::Message(QString(), QStringLiteral("选择菜单项：%1").arg(kItemValue)); });
         });
         kit_.ReleaseObject(item);
     });
@@ -379,7 +379,8 @@ void BrowserWindow::PlantCookies(const std::string& text, std::string domain, st
     const KitHandle current = CurrentPage();
     if (!current) return;
     const KitHandle manager = kit_.CookieManager(current);
-    for (const auto& [name, value] : CookiesToPlant(text)) kit_.SetCookie(manager, KitCookie{name, value, domain, path});
+    for (const auto& [name, value] : CookiesToPlant(text))
+        kit_.SetCookie(manager, KitCookie{name, value, domain, path});
 }
 
 }  // namespace corvanta

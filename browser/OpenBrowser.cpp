@@ -77,9 +77,12 @@ std::string OpenBrowser(const std::string& url, const std::string& caption, cons
     // Another thread waits without holding the UI thread: the window opens there on its own.
     auto result = std::make_shared<std::promise<std::string>>();
     std::future<std::string> future = result->get_future();
-    QMetaObject::invokeMethod(qApp, [=] {
-        OpenOrJoin(url, caption, cookiesToPlant, clearData, [result] { result->set_value(CapturedCookies()); });
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [=] {
+            OpenOrJoin(url, caption, cookiesToPlant, clearData, [result] { result->set_value(CapturedCookies()); });
+        },
+        Qt::QueuedConnection);
     return future.get();
 }
 

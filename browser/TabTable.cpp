@@ -51,8 +51,8 @@ KitHandle TabTable::CurrentController() const {
 int TabTable::SlotOf(KitHandle controller) const {
     std::lock_guard lock(mutex_);
     if (!controller) return 0;
-    const auto found = std::find_if(tabs_.begin(), tabs_.end(),
-                                    [&](const BrowserTab& tab) { return tab.controller == controller; });
+    const auto found =
+        std::find_if(tabs_.begin(), tabs_.end(), [&](const BrowserTab& tab) { return tab.controller == controller; });
     return found == tabs_.end() ? 0 : static_cast<int>(found - tabs_.begin()) + 1;
 }
 

@@ -62,7 +62,8 @@ std::filesystem::path DesktopDir() { return UserDir("XDG_DESKTOP_DIR", "Desktop"
 std::filesystem::path DownloadsDir() { return UserDir("XDG_DOWNLOAD_DIR", "Downloads"); }
 
 std::filesystem::path UserDataDir() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') return std::filesystem::path(data) / "corvanta";
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+        return std::filesystem::path(data) / "corvanta";
     return HomeDir() / ".local" / "share" / "corvanta";
 }
 

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -54,7 +55,9 @@ long long ResidentKb(long long pid) {
     return 0;
 }
 
-std::string Undotted(const std::string& domain) { return !domain.empty() && domain[0] == '.' ? domain.substr(1) : domain; }
+std::string Undotted(const std::string& domain) {
+    return !domain.empty() && domain[0] == '.' ? domain.substr(1) : domain;
+}
 
 bool SameCookie(const KitCookie& a, const KitCookie& b) {
     return a.name == b.name && Undotted(a.domain) == Undotted(b.domain) && a.path == b.path;
@@ -104,7 +107,8 @@ QString ScriptWrapper(const std::string& script) {
 // A page's view: its context menu goes through the kit so the program can add to it.
 class KitView : public QWebEngineView {
 public:
-    KitView(QtWebEngineKit& kit, KitHandle handle, QWidget* parent) : QWebEngineView(parent), kit_(kit), handle_(handle) {}
+    KitView(QtWebEngineKit& kit, KitHandle handle, QWidget* parent)
+        : QWebEngineView(parent), kit_(kit), handle_(handle) {}
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override {
@@ -195,6 +199,9 @@ QtWebEngineKit::Profile* QtWebEngineKit::ProfileFor(const KitEnvironmentOptions&
         if (options.disableSandbox) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         engineStarted_ = true;
     }
+    if (profiles_.empty()) {
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [this] { ShutDown(); });
+    }
     const std::string key = options.userDataFolder.string();
     auto& slot = profiles_[key];
     if (!slot) {
@@ -252,6 +259,27 @@ QtWebEngineKit::Profile* QtWebEngineKit::ProfileFor(const KitEnvironmentOptions&
     return slot.get();
 }
 
+// The engine writes a profile's cookies to disk for good only when the profile goes, and a
+// profile may go only after its pages: at the end of the program everything goes in that order,
+// so the login of this run is there in the next.
+void QtWebEngineKit::ShutDown() {
+    auto controllers = std::move(controllers_);
+    controllers_.clear();
+    for (auto& [handle, controller] : controllers) delete controller->view;
+    auto requests = std::move(requests_);
+    requests_.clear();
+    for (auto& [handle, request] : requests) delete request->page;
+    deferrals_.clear();
+    delete taskManager_;
+    environments_.clear();
+    auto profiles = std::move(profiles_);
+    profiles_.clear();
+    for (auto& [folder, profile] : profiles) {
+        delete profile->downloads;
+        delete profile->engine;
+    }
+}
+
 KitHandle QtWebEngineKit::DoCreateEnvironment(const KitEnvironmentOptions& options) {
     const KitHandle env = NextHandle();
     environments_[env] = ProfileFor(options);
@@ -265,8 +293,7 @@ QtWebEngineKit::Controller* QtWebEngineKit::Find(KitHandle c) {
 
 const QtWebEngineKit::Controller* QtWebEngineKit::Find(KitHandle c) const {
     const auto found = controllers_.find(c);
-    return found == controllers_.end() || !found->second->view || !found->second->page ? nullptr
-                                                                                        : found->second.get();
+    return found == controllers_.end() || !found->second->view || !found->second->page ? nullptr : found->second.get();
 }
 
 QtWebEngineKit::Profile* QtWebEngineKit::FindProfile(KitHandle profileOrManager) {
@@ -307,9 +334,8 @@ KitHandle QtWebEngineKit::DoCreateController(KitHandle env, QWidget* parent) {
 
 void QtWebEngineKit::DoCreateControllerAsync(KitHandle env, QWidget* parent, std::function<void(KitHandle)> ready) {
     QPointer<QWidget> guard(parent);
-    QTimer::singleShot(0, [this, env, guard, ready = std::move(ready)] {
-        ready(guard ? DoCreateController(env, guard) : 0);
-    });
+    QTimer::singleShot(
+        0, [this, env, guard, ready = std::move(ready)] { ready(guard ? DoCreateController(env, guard) : 0); });
 }
 
 void QtWebEngineKit::BindPage(Controller& controller, QWebEnginePage* page) {
@@ -332,10 +358,9 @@ void QtWebEngineKit::BindPage(Controller& controller, QWebEnginePage* page) {
     connections.push_back(QObject::connect(
         page, &QWebEnginePage::windowCloseRequested, page,
         [this, handle] { Fire(handle, KitEvent::WindowCloseRequested, 0); }, Qt::QueuedConnection));
-    connections.push_back(QObject::connect(page, &QWebEnginePage::newWindowRequested, page,
-                                           [this, handle](QWebEngineNewWindowRequest& request) {
-                                               OnNewWindow(handle, request);
-                                           }));
+    connections.push_back(
+        QObject::connect(page, &QWebEnginePage::newWindowRequested, page,
+                         [this, handle](QWebEngineNewWindowRequest& request) { OnNewWindow(handle, request); }));
     connections.push_back(QObject::connect(
         page, &QWebEnginePage::certificateError, page, [profile](const QWebEngineCertificateError& error) {
             QWebEngineCertificateError answer = error;
@@ -444,7 +469,8 @@ void QtWebEngineKit::DoAppendMenuItem(KitHandle menu, KitHandle item) {
 void QtWebEngineKit::DoAttachItemSelected(KitHandle item, std::function<void()> selected) {
     const auto found = items_.find(item);
     if (found == items_.end() || !found->second) return;
-    QObject::connect(found->second, &QAction::triggered, found->second, [selected = std::move(selected)] { selected(); });
+    QObject::connect(found->second, &QAction::triggered, found->second,
+                     [selected = std::move(selected)] { selected(); });
 }
 
 void QtWebEngineKit::DoReleaseObject(KitHandle object) {
@@ -532,7 +558,7 @@ void QtWebEngineKit::DoSetSettings(KitHandle c, const KitSettings& settings) {
     if (!self) return;
     self->settings = settings;
     self->page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled,
-                                                 SettingOf(self->settings, KitSetting::ScriptEnabled));
+                                         SettingOf(self->settings, KitSetting::ScriptEnabled));
 }
 
 std::optional<std::string> QtWebEngineKit::DoExecuteScript(KitHandle c, const std::string& script) {
@@ -662,8 +688,8 @@ void QtWebEngineKit::DoOpenTaskManager(KitHandle c) {
         auto* list = new QTreeWidget(window);
         list->setObjectName(QStringLiteral("列表_任务"));
         list->setRootIsDecorated(false);
-        list->setHeaderLabels({QStringLiteral("标题"), QStringLiteral("网址"), QStringLiteral("进程"),
-                               QStringLiteral("内存")});
+        list->setHeaderLabels(
+            {QStringLiteral("标题"), QStringLiteral("网址"), QStringLiteral("进程"), QStringLiteral("内存")});
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(4, 4, 4, 4);
         layout->addWidget(list);

@@ -117,6 +117,7 @@ private:
     // The download list exists from the first download on; shown before one, it starts empty.
     void EnsureDownloadWindow(Profile& profile);
     void ClearProfile(Profile& profile);
+    void ShutDown();
 
     KitHandle nextHandle_ = 1;
     bool engineStarted_ = false;

@@ -44,9 +44,8 @@ void RouteBrowserTestPages(SimServer& server, const PlatformContext& context) {
         long long count = 1;
         if (!ParseWhole(request.QueryParam("count"), count) || count < 1) count = 1;
         if (count > 200) count = 200;
-        return Page("打开新窗口",
-                    "<p>opening</p><script>for (var i = 1; i <= " + std::to_string(count) +
-                        "; ++i) window.open('/browser/titled?title=child' + i, '_blank');</script>");
+        return Page("打开新窗口", "<p>opening</p><script>for (var i = 1; i <= " + std::to_string(count) +
+                                      "; ++i) window.open('/browser/titled?title=child' + i, '_blank');</script>");
     });
     server.Route(app, "GET", "/browser/closes-itself", [](const SimRequest&) {
         return Page("自动关闭", "<p>closing</p><script>setTimeout(function () { window.close(); }, 200);</script>");
@@ -58,14 +57,16 @@ void RouteBrowserTestPages(SimServer& server, const PlatformContext& context) {
     });
     // Posts "painted" once the first frame is on the screen (two animation frames after load).
     server.Route(app, "GET", "/browser/painted", [](const SimRequest&) {
-        return Page("首屏", "<h1 style=\"color:#fe3666\">快手小店</h1><script>requestAnimationFrame(function () {"
-                            " requestAnimationFrame(function () { window.chrome.webview.postMessage('painted'); });"
-                            " });</script>");
+        return Page("首屏",
+                    "<h1 style=\"color:#fe3666\">快手小店</h1><script>requestAnimationFrame(function () {"
+                    " requestAnimationFrame(function () { window.chrome.webview.postMessage('painted'); });"
+                    " });</script>");
     });
     server.Route(app, "GET", "/browser/download", [](const SimRequest&) {
-        return Page("下载", "<a id=\"file\" href=\"/browser/report.csv\">report.csv</a>"
-                            "<script>window.addEventListener('load', function () {"
-                            " document.getElementById('file').click(); });</script>");
+        return Page("下载",
+                    "<a id=\"file\" href=\"/browser/report.csv\">report.csv</a>"
+                    "<script>window.addEventListener('load', function () {"
+                    " document.getElementById('file').click(); });</script>");
     });
     server.Route(app, "GET", "/browser/report.csv", [](const SimRequest&) {
         SimResponse response;

@@ -23,8 +23,8 @@ private slots:
     void aLibraryThatIsNoKitIsRefused() {
         // Any shared library without the kit's entry points.
         MessageBox::SetNextAnswer(true);
-        QVERIFY(!CheckBrowserRuntime(QLibraryInfo::path(QLibraryInfo::LibrariesPath).toStdString() +
-                                     "/libQt6Core.so.6"));
+        QVERIFY(
+            !CheckBrowserRuntime(QLibraryInfo::path(QLibraryInfo::LibrariesPath).toStdString() + "/libQt6Core.so.6"));
         QVERIFY(MessageBox::LastText().contains(QStringLiteral("不是本程序的组件")));
     }
 

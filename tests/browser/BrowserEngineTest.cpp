@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -149,9 +150,7 @@ private slots:
         // From a worker thread, as a feature might call it; the window lives on this thread.
         std::jthread caller([&] { captured = OpenBrowser(loginUrl, "登录完成后手动关闭窗口更新cookie"); });
         // A failed check returns early: the window must still go, or the caller never ends.
-        auto closeAll = qScopeGuard([] {
-            delete FindBrowserWindow();
-        });
+        auto closeAll = qScopeGuard([] { delete FindBrowserWindow(); });
         BrowserWindow* window = nullptr;
         QVERIFY(WaitFor([&] { return (window = FindBrowserWindow()) != nullptr; }));
         QCOMPARE(window->windowTitle(), QStringLiteral("登录完成后手动关闭窗口更新cookie"));
@@ -172,7 +171,8 @@ private slots:
         QCOMPARE(CapturedCookies(), captured);
 
         // Opened again, the console finds the login kept by the profile.
-        std::jthread again([&] { captured = OpenBrowser("https://" + sim_->Hosts().merchant + "/zone/goods/list", ""); });
+        std::jthread again(
+            [&] { captured = OpenBrowser("https://" + sim_->Hosts().merchant + "/zone/goods/list", ""); });
         QVERIFY(WaitFor([&] { return (window = FindBrowserWindow()) != nullptr; }));
         QCOMPARE(window->windowTitle(), QStringLiteral("浏览器"));
         QCOMPARE(window->Tabs().Count(), 1);
@@ -180,6 +180,33 @@ private slots:
         CloseAndWait(window);
         again.join();
         QVERIFY(captured.find("kuaishou.shop.b_st=") != std::string::npos);
+    }
+
+    // The profile lives on disk: a login made in one run of the program is there in the next.
+    void loginSurvivesARestart() {
+        QTemporaryDir profile;
+        const std::string rules = HostResolverRules(sim_->ConnectOverrides());
+        const std::string console = "https://" + sim_->Hosts().merchant + "/zone/goods/list";
+        const std::string login = "https://" + sim_->Hosts().login + "/?biz=zone&redirect_url=https%3A%2F%2F" +
+                                  sim_->Hosts().merchant + "%2Fzone%2Fgoods%2Flist";
+        const sim::Credentials& creds = sim_->Creds();
+        const std::string fill = "document.querySelector('[name=account]').value = '" + creds.merchantUser +
+                                 "'; document.querySelector('[name=password]').value = '" + creds.merchantPassword +
+                                 "'; document.forms[0].submit(); 1";
+        auto run = [&](const std::string& url, const std::string& script) {
+            QProcess program;
+            QStringList arguments{QStringLiteral("--program"), QString::fromStdString(url), profile.path(),
+                                  QString::fromStdString(rules), QString::fromStdString(sim_->CaFile().string())};
+            if (!script.empty()) arguments << QString::fromStdString(script);
+            program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            program.start(QCoreApplication::applicationFilePath(), arguments);
+            program.waitForFinished(60000);
+            return QString::fromUtf8(program.readAllStandardOutput());
+        };
+        const QString first = run(login, fill);
+        QVERIFY2(first.contains(QStringLiteral("title: 商品管理")), qPrintable(first));
+        const QString again = run(console, "");
+        QVERIFY2(again.contains(QStringLiteral("title: 商品管理")), qPrintable(again));
     }
 
     void newWindowBecomesTheCurrentTab() {
@@ -333,7 +360,8 @@ private slots:
                 if (auto* found = widget->findChild<QTreeWidget*>(QStringLiteral("列表_下载"))) {
                     for (int i = 0; i < found->topLevelItemCount(); ++i) {
                         qWarning("download %s %s %s", qPrintable(found->topLevelItem(i)->text(0)),
-                                 qPrintable(found->topLevelItem(i)->text(1)), qPrintable(found->topLevelItem(i)->text(2)));
+                                 qPrintable(found->topLevelItem(i)->text(1)),
+                                 qPrintable(found->topLevelItem(i)->text(2)));
                     }
                 }
             }
@@ -348,7 +376,8 @@ private slots:
         }
         QVERIFY(list && list->isVisible());
         auto* items = list->findChild<QTreeWidget*>(QStringLiteral("列表_下载"));
-        QVERIFY(WaitFor([&] { return items->topLevelItemCount() == 1 && items->topLevelItem(0)->text(2) == "已完成"; }));
+        QVERIFY(
+            WaitFor([&] { return items->topLevelItemCount() == 1 && items->topLevelItem(0)->text(2) == "已完成"; }));
         QVERIFY(items->topLevelItem(0)->text(0).endsWith(QStringLiteral("report.csv")));
         downloads->trigger();
         QVERIFY(!list->isVisible());
@@ -414,7 +443,8 @@ private slots:
         QVERIFY(view && view->focusProxy());
         QTest::mouseClick(view->focusProxy(), Qt::RightButton, {}, QPoint(200, 200));
         QMenu* menu = nullptr;
-        QVERIFY(WaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 5000));
+        QVERIFY(
+            WaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 5000));
         QAction* item = nullptr;
         for (QAction* action : menu->actions()) {
             if (action->text() == QStringLiteral("自定义菜单项")) item = action;
@@ -484,10 +514,46 @@ private slots:
     }
 };
 
+namespace {
+
+// A run of the program of its own, for the restart test: "--program URL PROFILE RULES CAFILE
+// [SCRIPT]" opens the browser at URL with that profile, runs SCRIPT once the page is there,
+// waits for the console's page, prints its title and the capture, and ends as the program does.
+int RunAsProgram(char** argv) {
+    BrowserSettings settings;
+    settings.profileFolder = argv[3];
+    settings.hostResolverRules = argv[4];
+    ReadWholeFile(argv[5], settings.trustedRootPem);
+    settings.disableSandbox = geteuid() == 0;
+    std::string error;
+    BrowserKit* kit = LoadBrowserKit(DefaultBrowserKitPath(), &error);
+    if (!kit) return 2;
+    const std::string url = argv[2];
+    const std::string script = argv[6] ? argv[6] : "";
+    // Inside the event loop, and then out of it, as the program ends.
+    QTimer::singleShot(0, [&] {
+        BrowserOpenRequest request;
+        request.url = url;
+        auto* window = new BrowserWindow(*kit, settings, request);
+        window->show();
+        if (!script.empty()) {
+            WaitFor([&] { return kit->DocumentTitle(window->CurrentPage()) == "快手小店商家登录"; });
+            kit->ExecuteScript(window->CurrentPage(), script);
+        }
+        WaitFor([&] { return kit->DocumentTitle(window->CurrentPage()) == "商品管理"; }, 20000);
+        std::printf("title: %s\n", kit->DocumentTitle(window->CurrentPage()).c_str());
+        QCoreApplication::quit();
+    });
+    return QCoreApplication::exec();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // The engine shares OpenGL contexts with the windows: set before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    if (argc >= 6 && std::string_view(argv[1]) == "--program") return RunAsProgram(argv);
     BrowserEngineTest test;
     return QTest::qExec(&test, argc, argv);
 }

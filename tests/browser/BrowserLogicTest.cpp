@@ -26,8 +26,8 @@ TEST(TabTable, ClosingPicksTheNextCurrentTab) {
     struct Case {
         const char* what;
         int count, current, closed;
-        int nextCurrent;            // slot after closing
-        KitHandle nextController;   // its controller
+        int nextCurrent;           // slot after closing
+        KitHandle nextController;  // its controller
     };
     const Case cases[] = {
         {"current rightmost: its left neighbour", 3, 3, 3, 2, 102},
@@ -67,8 +67,8 @@ TEST(TabStrip, WidthPositionsAndLayers) {
     struct Case {
         int strip, tabs, width;
     };
-    const Case widths[] = {{324, 1, 300}, {2000, 1, 300}, {323, 1, 299}, {224, 2, 100},
-                           {1000, 50, 97}, {24, 1, 97},   {1785, 6, 293}};
+    const Case widths[] = {{324, 1, 300},  {2000, 1, 300}, {323, 1, 299}, {224, 2, 100},
+                           {1000, 50, 97}, {24, 1, 97},    {1785, 6, 293}};
     for (const Case& c : widths) EXPECT_EQ(TabWidth(c.strip, c.tabs), c.width) << c.strip << "/" << c.tabs;
     EXPECT_EQ(TabWidth(500, 0), 0);
 
@@ -77,8 +77,8 @@ TEST(TabStrip, WidthPositionsAndLayers) {
     ASSERT_EQ(places.size(), 4u);
     const int w = TabWidth(1000, 4);
     for (int k = 1; k <= 4; ++k) EXPECT_EQ(places[k - 1].x, 12 + (k - 1) * (w - 16));
-    EXPECT_EQ(places[1].layer, 9999);                        // the current tab on top
-    EXPECT_EQ(places[0].layer, 3);                           // each lies over its right neighbour
+    EXPECT_EQ(places[1].layer, 9999);  // the current tab on top
+    EXPECT_EQ(places[0].layer, 3);     // each lies over its right neighbour
     EXPECT_EQ(places[2].layer, 1);
     EXPECT_EQ(places[3].layer, 0);
     // Many tabs keep 97 pixels and run past the strip's right edge.
@@ -97,7 +97,7 @@ TEST(TabStrip, TitlesAreCutOnACharacterBoundary) {
         {"abcdefg", 60, "abcdef"},
         {"商品管理页面", 36, "商品管"},  // 12 each
         {"商品管理页面", 35, "商品"},
-        {"a商品", 21, "a"},                                  // 10 + 12 > 21: never half a character
+        {"a商品", 21, "a"},  // 10 + 12 > 21: never half a character
         {"", 100, ""},
         {"NewTab", 0, ""},
     };
