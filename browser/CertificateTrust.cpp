@@ -45,7 +45,8 @@ bool ChainLeadsToRoot(const std::vector<std::string>& chainDer, const std::strin
     // nothing, since only the store's own CA counts as trusted.
     for (std::size_t i = 1; i < chainDer.size(); ++i) {
         Owned<X509> cert = FromDer(chainDer[i]);
-        if (cert && sk_X509_push(intermediates.get(), cert.get()) > 0) cert.release();
+        // The stack owns what it took.
+        if (cert && sk_X509_push(intermediates.get(), cert.get()) > 0) static_cast<void>(cert.release());
     }
     Owned<X509_STORE_CTX> context(X509_STORE_CTX_new());
     if (!context || X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), intermediates.get()) != 1) return false;
