@@ -11,6 +11,7 @@
 #include "app/WindowBridge.h"
 #include "collect/CsvText.h"
 #include "platform/AtomicFile.h"
+#include "platform/ControlNames.h"
 #include "platform/StandardPaths.h"
 #include "platform/TextCodec.h"
 
@@ -34,6 +35,8 @@ void CsvExport(WindowBridge& bridge, const StopToken& token, const std::string& 
             if (const ListModel* model = b->List(list)) {
                 taken.titles = model->Titles();
                 taken.rows = model->Rows();
+            } else {
+                ReportUnknownControl("CsvExport", list, KindName(ControlKind::List));
             }
             return taken;
         },

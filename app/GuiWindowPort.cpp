@@ -13,11 +13,28 @@
 
 #include "app/ListModel.h"
 #include "app/MessageBox.h"
+#include "platform/ControlNames.h"
 
 namespace corvanta {
 
 namespace {
 QString ToQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+constexpr std::string_view kPort = "GuiWindowPort";
+
+// The control of that name and kind; a missing one is a misspelt name (reported in debug builds).
+template <typename T>
+T* Find(const WindowBridge& bridge, const std::string& name, std::string_view expected) {
+    T* control = bridge.Control<T>(name);
+    if (control == nullptr) ReportUnknownControl(kPort, name, expected);
+    return control;
+}
+
+ListModel* FindList(const WindowBridge& bridge, const std::string& name) {
+    ListModel* model = bridge.List(name);
+    if (model == nullptr) ReportUnknownControl(kPort, name, KindName(ControlKind::List));
+    return model;
+}
 
 std::string TextOf(const WindowBridge& bridge, const std::string& name) {
     if (auto* edit = bridge.Control<QLineEdit>(name)) return edit->text().toStdString();
@@ -26,6 +43,7 @@ std::string TextOf(const WindowBridge& bridge, const std::string& name) {
     if (auto* combo = bridge.Control<QComboBox>(name)) return combo->currentText().toStdString();
     if (auto* text = bridge.Control<QPlainTextEdit>(name)) return text->toPlainText().toStdString();
     if (auto* group = bridge.Control<QGroupBox>(name)) return group->title().toStdString();
+    ReportUnknownControl(kPort, name, "control with a text");
     return {};
 }
 }  // namespace
@@ -53,7 +71,7 @@ int GuiWindowPort::CurrentIndex(std::string_view comboBox) {
     return bridge_.Call(
         token_,
         [b = &bridge_, name = std::string(comboBox)] {
-            const auto* combo = b->Control<QComboBox>(name);
+            const auto* combo = Find<QComboBox>(*b, name, KindName(ControlKind::ComboBox));
             return combo ? combo->currentIndex() : -1;
         },
         -1);
@@ -63,7 +81,7 @@ bool GuiWindowPort::IsChecked(std::string_view checkBox) {
     return bridge_.Call(
         token_,
         [b = &bridge_, name = std::string(checkBox)] {
-            const auto* box = b->Control<QAbstractButton>(name);
+            const auto* box = Find<QAbstractButton>(*b, name, "check box or button");
             return box != nullptr && box->isChecked();
         },
         false);
@@ -73,7 +91,7 @@ int GuiWindowPort::RowCount(std::string_view list) {
     return bridge_.Call(
         token_,
         [b = &bridge_, name = std::string(list)] {
-            const ListModel* model = b->List(name);
+            const ListModel* model = FindList(*b, name);
             return model ? model->RowCount() : 0;
         },
         0);
@@ -83,7 +101,7 @@ std::string GuiWindowPort::Cell(std::string_view list, int row, int column) {
     return bridge_.Call(
         token_,
         [b = &bridge_, name = std::string(list), row, column] {
-            const ListModel* model = b->List(name);
+            const ListModel* model = FindList(*b, name);
             return model ? model->Cell(row, column) : std::string();
         },
         std::string());
@@ -95,37 +113,38 @@ void GuiWindowPort::AppendRow(std::string_view list, std::vector<std::string> ce
 
 void GuiWindowPort::SetCell(std::string_view list, int row, int column, std::string text) {
     bridge_.Post(token_, [b = &bridge_, name = std::string(list), row, column, text = std::move(text)]() mutable {
-        if (ListModel* model = b->List(name)) model->SetCell(row, column, std::move(text));
+        if (ListModel* model = FindList(*b, name)) model->SetCell(row, column, std::move(text));
     });
 }
 
 void GuiWindowPort::ClearRows(std::string_view list) {
     bridge_.Post(token_, [b = &bridge_, name = std::string(list)] {
-        if (ListModel* model = b->List(name)) model->ClearRows();
+        if (ListModel* model = FindList(*b, name)) model->ClearRows();
     });
 }
 
 void GuiWindowPort::SetCaption(std::string_view button, std::string text) {
     bridge_.Post(token_, [b = &bridge_, name = std::string(button), text = std::move(text)] {
-        if (auto* control = b->Control<QAbstractButton>(name)) control->setText(QString::fromStdString(text));
+        if (auto* control = Find<QAbstractButton>(*b, name, KindName(ControlKind::Button)))
+            control->setText(QString::fromStdString(text));
     });
 }
 
 void GuiWindowPort::SetEnabled(std::string_view control, bool enabled) {
     bridge_.Post(token_, [b = &bridge_, name = std::string(control), enabled] {
-        if (auto* widget = b->Control<QWidget>(name)) widget->setEnabled(enabled);
+        if (auto* widget = Find<QWidget>(*b, name, "control")) widget->setEnabled(enabled);
     });
 }
 
 void GuiWindowPort::SetProgressMaximum(std::string_view progressBar, int maximum) {
     bridge_.Post(token_, [b = &bridge_, name = std::string(progressBar), maximum] {
-        if (auto* bar = b->Control<QProgressBar>(name)) bar->setMaximum(maximum);
+        if (auto* bar = Find<QProgressBar>(*b, name, KindName(ControlKind::ProgressBar))) bar->setMaximum(maximum);
     });
 }
 
 void GuiWindowPort::SetProgress(std::string_view progressBar, int position) {
     bridge_.Post(token_, [b = &bridge_, name = std::string(progressBar), position] {
-        if (auto* bar = b->Control<QProgressBar>(name)) bar->setValue(position);
+        if (auto* bar = Find<QProgressBar>(*b, name, KindName(ControlKind::ProgressBar))) bar->setValue(position);
     });
 }
 

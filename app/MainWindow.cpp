@@ -13,7 +13,11 @@
 #include "app/ListSort.h"
 #include "app/WindowBridge.h"
 #include "collect/ListColumns.h"
+#include "collect/ProductAnalysisControls.h"
+#include "collect/SelectionPoolControls.h"
+#include "collect/ShareLinkControls.h"
 #include "collect/TaskListPaste.h"
+#include "collect/WholeShopControls.h"
 #include "net/WebDeviceCookie.h"
 #include "secrets/SecretStore.h"
 #include "ui_MainWindow.h"
@@ -58,7 +62,8 @@ WorkerTask* MainWindow::Task(std::string_view button) const {
 }
 
 void MainWindow::SetShortLinkHost(std::string_view host) {
-    if (ListModel* list = List("超级列表框2")) list->SetTitle(1, ShareLinkColumnTitle(host));
+    using share_links::LinkList;
+    if (ListModel* list = List(LinkList::kName)) list->SetTitle(LinkList::kLink, share_links::LinkColumnCaption(host));
 }
 
 void MainWindow::SetUpLists() {
@@ -77,7 +82,7 @@ void MainWindow::SetUpLists() {
         bridge_->AddList(name, model);
     }
 
-    ListModel* products = List("list_商品采集");
+    ListModel* products = List(selection_pool::ResultList::kName);
     QTreeView* productView = ui_->list_商品采集;
     productView->header()->setSectionsClickable(true);
     connect(productView->header(), &QHeaderView::sectionClicked, this,
@@ -145,7 +150,7 @@ void MainWindow::SetUpButtons() {
     AddTask(ui_->按钮5, Mode::Busy, [this] {
         return WorkerRoutine([this](WindowPort&) {
             std::string name;
-            CsvExport(*bridge_, CurrentStopToken(), "超级列表框1", name);
+            CsvExport(*bridge_, CurrentStopToken(), std::string(whole_shop::ResultList::kName), name);
         });
     });
 
@@ -155,9 +160,11 @@ void MainWindow::SetUpButtons() {
     AddUiFeature(ui_->按钮15, Feature::StoreLogin);
     AddUiFeature(ui_->按钮16, Feature::StoreLogin);
 
-    connect(ui_->按钮4, &QPushButton::clicked, this, [this] { List("list_task")->ClearRows(); });
-    connect(ui_->按钮11, &QPushButton::clicked, this, [this] { ExportOnUiThread("list_商品采集"); });
-    connect(ui_->按钮19, &QPushButton::clicked, this, [this] { ExportOnUiThread("list_商品信息"); });
+    connect(ui_->按钮4, &QPushButton::clicked, this, [this] { List(whole_shop::TaskList::kName)->ClearRows(); });
+    connect(ui_->按钮11, &QPushButton::clicked, this,
+            [this] { ExportOnUiThread(std::string(selection_pool::ResultList::kName)); });
+    connect(ui_->按钮19, &QPushButton::clicked, this,
+            [this] { ExportOnUiThread(std::string(product_analysis::ProductList::kName)); });
 }
 
 }  // namespace corvanta

@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include "app/ListModel.h"
+#include "platform/ControlNames.h"
 
 namespace corvanta {
 
@@ -97,7 +98,11 @@ void WindowBridge::Apply(std::vector<Pending>& batch) {
              ++j) {
             if (!batch[j].token.StopRequested()) rows.push_back(std::move(batch[j].cells));
         }
-        if (ListModel* model = List(first.list)) model->AppendRows(std::move(rows), first.numbered);
+        if (ListModel* model = List(first.list)) {
+            model->AppendRows(std::move(rows), first.numbered);
+        } else {
+            ReportUnknownControl("GuiWindowPort", first.list, KindName(ControlKind::List));
+        }
         i = j;
     }
 }

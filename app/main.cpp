@@ -12,8 +12,10 @@
 #include "app/MainWindow.h"
 #include "app/PlatformConnection.h"
 #include "app/UiDelay.h"
+#include "app/WindowBridge.h"
 #include "browser/BrowserSettings.h"
 #include "browser/OpenBrowser.h"
+#include "collect/SelectionPoolControls.h"
 #include "platform/DisclaimerSettings.h"
 #include "platform/ProgramSettings.h"
 #include "secrets/FileSecretStore.h"
@@ -66,7 +68,7 @@ int main(int argc, char* argv[]) {
     window.SetShortLinkHost(platform.Deployment().ShortLinkHost);
     if (platform.IsDemo()) {
         // The simulated account's token, so the selection pool answers in demo mode at once.
-        auto* token = window.findChild<QLineEdit*>(QStringLiteral("编辑框_token"));
+        auto* token = window.Bridge().Control<QLineEdit>(corvanta::selection_pool::kToken);
         if (token && token->text().isEmpty()) token->setText(QString::fromStdString(platform.DemoPoolToken()));
         window.setWindowTitle(QStringLiteral("Corvanta (演示模式)"));
     }

@@ -17,10 +17,14 @@
 #include "cli/ResultOutput.h"
 #include "collect/ListColumns.h"
 #include "collect/ProductAnalysis.h"
+#include "collect/ProductAnalysisControls.h"
+#include "collect/SelectionPoolControls.h"
 #include "collect/SelectionPoolRun.h"
+#include "collect/ShareLinkControls.h"
 #include "collect/ShareLinks.h"
 #include "collect/ShopCollector.h"
 #include "collect/TaskListPaste.h"
+#include "collect/WholeShopControls.h"
 #include "net/TextNumbers.h"
 #include "platform/MemoryWindow.h"
 #include "platform/StopToken.h"
@@ -37,10 +41,13 @@ struct Command {
     std::string summary;
     std::string inputs;  // what one input line is
     std::vector<OptionSpec> options;
-    std::string resultList;
+    std::string_view resultList;
     // The list and column whose cell, once written, marks one task as done.
-    std::string progressList;
+    std::string_view progressList;
     int progressColumn;
+    // The texts of that cell that end a task (empty: any text does).
+    std::string_view doneText;
+    std::string_view failedPrefix;
     // Sets the tab's controls from the options; false with *error on a bad value.
     std::function<bool(const CommandLine&, Window&, Environment&, std::string*)> prepare;
     std::function<void(WindowPort&, const CollectorConfig&)> run;
@@ -61,8 +68,8 @@ const std::vector<OptionSpec>& CommonOptions() {
     return options;
 }
 
-bool SetRange(const CommandLine& line, const std::string& option, Window& window, const char* lowBox,
-              const char* highBox, std::string* error) {
+bool SetRange(const CommandLine& line, const std::string& option, Window& window, std::string_view lowBox,
+              std::string_view highBox, std::string* error) {
     const auto value = line.Value(option);
     if (!value) return true;
     std::string low, high;
@@ -84,12 +91,12 @@ std::string CellOf(const std::vector<std::string>& row, int column) {
     return static_cast<std::size_t>(column) < row.size() ? row[static_cast<std::size_t>(column)] : std::string();
 }
 
-std::vector<std::string> StatusFailures(const Window& window, const std::string& list, int keyColumn,
-                                        int statusColumn) {
+std::vector<std::string> StatusFailures(const Window& window, std::string_view list, int keyColumn, int statusColumn,
+                                        std::string_view doneText) {
     std::vector<std::string> failed;
     for (const auto& row : window.Rows(list)) {
         const std::string status = CellOf(row, statusColumn);
-        if (status != "采集完成") {
+        if (status != doneText) {
             failed.push_back(CellOf(row, keyColumn) + ": " + (status.empty() ? "未采集" : status));
         }
     }
@@ -115,32 +122,38 @@ std::optional<std::string> ReadPoolToken(const CommandLine& line, const Environm
 
 std::vector<Command> BuildCommands() {
     std::vector<Command> commands;
-    commands.push_back(
-        Command{"shop",
-                "collect whole shops' shelves",
-                "a shop owner's user ID",
-                {{"pages", true, "N", "pages per shop, 0 = all (default 1)"},
-                 {"price", true, "LOW:HIGH", "price range (default 0:999999)"},
-                 {"sales", true, "LOW:HIGH", "sales range (default 0:999999)"},
-                 {"pause-ms", true, "N", "pause between shelf pages (default from the settings, 3000)"}},
-                "超级列表框1",
-                "list_task",
-                3,
-                [](const CommandLine& line, Window& window, Environment& environment, std::string* error) {
-                    window.SetText("过滤_采集页数", line.ValueOr("pages", "1"));
-                    window.SetText("过滤_价格1", "0");
-                    window.SetText("过滤_价格2", "999999");
-                    window.SetText("过滤_销量1", "0");
-                    window.SetText("过滤_销量2", "999999");
-                    SetPause(line, "pause-ms", environment.config.shelfPagePauseMs);
-                    return SetRange(line, "price", window, "过滤_价格1", "过滤_价格2", error) &&
-                           SetRange(line, "sales", window, "过滤_销量1", "过滤_销量2", error);
-                },
-                [](WindowPort& port, const CollectorConfig& config) {
-                    PasteUserIds(port);
-                    ShopCollector(port, config);
-                },
-                [](const Window& window) { return StatusFailures(window, "list_task", 1, 3); }});
+    commands.push_back(Command{
+        "shop",
+        "collect whole shops' shelves",
+        "a shop owner's user ID",
+        {{"pages", true, "N", "pages per shop, 0 = all (default 1)"},
+         {"price", true, "LOW:HIGH", "price range (default 0:999999)"},
+         {"sales", true, "LOW:HIGH", "sales range (default 0:999999)"},
+         {"pause-ms", true, "N", "pause between shelf pages (default from the settings, 3000)"}},
+        whole_shop::ResultList::kName,
+        whole_shop::TaskList::kName,
+        whole_shop::TaskList::kStatus,
+        whole_shop::kDone,
+        whole_shop::kFailedPrefix,
+        [](const CommandLine& line, Window& window, Environment& environment, std::string* error) {
+            using namespace whole_shop;
+            window.SetText(kPages, line.ValueOr("pages", "1"));
+            window.SetText(kPriceLow, "0");
+            window.SetText(kPriceHigh, "999999");
+            window.SetText(kSalesLow, "0");
+            window.SetText(kSalesHigh, "999999");
+            SetPause(line, "pause-ms", environment.config.shelfPagePauseMs);
+            return SetRange(line, "price", window, kPriceLow, kPriceHigh, error) &&
+                   SetRange(line, "sales", window, kSalesLow, kSalesHigh, error);
+        },
+        [](WindowPort& port, const CollectorConfig& config) {
+            PasteUserIds(port);
+            ShopCollector(port, config);
+        },
+        [](const Window& window) {
+            using whole_shop::TaskList;
+            return StatusFailures(window, TaskList::kName, TaskList::kUserId, TaskList::kStatus, whole_shop::kDone);
+        }});
 
     commands.push_back(
         Command{"pool",
@@ -153,12 +166,17 @@ std::vector<Command> BuildCommands() {
                  {"sales-stop", true, "N", "with sort 销量: stop paging below N sales in 30 days"},
                  {"shop-count", false, "", "also ask each product's shop for its product count"},
                  {"token-file", true, "FILE", "the account token (default: the one the program saved)"}},
-                "list_商品采集",
-                "list_task_快手商品采集",
-                2,
+                selection_pool::ResultList::kName,
+                selection_pool::TaskList::kName,
+                selection_pool::TaskList::kStatus,
+                selection_pool::kDone,
+                selection_pool::kFailedPrefix,
                 [](const CommandLine& line, Window& window, Environment& environment, std::string* error) {
-                    static const std::vector<std::pair<std::string, int>> sorts = {
-                        {"综合", 0}, {"general", 0}, {"销量", 1}, {"sales", 1}, {"佣金", 2}, {"commission", 2}};
+                    using namespace selection_pool;
+                    static const std::vector<std::pair<std::string_view, int>> sorts = {
+                        {kSortItems[kSortGeneral], kSortGeneral},       {"general", kSortGeneral},
+                        {kSortItems[kSortSales], kSortSales},           {"sales", kSortSales},
+                        {kSortItems[kSortCommission], kSortCommission}, {"commission", kSortCommission}};
                     const std::string sort = line.ValueOr("sort", "综合");
                     int index = -1;
                     for (const auto& [name, value] : sorts) {
@@ -168,42 +186,50 @@ std::vector<Command> BuildCommands() {
                         *error = "unknown sort order " + sort;
                         return false;
                     }
-                    window.SetCurrentIndex("组合框_快手商品采集排序", index);
-                    window.SetText("编辑框_采集页数", line.ValueOr("pages", "1"));
-                    window.SetText("编辑框_价格开始", "0");
-                    window.SetText("编辑框_价格结束", "0");
-                    window.SetText("编辑框_佣金开始", "0");
-                    window.SetText("编辑框_佣金结束", "0");
-                    window.SetText("编辑框_销量设置", line.ValueOr("sales-stop", "0"));
-                    window.SetChecked("选择框_分析店铺商品数量", line.Has("shop-count"));
+                    window.SetCurrentIndex(kSortOrder, index);
+                    window.SetText(kPages, line.ValueOr("pages", "1"));
+                    window.SetText(kPriceStart, "0");
+                    window.SetText(kPriceEnd, "0");
+                    window.SetText(kRateStart, "0");
+                    window.SetText(kRateEnd, "0");
+                    window.SetText(kSalesStop, line.ValueOr("sales-stop", "0"));
+                    window.SetChecked(kCountShopProducts, line.Has("shop-count"));
                     const auto token = ReadPoolToken(line, environment, error);
                     if (!token) return false;
-                    window.SetText("编辑框_token", *token);
-                    return SetRange(line, "price", window, "编辑框_价格开始", "编辑框_价格结束", error) &&
-                           SetRange(line, "rate", window, "编辑框_佣金开始", "编辑框_佣金结束", error);
+                    window.SetText(kToken, *token);
+                    return SetRange(line, "price", window, kPriceStart, kPriceEnd, error) &&
+                           SetRange(line, "rate", window, kRateStart, kRateEnd, error);
                 },
                 [](WindowPort& port, const CollectorConfig& config) {
                     PasteKeywords(port);
                     SelectionPoolRun(port, config);
                 },
-                [](const Window& window) { return StatusFailures(window, "list_task_快手商品采集", 1, 2); }});
+                [](const Window& window) {
+                    using selection_pool::TaskList;
+                    return StatusFailures(window, TaskList::kName, TaskList::kKeyword, TaskList::kStatus,
+                                          selection_pool::kDone);
+                }});
 
     commands.push_back(Command{"share",
                                "turn profile share links into user IDs",
                                "a share text holding a short link",
                                {},
-                               "超级列表框2",
-                               "超级列表框2",
-                               2,
+                               share_links::LinkList::kName,
+                               share_links::LinkList::kName,
+                               share_links::LinkList::kId,
+                               {},
+                               {},
                                [](const CommandLine&, Window&, Environment&, std::string*) { return true; },
                                [](WindowPort& port, const CollectorConfig& config) {
                                    PasteShareLinks(port, config);
                                    ShareLinkResolve(port, config);
                                },
                                [](const Window& window) {
+                                   using share_links::LinkList;
                                    std::vector<std::string> failed;
-                                   for (const auto& row : window.Rows("超级列表框2")) {
-                                       if (CellOf(row, 2).empty()) failed.push_back(CellOf(row, 1) + ": 未取得ID");
+                                   for (const auto& row : window.Rows(LinkList::kName)) {
+                                       if (CellOf(row, LinkList::kId).empty())
+                                           failed.push_back(CellOf(row, LinkList::kLink) + ": 未取得ID");
                                    }
                                    return failed;
                                }});
@@ -212,9 +238,11 @@ std::vector<Command> BuildCommands() {
                                "analyse products by their links",
                                "a product link",
                                {{"pause-ms", true, "N", "pause after each product (default from the settings, 1000)"}},
-                               "list_商品信息",
-                               "list_商品信息",
-                               12,
+                               product_analysis::ProductList::kName,
+                               product_analysis::ProductList::kName,
+                               product_analysis::ProductList::kStatus,
+                               {},
+                               {},
                                [](const CommandLine& line, Window&, Environment& environment, std::string*) {
                                    SetPause(line, "pause-ms", environment.config.analysisPauseMs);
                                    return true;
@@ -224,11 +252,12 @@ std::vector<Command> BuildCommands() {
                                    ProductAnalysis(port, config);
                                },
                                [](const Window& window) {
+                                   using product_analysis::ProductList;
                                    std::vector<std::string> failed;
-                                   for (const auto& row : window.Rows("list_商品信息")) {
-                                       if (CellOf(row, 2).empty()) {
-                                           const std::string reason = CellOf(row, 12);
-                                           failed.push_back(CellOf(row, 1) + ": " +
+                                   for (const auto& row : window.Rows(ProductList::kName)) {
+                                       if (CellOf(row, ProductList::kTitle).empty()) {
+                                           const std::string reason = CellOf(row, ProductList::kStatus);
+                                           failed.push_back(CellOf(row, ProductList::kLink) + ": " +
                                                             (reason.empty() ? "未分析" : reason));
                                        }
                                    }
@@ -351,8 +380,7 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
     SetPause(line, "retry-pause-ms", environment.config.retryPauseMs);
 
     Window window;
-    for (const std::string& list : ListNames())
-        window.AddList(list, ColumnTitles(list, environment.config.shortLinkHost));
+    DeclareMainWindow(window, environment.config.shortLinkHost);
     std::string inputs;
     if (!ReadInputs(line, inputs, &error) || !command.prepare(line, window, environment, &error)) {
         std::cerr << "corvanta " << name << ": " << error << "\n";
@@ -370,8 +398,8 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
             change.column != command.progressColumn) {
             return;
         }
-        const bool finalText = command.progressList == command.resultList || change.text == "采集完成" ||
-                               change.text.rfind("采集失败", 0) == 0;
+        const bool finalText = command.doneText.empty() || change.text == command.doneText ||
+                               change.text.starts_with(command.failedPrefix);
         if (!finalText) return;
         if (!bar) bar = std::make_unique<ProgressBar>(command.name, tasks, showProgress);
         bar->Advance();

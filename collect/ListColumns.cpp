@@ -1,65 +1,85 @@
 #include "collect/ListColumns.h"
 
+#include <array>
+#include <span>
+
+#include "collect/MainWindowControls.h"
+#include "platform/MemoryWindow.h"
+
 namespace corvanta {
 
 namespace {
-// Until the deployment names its short-link host the title shows a neutral placeholder;
-// the window is given the configured host at start-up.
-constexpr std::string_view kPlaceholderShortLinkHost = "v.example";
 
-constexpr bool R = true;
+// The store's two lists keep their columns here until store/StoreControls.h holds them.
+constexpr std::array<ColumnSpec, 8> kStoreProductColumns = {{
+    {"序号", 50},
+    {"ID", 80},
+    {"标题", 300},
+    {"销量", 60, true},
+    {"30日", 60, true},
+    {"价格", 60, true},
+    {"创建时间", 120},
+    {"状态", 200},
+}};
+constexpr std::array<ColumnSpec, 5> kFlashSaleColumns = {{
+    {"序号", 50},
+    {"活动ID", 120},
+    {"商品id", 120},
+    {"标题", 400},
+    {"状态", 200},
+}};
+
+struct ListSpec {
+    std::string_view name;
+    std::span<const ColumnSpec> columns;
+};
+
+// In tab order.
+constexpr std::array<ListSpec, 8> kLists = {{
+    {selection_pool::ResultList::kName, selection_pool::ResultList::kColumns},
+    {selection_pool::TaskList::kName, selection_pool::TaskList::kColumns},
+    {whole_shop::ResultList::kName, whole_shop::ResultList::kColumns},
+    {whole_shop::TaskList::kName, whole_shop::TaskList::kColumns},
+    {share_links::LinkList::kName, share_links::LinkList::kColumns},
+    {"超级列表框3", kStoreProductColumns},
+    {product_analysis::ProductList::kName, product_analysis::ProductList::kColumns},
+    {"超级列表框4", kFlashSaleColumns},
+}};
+
 }  // namespace
 
 const std::vector<std::string>& ListNames() {
-    static const std::vector<std::string> names = {
-        "list_商品采集", "list_task_快手商品采集", "超级列表框1", "list_task", "超级列表框2",
-        "超级列表框3",   "list_商品信息",          "超级列表框4"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const ListSpec& list : kLists) all.emplace_back(list.name);
+        return all;
+    }();
     return names;
 }
 
-std::string ShareLinkColumnTitle(std::string_view shortLinkHost) {
-    if (shortLinkHost.empty()) shortLinkHost = kPlaceholderShortLinkHost;
-    return "链接 (格式 https://" + std::string(shortLinkHost) + "/XXXXXX 支持整段复制)";
-}
-
 std::vector<ListColumn> ColumnsOf(std::string_view list, std::string_view shortLinkHost) {
-    if (list == "list_task") {
-        return {{"序号", 50},        {"用户ID", 100},     {"商品数", 50, R},  {"执行状态", 80},
-                {"采集数量", 80, R}, {"过滤数量", 80, R}, {"符合数量", 60, R}};
+    std::vector<ListColumn> columns;
+    for (const ListSpec& spec : kLists) {
+        if (spec.name != list) continue;
+        for (const ColumnSpec& column : spec.columns) {
+            columns.push_back({std::string(column.caption), column.width, column.rightAligned});
+        }
     }
-    if (list == "超级列表框1") {
-        return {{"序号", 50}, {"标题", 400}, {"链接", 120}, {"销量", 60}, {"价格", 60}, {"用户ID", 100}, {"图片", 50}};
+    if (list == share_links::LinkList::kName) {
+        columns[share_links::LinkList::kLink].title = share_links::LinkColumnCaption(shortLinkHost);
     }
-    if (list == "list_商品采集") {
-        return {{"序号", 50},     {"标题", 300},     {"链接", 50}, {"价格", 50},
-                {"30天销量", 80}, {"佣金", 50},      {"可赚", 50}, {"同行上架次数", 100},
-                {"店铺id", 50},   {"商品数", 60, R}, {"主图", 50}, {"关键词", 80}};
-    }
-    if (list == "list_task_快手商品采集") {
-        return {{"序号", 50}, {"关键词", 100}, {"执行状态", 120}, {"采集数量", 80, R}};
-    }
-    if (list == "超级列表框2") {
-        return {{"序号", 50}, {ShareLinkColumnTitle(shortLinkHost), 600}, {"ID", 120}};
-    }
-    if (list == "超级列表框3") {
-        return {{"序号", 50},    {"ID", 80},      {"标题", 300},     {"销量", 60, R},
-                {"30日", 60, R}, {"价格", 60, R}, {"创建时间", 120}, {"状态", 200}};
-    }
-    if (list == "超级列表框4") {
-        return {{"序号", 50}, {"活动ID", 120}, {"商品id", 120}, {"标题", 400}, {"状态", 200}};
-    }
-    if (list == "list_商品信息") {
-        return {{"序号", 50},     {"ID", 100},      {"标题", 100},       {"已售", 60, R},       {"评价", 60, R},
-                {"价格", 60, R},  {"发货时间", 60}, {"店铺销量", 60, R}, {"店铺商品数", 80, R}, {"店铺名", 80},
-                {"店铺类型", 60}, {"店铺id", 80},   {"状态", 60}};
-    }
-    return {};
+    return columns;
 }
 
 std::vector<std::string> ColumnTitles(std::string_view list, std::string_view shortLinkHost) {
     std::vector<std::string> titles;
     for (ListColumn& column : ColumnsOf(list, shortLinkHost)) titles.push_back(std::move(column.title));
     return titles;
+}
+
+void DeclareMainWindow(MemoryWindow& window, std::string_view shortLinkHost) {
+    window.Declare(main_window::kControls);
+    for (const ListSpec& list : kLists) window.AddList(list.name, ColumnTitles(list.name, shortLinkHost));
 }
 
 }  // namespace corvanta

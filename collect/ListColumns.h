@@ -1,11 +1,14 @@
 #pragma once
-// The columns of every list of the main window: the window lays its list views out from them,
-// and the command line writes its results under the same titles.
+// The columns of every list of the main window, taken from the features' controls headers: the
+// window lays its list views out from them, and the command line writes its results under the
+// same titles.
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace corvanta {
+
+class MemoryWindow;
 
 struct ListColumn {
     std::string title;
@@ -16,11 +19,11 @@ struct ListColumn {
 // The object names of the main window's lists, in tab order.
 const std::vector<std::string>& ListNames();
 
-// Empty for an unknown name. The link column of "超级列表框2" names the short-link host.
+// Empty for an unknown name. The link column of the share-link list names the short-link host.
 std::vector<ListColumn> ColumnsOf(std::string_view list, std::string_view shortLinkHost = {});
 std::vector<std::string> ColumnTitles(std::string_view list, std::string_view shortLinkHost = {});
 
-// Title of the link column of "超级列表框2"; the host is the deployment's short-link host.
-std::string ShareLinkColumnTitle(std::string_view shortLinkHost);
+// Gives an in-memory window every control of the main window, and its lists with their titles.
+void DeclareMainWindow(MemoryWindow& window, std::string_view shortLinkHost = {});
 
 }  // namespace corvanta

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "collect/PageFetch.h"
+#include "collect/ProductAnalysisControls.h"
 #include "json/JsonDocument.h"
 #include "net/PastedLines.h"
 #include "net/RegexMatcher.h"
@@ -16,9 +17,8 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::string_view kProducts = "list_商品信息";
-constexpr int kColumns = 13;
-constexpr int kLinkColumn = 1, kTitleColumn = 2, kStatusColumn = 12;
+using namespace product_analysis;
+constexpr std::string_view kProducts = ProductList::kName;
 
 std::string Removed(std::string text, std::string_view what) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) {
@@ -31,7 +31,7 @@ std::string OrDefault(std::string text, std::string_view fallback) {
     return text.empty() ? std::string(fallback) : text;
 }
 
-// The columns 1 to 12 of an analysed row, from the product-detail answer.
+// The columns after the row number of an analysed row, from the product-detail answer.
 std::vector<std::string> RowFromDetail(const JsonDocument& detail, const std::string& itemId) {
     std::string reviews = detail.GetJson("data.commentInfo.commentColumn");
     if (reviews.empty()) {
@@ -50,18 +50,18 @@ std::vector<std::string> RowFromDetail(const JsonDocument& detail, const std::st
         detail.GetText("data.shopInfo.shopTitle.shopName"),
         OrDefault(detail.GetText("data.shopInfo.shopTitle.shopTypeName"), "个人店"),
         detail.GetJson("data.itemInfo.sellerId"),
-        OrDefault(detail.GetText("data.bottomTips.content"), "正常"),
+        OrDefault(detail.GetText("data.bottomTips.content"), kNormal),
     };
 }
 
 // Returns false when no request was sent (so no pause is due).
 bool AnalyseRow(WindowPort& window, const CollectorConfig& config, int row) {
-    const std::string link = window.Cell(kProducts, row, kLinkColumn);
-    if (!window.Cell(kProducts, row, kTitleColumn).empty()) return false;
+    const std::string link = window.Cell(kProducts, row, ProductList::kLink);
+    if (!window.Cell(kProducts, row, ProductList::kTitle).empty()) return false;
     const std::string itemId = ExtractItemId(link);
     if (itemId.empty()) {
         // A request with an empty id can only fail; say why on the row instead.
-        window.SetCell(kProducts, row, kStatusColumn, "链接中没有商品ID");
+        window.SetCell(kProducts, row, ProductList::kStatus, std::string(kNoItemId));
         return false;
     }
     const std::string url = "https://" + config.miniProgramHost + "/rest/app/kwaishop/product/wechat/detail";
@@ -82,12 +82,13 @@ bool AnalyseRow(WindowPort& window, const CollectorConfig& config, int row) {
     if (failure.empty()) failure = PlatformErrorReason(detail.GetText("['error_msg']"), detail.GetJson("result"));
     if (!failure.empty()) {
         // The title stays empty, so the next run tries this row again.
-        window.SetCell(kProducts, row, kLinkColumn, itemId);
-        window.SetCell(kProducts, row, kStatusColumn, "分析失败: " + failure);
+        window.SetCell(kProducts, row, ProductList::kLink, itemId);
+        window.SetCell(kProducts, row, ProductList::kStatus, std::string(kFailedPrefix) + failure);
         return true;
     }
     std::vector<std::string> cells = RowFromDetail(detail, itemId);
-    for (int column = 1; column < kColumns; ++column) {
+    static_assert(ProductList::kNumber == 0, "the analysed cells follow the row number");
+    for (int column = 1; column < ProductList::kCount; ++column) {
         window.SetCell(kProducts, row, column, std::move(cells[static_cast<std::size_t>(column - 1)]));
     }
     return true;
@@ -96,10 +97,10 @@ bool AnalyseRow(WindowPort& window, const CollectorConfig& config, int row) {
 }  // namespace
 
 void PasteProductLinks(WindowPort& window) {
-    if (window.RowCount(kProducts) > 0 && window.AskYesNo("是否清除当前列表信息")) window.ClearRows(kProducts);
+    if (window.RowCount(kProducts) > 0 && window.AskYesNo(kAskClear)) window.ClearRows(kProducts);
     for (const std::string& line : PastedLines(window.ClipboardText())) {
-        std::vector<std::string> cells(kColumns);
-        cells[kLinkColumn] = line;
+        std::vector<std::string> cells(ProductList::kCount);
+        cells[ProductList::kLink] = line;
         window.AppendRow(kProducts, std::move(cells));
     }
 }
@@ -108,7 +109,7 @@ void ProductAnalysis(WindowPort& window, const CollectorConfig& config) {
     const StopToken stop = CurrentStopToken();
     const int rows = window.RowCount(kProducts);
     for (int row = 0; row < rows && !stop.StopRequested(); ++row) {
-        if (!window.Cell(kProducts, row, kTitleColumn).empty()) continue;
+        if (!window.Cell(kProducts, row, ProductList::kTitle).empty()) continue;
         if (AnalyseRow(window, config, row)) Delay(config.analysisPauseMs);
     }
 }

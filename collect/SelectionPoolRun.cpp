@@ -2,6 +2,7 @@
 
 #include "collect/MakeRow.h"
 #include "collect/PageFetch.h"
+#include "collect/SelectionPoolControls.h"
 #include "json/JsonDocument.h"
 #include "json/NativeJsonDocument.h"
 #include "net/EncodeUriText.h"
@@ -14,16 +15,17 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::string_view kTasks = "list_task_快手商品采集";
-constexpr std::string_view kResults = "list_商品采集";
-constexpr int kKeyword = 1, kStatus = 2, kTotal = 3;
+using namespace selection_pool;
+constexpr std::string_view kTasks = TaskList::kName;
+constexpr std::string_view kResults = ResultList::kName;
 
-// Sort codes sent to the service, by the index of "综合", "销量", "佣金".
+// Sort codes sent to the service, by the sort box's index.
+constexpr std::string_view kSalesOrderType = "6";
 std::string OrderTypeFor(int comboIndex) {
     switch (comboIndex) {
-        case 1:
-            return "6";
-        case 2:
+        case kSortSales:
+            return std::string(kSalesOrderType);
+        case kSortCommission:
             return "4";
         default:
             return "0";
@@ -40,14 +42,14 @@ struct KeywordInputs {
 
 KeywordInputs ReadInputs(WindowPort& window, int row) {
     KeywordInputs in;
-    in.orderType = OrderTypeFor(window.CurrentIndex("组合框_快手商品采集排序"));
-    in.keyword = window.Cell(kTasks, row, kKeyword);
-    in.pages = TextToInteger(window.Text("编辑框_采集页数"));
-    in.priceStart = TextToInteger(window.Text("编辑框_价格开始"));
-    in.priceEnd = TextToInteger(window.Text("编辑框_价格结束"));
-    in.rateStart = TextToInteger(window.Text("编辑框_佣金开始"));
-    in.rateEnd = TextToInteger(window.Text("编辑框_佣金结束"));
-    in.token = window.Text("编辑框_token");
+    in.orderType = OrderTypeFor(window.CurrentIndex(kSortOrder));
+    in.keyword = window.Cell(kTasks, row, TaskList::kKeyword);
+    in.pages = TextToInteger(window.Text(kPages));
+    in.priceStart = TextToInteger(window.Text(kPriceStart));
+    in.priceEnd = TextToInteger(window.Text(kPriceEnd));
+    in.rateStart = TextToInteger(window.Text(kRateStart));
+    in.rateEnd = TextToInteger(window.Text(kRateEnd));
+    in.token = window.Text(kToken);
     return in;
 }
 
@@ -72,7 +74,7 @@ std::string ShopProductCount(const CollectorConfig& config, const std::string& s
 std::string AppendItems(WindowPort& window, const CollectorConfig& config, const JsonDocument& page, int count,
                         const std::string& keyword) {
     const StopToken stop = CurrentStopToken();
-    const bool countShops = window.IsChecked("选择框_分析店铺商品数量");
+    const bool countShops = window.IsChecked(kCountShopProducts);
     std::string lastSales;
     for (int i = 0; i < count && !stop.StopRequested(); ++i) {
         const std::string item = "itemList[" + std::to_string(i) + "].";
@@ -126,22 +128,22 @@ void CollectKeyword(WindowPort& window, const CollectorConfig& config, int row) 
             failure = PlatformErrorReason(document.GetText("['error_msg']"), document.GetJson("result"));
         if (!failure.empty()) {
             // Asking again from cursor 0 would only repeat the first page: the keyword failed.
-            window.SetCell(kTasks, row, kStatus, "采集失败: " + failure);
+            window.SetCell(kTasks, row, TaskList::kStatus, std::string(kFailedPrefix) + failure);
             return;
         }
         cursor = TextToInteger(document.GetText("pcursor"));
         const int count = document.Count("itemList");
         total += count;
-        window.SetCell(kTasks, row, kStatus, "当前正在采集页数>" + std::to_string(page));
-        window.SetCell(kTasks, row, kTotal, std::to_string(total));
+        window.SetCell(kTasks, row, TaskList::kStatus, std::string(kPagePrefix) + std::to_string(page));
+        window.SetCell(kTasks, row, TaskList::kTotal, std::to_string(total));
         const std::string sales = AppendItems(window, config, document, count, in.keyword);
         if (stop.StopRequested()) return;
         if (count > 0) lastSales = TextToInteger(sales);
         // The sales stop only makes sense when the pool is sorted by sales.
-        if (in.orderType == "6" && TextToInteger(window.Text("编辑框_销量设置")) > lastSales) break;
+        if (in.orderType == kSalesOrderType && TextToInteger(window.Text(kSalesStop)) > lastSales) break;
     }
     if (stop.StopRequested()) return;
-    window.SetCell(kTasks, row, kStatus, "采集完成");
+    window.SetCell(kTasks, row, TaskList::kStatus, std::string(kDone));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "collect/ShareLinks.h"
 
 #include "collect/PageFetch.h"
+#include "collect/ShareLinkControls.h"
 #include "net/HeaderBlock.h"
 #include "net/PastedLines.h"
 #include "net/TextBetween.h"
@@ -11,8 +12,8 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::string_view kLinks = "超级列表框2";
-constexpr int kLink = 1, kId = 2;
+using share_links::LinkList;
+constexpr std::string_view kLinks = LinkList::kName;
 
 }  // namespace
 
@@ -69,7 +70,7 @@ void ShareLinkResolve(WindowPort& window, const CollectorConfig& config) {
     const StopToken stop = CurrentStopToken();
     const int rows = window.RowCount(kLinks);
     for (int row = 0; row < rows && !stop.StopRequested(); ++row) {
-        const std::string link = window.Cell(kLinks, row, kLink);
+        const std::string link = window.Cell(kLinks, row, LinkList::kLink);
         std::string headers;
         const FetchResult fetched = FetchWithRetries(
             [&](int& status) {
@@ -79,7 +80,7 @@ void ShareLinkResolve(WindowPort& window, const CollectorConfig& config) {
                               &headers, &status, /*noRedirect=*/true);
             },
             config.retryPauseMs);
-        window.SetCell(kLinks, row, kId, fetched.Ok() ? ShareObjectIdFromHeaders(headers) : std::string());
+        window.SetCell(kLinks, row, LinkList::kId, fetched.Ok() ? ShareObjectIdFromHeaders(headers) : std::string());
     }
 }
 
@@ -87,7 +88,7 @@ void CopyAllIds(WindowPort& window) {
     std::string ids;
     const int rows = window.RowCount(kLinks);
     for (int row = 0; row < rows; ++row) {
-        const std::string id = window.Cell(kLinks, row, kId);
+        const std::string id = window.Cell(kLinks, row, LinkList::kId);
         // Leading empty IDs leave no trace; a later empty one leaves an empty line.
         if (ids.empty()) {
             ids = id;
@@ -96,7 +97,7 @@ void CopyAllIds(WindowPort& window) {
         }
     }
     window.SetClipboardText(std::move(ids));
-    window.Notify("复制完成");
+    window.Notify(share_links::kCopied);
 }
 
 }  // namespace corvanta

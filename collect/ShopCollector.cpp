@@ -6,6 +6,7 @@
 #include "collect/MakeRow.h"
 #include "collect/PageFetch.h"
 #include "collect/SalesRange.h"
+#include "collect/WholeShopControls.h"
 #include "json/NativeJsonDocument.h"
 #include "net/TextNumbers.h"
 #include "net/WebRequest.h"
@@ -16,18 +17,13 @@ namespace corvanta {
 
 namespace {
 
-constexpr std::string_view kTasks = "list_task";
-constexpr std::string_view kResults = "超级列表框1";
-constexpr std::string_view kProgress = "进度条1";
-constexpr std::string_view kDone = "采集完成";
-
-// Task row columns.
-constexpr int kUserId = 1, kShopCount = 2, kStatus = 3, kSeen = 4, kRejected = 5, kKept = 6;
+using namespace whole_shop;
+constexpr std::string_view kTasks = TaskList::kName;
+constexpr std::string_view kResults = ResultList::kName;
 
 constexpr int kAllPages = 99999;
 
-// Price low, price high, sales low, sales high.
-constexpr std::array<std::string_view, 4> kRangeBoxes = {"过滤_价格1", "过滤_价格2", "过滤_销量1", "过滤_销量2"};
+constexpr std::array<std::string_view, 4> kRangeBoxes = {kPriceLow, kPriceHigh, kSalesLow, kSalesHigh};
 
 struct ShopCounters {
     long long seen = 0;
@@ -54,7 +50,7 @@ int CollectPage(WindowPort& window, const CollectorConfig& config, int row, cons
 
     const int count = document.NodeCount("products");
     counters.seen += count;
-    window.SetCell(kTasks, row, kSeen, std::to_string(counters.seen));
+    window.SetCell(kTasks, row, TaskList::kSeen, std::to_string(counters.seen));
     // The shop count is remembered per product; it is the same on the whole page.
     if (count > 0) shopCount = document.NodeJson("itemSize");
     const NativeJsonNode products = document.Find("products");
@@ -85,17 +81,17 @@ int CollectPage(WindowPort& window, const CollectorConfig& config, int row, cons
     }
     // The page's rows in one trip to the window, in product order.
     if (!kept.empty()) window.AppendRows(kResults, std::move(kept));
-    window.SetCell(kTasks, row, kRejected, std::to_string(counters.rejected));
-    window.SetCell(kTasks, row, kKept, std::to_string(counters.kept));
-    window.SetCell(kTasks, row, kShopCount, shopCount);
+    window.SetCell(kTasks, row, TaskList::kRejected, std::to_string(counters.rejected));
+    window.SetCell(kTasks, row, TaskList::kKept, std::to_string(counters.kept));
+    window.SetCell(kTasks, row, TaskList::kShopCount, shopCount);
     return count;
 }
 
 void CollectShop(WindowPort& window, const CollectorConfig& config, int row) {
     const StopToken stop = CurrentStopToken();
-    window.SetCell(kTasks, row, kStatus, "采集中");
-    const std::string userId = window.Cell(kTasks, row, kUserId);
-    long long limit = TextToInteger(window.Text("过滤_采集页数"));
+    window.SetCell(kTasks, row, TaskList::kStatus, std::string(kCollecting));
+    const std::string userId = window.Cell(kTasks, row, TaskList::kUserId);
+    long long limit = TextToInteger(window.Text(kPages));
     if (limit == 0) limit = kAllPages;
 
     // One document per shop, parsed again for every page (it keeps its memory between pages).
@@ -103,7 +99,7 @@ void CollectShop(WindowPort& window, const CollectorConfig& config, int row) {
     ShopCounters counters;
     std::string shopCount;
     std::string failure;
-    window.SetCell(kTasks, row, kShopCount, std::string());
+    window.SetCell(kTasks, row, TaskList::kShopCount, std::string());
     for (long long page = 1; page <= limit; ++page) {
         if (stop.StopRequested()) return;
         const int count =
@@ -113,7 +109,8 @@ void CollectShop(WindowPort& window, const CollectorConfig& config, int row) {
     }
     if (stop.StopRequested()) return;  // the row keeps "采集中", so the next run collects it again
     // A failed page is not a finished shop: the next run collects it again.
-    window.SetCell(kTasks, row, kStatus, failure.empty() ? std::string(kDone) : "采集失败: " + failure);
+    window.SetCell(kTasks, row, TaskList::kStatus,
+                   failure.empty() ? std::string(kDone) : std::string(kFailedPrefix) + failure);
 }
 
 }  // namespace
@@ -129,12 +126,12 @@ std::string ShopPageRequest(const CollectorConfig& config, std::string_view user
 
 void ShopCollector(WindowPort& window, const CollectorConfig& config) {
     const StopToken stop = CurrentStopToken();
-    if (window.RowCount(kResults) > 0 && window.AskYesNo("是否清空当前内容?")) window.ClearRows(kResults);
+    if (window.RowCount(kResults) > 0 && window.AskYesNo(kAskClear)) window.ClearRows(kResults);
     const int rows = window.RowCount(kTasks);
     window.SetProgressMaximum(kProgress, rows);
     for (int row = 0; row < rows && !stop.StopRequested(); ++row) {
         window.SetProgress(kProgress, row + 1);
-        if (window.Cell(kTasks, row, kStatus) == kDone) continue;
+        if (window.Cell(kTasks, row, TaskList::kStatus) == kDone) continue;
         CollectShop(window, config, row);
     }
 }

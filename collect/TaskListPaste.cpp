@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "collect/SelectionPoolControls.h"
+#include "collect/WholeShopControls.h"
 #include "net/PastedLines.h"
 
 namespace corvanta {
@@ -16,13 +18,13 @@ void AppendLines(WindowPort& window, std::string_view list) {
 }  // namespace
 
 void PasteUserIds(WindowPort& window) {
-    constexpr std::string_view list = "list_task";
-    if (window.RowCount(list) > 0 && window.AskYesNo("是否清空当前内容?")) window.ClearRows(list);
+    constexpr std::string_view list = whole_shop::TaskList::kName;
+    if (window.RowCount(list) > 0 && window.AskYesNo(whole_shop::kAskClear)) window.ClearRows(list);
     AppendLines(window, list);
 }
 
 void PasteKeywords(WindowPort& window) {
-    constexpr std::string_view list = "list_task_快手商品采集";
+    constexpr std::string_view list = selection_pool::TaskList::kName;
     window.ClearRows(list);
     AppendLines(window, list);
 }

@@ -17,6 +17,49 @@ struct NameHash {
 };
 template <typename Value>
 using NameTable = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+
+// What a call touches. Each accepts the kinds of control the desktop window's port would find
+// for the same call, so a name that works here works there.
+enum class Use { Text, Caption, Index, Check, List, Progress, Any };
+
+bool Accepts(Use use, ControlKind kind) {
+    switch (use) {
+        case Use::Text:
+            return kind != ControlKind::List && kind != ControlKind::ProgressBar && kind != ControlKind::Tab;
+        case Use::Caption:
+        case Use::Check:
+            return kind == ControlKind::Button || kind == ControlKind::CheckBox;
+        case Use::Index:
+            return kind == ControlKind::ComboBox;
+        case Use::List:
+            return kind == ControlKind::List;
+        case Use::Progress:
+            return kind == ControlKind::ProgressBar;
+        case Use::Any:
+            return true;
+    }
+    return false;
+}
+
+std::string_view Expected(Use use) {
+    switch (use) {
+        case Use::Text:
+            return "control with a text";
+        case Use::Caption:
+            return "button";
+        case Use::Check:
+            return "check box or button";
+        case Use::Index:
+            return "combo box";
+        case Use::List:
+            return "list";
+        case Use::Progress:
+            return "progress bar";
+        case Use::Any:
+            break;
+    }
+    return "control";
+}
 }  // namespace
 
 struct MemoryWindow::State {
@@ -33,6 +76,7 @@ struct MemoryWindow::State {
     };
 
     mutable std::mutex mutex;
+    NameTable<ControlKind> declared;
     NameTable<std::string> texts;
     std::map<std::string, int, std::less<>> indexes;
     std::map<std::string, bool, std::less<>> checks;
@@ -47,12 +91,20 @@ struct MemoryWindow::State {
     Observer observer;
 
     // The callers below hold `mutex`.
+    void Expect([[maybe_unused]] std::string_view name, [[maybe_unused]] Use use) const {
+#ifndef NDEBUG
+        const auto it = declared.find(name);
+        if (it == declared.end() || !Accepts(use, it->second))
+            ReportUnknownControl("MemoryWindow", name, Expected(use));
+#endif
+    }
     List& ListNamed(std::string_view name) {
         auto it = lists.find(name);
         if (it == lists.end()) it = lists.emplace(std::string(name), List{}).first;
         return it->second;
     }
     const List* FindList(std::string_view name) const {
+        Expect(name, Use::List);
         const auto it = lists.find(name);
         return it == lists.end() ? nullptr : &it->second;
     }
@@ -61,10 +113,12 @@ struct MemoryWindow::State {
     }
 
     void AppendRows(std::string_view list, std::vector<std::vector<std::string>>& rows, bool numbered) {
+        Expect(list, Use::List);
         List& target = ListNamed(list);
         for (std::vector<std::string>& cells : rows) AppendTo(target, list, std::move(cells), numbered);
     }
     void AppendRow(std::string_view list, std::vector<std::string> cells, bool numbered) {
+        Expect(list, Use::List);
         AppendTo(ListNamed(list), list, std::move(cells), numbered);
     }
     void AppendTo(List& target, std::string_view list, std::vector<std::string> cells, bool numbered) {
@@ -85,6 +139,7 @@ struct MemoryWindow::State {
         }
     }
     void SetCell(std::string_view list, int row, int column, std::string text) {
+        Expect(list, Use::List);
         auto it = lists.find(list);
         if (it == lists.end() || row < 0 || column < 0 || column >= kMaxColumns) return;
         Rows& rows = it->second.rows;
@@ -108,14 +163,17 @@ struct MemoryWindow::State {
         return found ? static_cast<int>(found->rows.size()) : 0;
     }
     std::string Text(std::string_view control) const {
+        Expect(control, Use::Text);
         const auto it = texts.find(control);
         return it == texts.end() ? std::string() : it->second;
     }
     int Index(std::string_view comboBox) const {
+        Expect(comboBox, Use::Index);
         const auto it = indexes.find(comboBox);
         return it == indexes.end() ? -1 : it->second;
     }
     bool Checked(std::string_view checkBox) const {
+        Expect(checkBox, Use::Check);
         const auto it = checks.find(checkBox);
         return it != checks.end() && it->second;
     }
@@ -183,30 +241,35 @@ public:
     }
     void ClearRows(std::string_view list) override {
         Write([&] {
+            state_->Expect(list, Use::List);
             state_->ListNamed(list).rows.clear();
             state_->Report({Change::Kind::RowsCleared, std::string(list), -1, -1, 0, {}, {}});
         });
     }
     void SetCaption(std::string_view button, std::string text) override {
         Write([&] {
+            state_->Expect(button, Use::Caption);
             state_->texts.insert_or_assign(std::string(button), text);
             state_->Report({Change::Kind::Caption, std::string(button), -1, -1, 0, std::move(text), {}});
         });
     }
     void SetEnabled(std::string_view control, bool enabled) override {
         Write([&] {
+            state_->Expect(control, Use::Any);
             state_->enabled.insert_or_assign(std::string(control), enabled);
             state_->Report({Change::Kind::Enabled, std::string(control), -1, -1, enabled ? 1 : 0, {}, {}});
         });
     }
     void SetProgressMaximum(std::string_view progressBar, int maximum) override {
         Write([&] {
+            state_->Expect(progressBar, Use::Progress);
             state_->bars[std::string(progressBar)].maximum = maximum;
             state_->Report({Change::Kind::ProgressMaximum, std::string(progressBar), -1, -1, maximum, {}, {}});
         });
     }
     void SetProgress(std::string_view progressBar, int position) override {
         Write([&] {
+            state_->Expect(progressBar, Use::Progress);
             state_->bars[std::string(progressBar)].position = position;
             state_->Report({Change::Kind::Progress, std::string(progressBar), -1, -1, position, {}, {}});
         });
@@ -246,18 +309,32 @@ private:
 MemoryWindow::MemoryWindow() : state_(std::make_shared<State>()) {}
 MemoryWindow::~MemoryWindow() = default;
 
+void MemoryWindow::Declare(std::span<const ControlName> controls) {
+    const std::lock_guard lock(state_->mutex);
+    for (const ControlName& control : controls)
+        state_->declared.insert_or_assign(std::string(control.name), control.kind);
+}
+void MemoryWindow::Declare(ControlName control) { Declare(std::span<const ControlName>(&control, 1)); }
+
 void MemoryWindow::SetText(std::string_view control, std::string text) {
     const std::lock_guard lock(state_->mutex);
+    state_->Expect(control, Use::Text);
     state_->texts.insert_or_assign(std::string(control), std::move(text));
 }
 std::string MemoryWindow::Text(std::string_view control) const {
     const std::lock_guard lock(state_->mutex);
     return state_->Text(control);
 }
-std::string MemoryWindow::Caption(std::string_view button) const { return Text(button); }
+std::string MemoryWindow::Caption(std::string_view button) const {
+    const std::lock_guard lock(state_->mutex);
+    state_->Expect(button, Use::Caption);
+    const auto it = state_->texts.find(button);
+    return it == state_->texts.end() ? std::string() : it->second;
+}
 
 void MemoryWindow::SetCurrentIndex(std::string_view comboBox, int index) {
     const std::lock_guard lock(state_->mutex);
+    state_->Expect(comboBox, Use::Index);
     state_->indexes.insert_or_assign(std::string(comboBox), index);
 }
 int MemoryWindow::CurrentIndex(std::string_view comboBox) const {
@@ -266,6 +343,7 @@ int MemoryWindow::CurrentIndex(std::string_view comboBox) const {
 }
 void MemoryWindow::SetChecked(std::string_view checkBox, bool checked) {
     const std::lock_guard lock(state_->mutex);
+    state_->Expect(checkBox, Use::Check);
     state_->checks.insert_or_assign(std::string(checkBox), checked);
 }
 bool MemoryWindow::IsChecked(std::string_view checkBox) const {
@@ -275,6 +353,7 @@ bool MemoryWindow::IsChecked(std::string_view checkBox) const {
 
 void MemoryWindow::AddList(std::string_view list, std::vector<std::string> columnTitles) {
     const std::lock_guard lock(state_->mutex);
+    state_->declared.insert_or_assign(std::string(list), ControlKind::List);
     state_->ListNamed(list).titles = std::move(columnTitles);
 }
 std::vector<std::string> MemoryWindow::ColumnTitles(std::string_view list) const {
@@ -302,16 +381,19 @@ std::string MemoryWindow::Cell(std::string_view list, int row, int column) const
 
 bool MemoryWindow::IsEnabled(std::string_view control) const {
     const std::lock_guard lock(state_->mutex);
+    state_->Expect(control, Use::Any);
     const auto it = state_->enabled.find(control);
     return it == state_->enabled.end() || it->second;
 }
 int MemoryWindow::Progress(std::string_view progressBar) const {
     const std::lock_guard lock(state_->mutex);
+    state_->Expect(progressBar, Use::Progress);
     const auto it = state_->bars.find(progressBar);
     return it == state_->bars.end() ? 0 : it->second.position;
 }
 int MemoryWindow::ProgressMaximum(std::string_view progressBar) const {
     const std::lock_guard lock(state_->mutex);
+    state_->Expect(progressBar, Use::Progress);
     const auto it = state_->bars.find(progressBar);
     return it == state_->bars.end() ? State::Bar{}.maximum : it->second.maximum;
 }

@@ -3,15 +3,22 @@
 // It holds what a worker can see and change (texts and captions, combo indexes, checks, lists of
 // rows, enabled flags, progress bars, the clipboard) and answers yes/no questions from a queue.
 //
+// It knows the controls it was given (Declare, AddList) with their kinds. Using another name, or
+// a name of the wrong kind (a combo index of an edit box), is a misspelling in the caller: a
+// debug build reports it and aborts (ReportUnknownControl); a release build answers as for an
+// empty control, as the desktop window does.
+//
 // Every member is safe from any thread. Ports handed to workers carry the worker's stop token:
 // once Stop() has returned, nothing written through that worker's port changes the window any
 // more (reads still work), which is the guarantee a stop click gives the user.
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ControlNames.h"
 #include "platform/StopToken.h"
 #include "platform/WindowPort.h"
 
@@ -50,6 +57,10 @@ public:
     MemoryWindow(const MemoryWindow&) = delete;
     MemoryWindow& operator=(const MemoryWindow&) = delete;
 
+    // The controls the window holds. A list declared here has no column titles until AddList.
+    void Declare(std::span<const ControlName> controls);
+    void Declare(ControlName control);
+
     // Setting up and inspecting (never subject to a stop).
     void SetText(std::string_view control, std::string text);
     std::string Text(std::string_view control) const;
@@ -58,6 +69,7 @@ public:
     void SetChecked(std::string_view checkBox, bool checked);
     bool IsChecked(std::string_view checkBox) const;
 
+    // Declares the list (if it was not) and sets its column titles.
     void AddList(std::string_view list, std::vector<std::string> columnTitles);
     std::vector<std::string> ColumnTitles(std::string_view list) const;
     void AppendRow(std::string_view list, std::vector<std::string> cells, bool numbered = true);

@@ -17,6 +17,7 @@
 #include "bench/common/MedianRates.h"
 #include "collect/ListColumns.h"
 #include "collect/ShopCollector.h"
+#include "collect/WholeShopControls.h"
 #include "platform/MemoryWindow.h"
 #include "sim/demo/DemoPlatform.h"
 
@@ -44,25 +45,31 @@ double Seconds(Clock::time_point start) { return std::chrono::duration<double>(C
 // The window of one repetition: the tab's ranges wide open, results kept across shops as in
 // a real run.
 std::unique_ptr<corvanta::MemoryWindow> NewWindow() {
+    namespace tab = corvanta::whole_shop;
     auto window = std::make_unique<corvanta::MemoryWindow>();
-    for (const std::string& list : corvanta::ListNames()) window->AddList(list, corvanta::ColumnTitles(list));
-    window->SetText("过滤_采集页数", std::to_string(kPages));
-    window->SetText("过滤_价格1", "0");
-    window->SetText("过滤_价格2", "999999");
-    window->SetText("过滤_销量1", "0");
-    window->SetText("过滤_销量2", "999999");
+    corvanta::DeclareMainWindow(*window);
+    window->SetText(tab::kPages, std::to_string(kPages));
+    window->SetText(tab::kPriceLow, "0");
+    window->SetText(tab::kPriceHigh, "999999");
+    window->SetText(tab::kSalesLow, "0");
+    window->SetText(tab::kSalesHigh, "999999");
     return window;
 }
 
 // The shop's pages through the collector, with the shop as the only task row.
 double CollectShop(corvanta::MemoryWindow& window, const std::string& userId, benchmark::State& state) {
+    using corvanta::whole_shop::TaskList;
     auto port = window.PortFor();
-    port->ClearRows("list_task");
-    port->AppendRow("list_task", {"", userId, "", "", "", "", ""});
+    port->ClearRows(TaskList::kName);
+    std::vector<std::string> task(TaskList::kCount);
+    task[TaskList::kUserId] = userId;
+    port->AppendRow(TaskList::kName, std::move(task));
     const Clock::time_point start = Clock::now();
     corvanta::ShopCollector(*port, config);
     const double seconds = Seconds(start);
-    if (window.Cell("list_task", 0, 3) != "采集完成") state.SkipWithError("a shop failed");
+    if (window.Cell(TaskList::kName, 0, TaskList::kStatus) != corvanta::whole_shop::kDone) {
+        state.SkipWithError("a shop failed");
+    }
     return seconds;
 }
 

@@ -18,12 +18,14 @@
 #include "app/ListSort.h"
 #include "app/MainWindow.h"
 #include "app/MessageBox.h"
+#include "collect/SelectionPoolControls.h"
 #include "secrets/MemorySecretStore.h"
 
 using namespace corvanta;
 
 namespace {
 constexpr int kRows = 100000;
+constexpr std::string_view kProducts = selection_pool::ResultList::kName;
 std::map<std::string, double> worst;
 QTemporaryDir* folder = nullptr;
 std::unique_ptr<SecretStore> secrets;
@@ -49,7 +51,7 @@ void FillProducts(MainWindow& window) {
     std::vector<std::vector<std::string>> rows;
     rows.reserve(kRows);
     for (int i = 0; i < kRows; ++i) rows.push_back(ProductRow(i));
-    window.List("list_商品采集")->AppendRows(std::move(rows), true);
+    window.List(kProducts)->AppendRows(std::move(rows), true);
 }
 
 void BM_AppendRowsFromWorker(benchmark::State& state) {
@@ -57,7 +59,7 @@ void BM_AppendRowsFromWorker(benchmark::State& state) {
         MainWindow window(*secrets);
         window.show();
         QApplication::processEvents();
-        ListModel& list = *window.List("list_商品采集");
+        ListModel& list = *window.List(kProducts);
         QElapsedTimer clock;
         qint64 lastTick = 0;
         qint64 longest = 0;
@@ -72,7 +74,7 @@ void BM_AppendRowsFromWorker(benchmark::State& state) {
         probe.start(1);
         std::thread worker([&] {
             GuiWindowPort port(window.Bridge(), StopToken());
-            for (int i = 0; i < kRows; ++i) port.AppendRow("list_商品采集", ProductRow(i));
+            for (int i = 0; i < kRows; ++i) port.AppendRow(kProducts, ProductRow(i));
         });
         while (list.RowCount() < kRows) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         worker.join();
@@ -86,7 +88,7 @@ BENCHMARK(BM_AppendRowsFromWorker)->Iterations(3)->Unit(benchmark::kMillisecond)
 void BM_SortByPrice(benchmark::State& state) {
     MainWindow window(*secrets);
     FillProducts(window);
-    ListModel& list = *window.List("list_商品采集");
+    ListModel& list = *window.List(kProducts);
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -106,7 +108,7 @@ void BM_Export(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         std::string name;
-        CsvExport(window.Bridge(), StopToken(), "list_商品采集", name);
+        CsvExport(window.Bridge(), StopToken(), std::string(kProducts), name);
         Record("export_100k_ms", static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
 }

@@ -37,7 +37,7 @@ protected:
         config_.shelfPagePauseMs = 0;
         config_.analysisPauseMs = 0;
         config_.retryPauseMs = 1;
-        for (const std::string& list : ListNames()) window_.AddList(list, ColumnTitles(list, config_.shortLinkHost));
+        DeclareMainWindow(window_, config_.shortLinkHost);
     }
 
     static sim::Simulator& Sim() { return platform_->Simulator(); }
@@ -62,7 +62,7 @@ protected:
         std::vector<std::vector<std::string>> tasksAtStop, tasksAfterEnd;
     };
     StopOutcome StopMidway(const std::function<void(WindowPort&, const CollectorConfig&)>& worker,
-                           const std::string& results, const std::string& tasks, const std::function<bool()>& started) {
+                           std::string_view results, std::string_view tasks, const std::function<bool()>& started) {
         StopSource source;
         auto port = window_.PortFor(source.Token());
         std::thread thread([&] {

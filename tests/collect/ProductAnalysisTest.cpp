@@ -1,10 +1,13 @@
 #include "collect/ProductAnalysis.h"
 
 #include "CollectorFixture.h"
+#include "collect/ProductAnalysisControls.h"
 #include "net/WebDeviceCookie.h"
 
 namespace corvanta::testing {
 namespace {
+
+using product_analysis::ProductList;
 
 constexpr const char* kDetailPath = "/rest/app/kwaishop/product/wechat/detail";
 
@@ -26,18 +29,18 @@ TEST_F(ProductAnalysisTest, FillsTheRowFromTheProductDetail) {
     PasteProductLinks(*window_.PortFor());
     RunWorker(ProductAnalysis);
 
-    const auto rows = window_.Rows("list_商品信息");
+    const auto rows = window_.Rows(ProductList::kName);
     ASSERT_EQ(rows.size(), 2u);
     const auto shop = Sim().Goods().FindShop(even.userId);
-    EXPECT_EQ(rows[0][1], std::to_string(even.itemId));
-    EXPECT_EQ(rows[0][2], even.title);
-    EXPECT_EQ(rows[0][4], std::to_string(even.commentCount));
-    EXPECT_EQ(rows[1][4], std::to_string(odd.commentCount));  // from "共N条商品评价"
-    EXPECT_EQ(rows[0][8], std::to_string(shop->productCount));
-    EXPECT_EQ(rows[0][9], shop->shopName);
-    EXPECT_EQ(rows[0][10], shop->shopTypeName);
-    EXPECT_EQ(rows[0][11], even.userId);
-    EXPECT_EQ(rows[0][12], even.stock == 0 ? "商品已售罄" : "正常");
+    EXPECT_EQ(rows[0][ProductList::kLink], std::to_string(even.itemId));
+    EXPECT_EQ(rows[0][ProductList::kTitle], even.title);
+    EXPECT_EQ(rows[0][ProductList::kReviews], std::to_string(even.commentCount));
+    EXPECT_EQ(rows[1][ProductList::kReviews], std::to_string(odd.commentCount));  // from "共N条商品评价"
+    EXPECT_EQ(rows[0][ProductList::kShopProducts], std::to_string(shop->productCount));
+    EXPECT_EQ(rows[0][ProductList::kShopName], shop->shopName);
+    EXPECT_EQ(rows[0][ProductList::kShopType], shop->shopTypeName);
+    EXPECT_EQ(rows[0][ProductList::kShopId], even.userId);
+    EXPECT_EQ(rows[0][ProductList::kStatus], even.stock == 0 ? "商品已售罄" : "正常");
 
     const auto requests = RequestsTo(kDetailPath);
     ASSERT_EQ(requests.size(), 2u);
@@ -58,35 +61,35 @@ TEST_F(ProductAnalysisTest, LinksWithoutIdAndUnknownProductsAreMarkedNotAnalysed
     window_.SetClipboardText("https://x/detail?id=0123&y=1\r\n" + LinkOf(999999999999));
     PasteProductLinks(*window_.PortFor());
     RunWorker(ProductAnalysis);
-    const auto rows = window_.Rows("list_商品信息");
-    EXPECT_EQ(rows[0][12], "链接中没有商品ID");
-    EXPECT_EQ(rows[1][2], "");
-    EXPECT_EQ(rows[1][12].rfind("分析失败: ", 0), 0u) << rows[1][12];
+    const auto rows = window_.Rows(ProductList::kName);
+    EXPECT_EQ(rows[0][ProductList::kStatus], "链接中没有商品ID");
+    EXPECT_EQ(rows[1][ProductList::kTitle], "");
+    EXPECT_EQ(rows[1][ProductList::kStatus].rfind("分析失败: ", 0), 0u) << rows[1][ProductList::kStatus];
     EXPECT_EQ(RequestsTo(kDetailPath).size(), 1u);
 }
 
 TEST_F(ProductAnalysisTest, FaultsLeaveTheRowForTheNextRun) {
     for (const sim::FaultKind kind : FailingFaults()) {
         SCOPED_TRACE(FaultName(kind));
-        window_.PortFor()->ClearRows("list_商品信息");
+        window_.PortFor()->ClearRows(ProductList::kName);
         window_.SetClipboardText(LinkOf(ProductAt(1, 2).itemId));
         PasteProductLinks(*window_.PortFor());
         Server().AddFault({.kind = kind, .host = config_.miniProgramHost});
         RunWorker(ProductAnalysis);
-        EXPECT_EQ(window_.Cell("list_商品信息", 0, 2), "");
+        EXPECT_EQ(window_.Cell(ProductList::kName, 0, ProductList::kTitle), "");
         Server().ClearFaults();
         RunWorker(ProductAnalysis);
-        EXPECT_NE(window_.Cell("list_商品信息", 0, 2), "");
+        EXPECT_NE(window_.Cell(ProductList::kName, 0, ProductList::kTitle), "");
     }
     for (sim::FaultRule rule : SlowFaults()) {
         SCOPED_TRACE(FaultName(rule.kind));
-        window_.PortFor()->ClearRows("list_商品信息");
+        window_.PortFor()->ClearRows(ProductList::kName);
         window_.SetClipboardText(LinkOf(ProductAt(1, 3).itemId));
         PasteProductLinks(*window_.PortFor());
         rule.host = config_.miniProgramHost;
         Server().AddFault(rule);
         RunWorker(ProductAnalysis);
-        EXPECT_NE(window_.Cell("list_商品信息", 0, 2), "");
+        EXPECT_NE(window_.Cell(ProductList::kName, 0, ProductList::kTitle), "");
         Server().ClearFaults();
     }
 }
@@ -97,10 +100,10 @@ TEST_F(ProductAnalysisTest, NothingChangesAfterAStop) {
     window_.SetClipboardText(links);
     PasteProductLinks(*window_.PortFor());
     config_.analysisPauseMs = 20;
-    const auto outcome = StopMidway(ProductAnalysis, "list_商品信息", "list_商品信息",
-                                    [&] { return !window_.Cell("list_商品信息", 1, 2).empty(); });
+    const auto outcome = StopMidway(ProductAnalysis, ProductList::kName, ProductList::kName,
+                                    [&] { return !window_.Cell(ProductList::kName, 1, ProductList::kTitle).empty(); });
     EXPECT_EQ(outcome.afterEnd, outcome.atStop);
-    EXPECT_EQ(outcome.atStop.back()[2], "");
+    EXPECT_EQ(outcome.atStop.back()[ProductList::kTitle], "");
 }
 
 TEST(ExtractItemIdTest, FirstLongRunOfDigits) {

@@ -1,10 +1,15 @@
 #include "collect/SelectionPoolRun.h"
 
 #include "CollectorFixture.h"
+#include "collect/SelectionPoolControls.h"
 #include "net/EncodeUriText.h"
 
 namespace corvanta::testing {
 namespace {
+
+namespace tab = selection_pool;
+using selection_pool::ResultList;
+using selection_pool::TaskList;
 
 constexpr const char* kPoolPath = "/distribute/wireless/selection/home/queryItemList";
 constexpr const char* kShelfPath = "/rest/app/gmp/main/ks/program/shelf/list";
@@ -13,31 +18,33 @@ class SelectionPoolTest : public CollectorTest {
 protected:
     void SetUp() override {
         CollectorTest::SetUp();
-        window_.SetCurrentIndex("组合框_快手商品采集排序", 0);
-        for (const char* box :
-             {"编辑框_价格开始", "编辑框_价格结束", "编辑框_佣金开始", "编辑框_佣金结束", "编辑框_销量设置"}) {
+        window_.SetCurrentIndex(tab::kSortOrder, tab::kSortGeneral);
+        for (const std::string_view box :
+             {tab::kPriceStart, tab::kPriceEnd, tab::kRateStart, tab::kRateEnd, tab::kSalesStop}) {
             window_.SetText(box, "0");
         }
-        window_.SetText("编辑框_采集页数", "1");
-        window_.SetText("编辑框_token", PoolToken());
+        window_.SetText(tab::kPages, "1");
+        window_.SetText(tab::kToken, PoolToken());
     }
-    void AddKeyword(const std::string& keyword) { window_.AppendRow("list_task_快手商品采集", {"", keyword, "", ""}); }
-    std::string Status(int row) { return window_.Cell("list_task_快手商品采集", row, 2); }
+    void AddKeyword(const std::string& keyword) { window_.AppendRow(TaskList::kName, {"", keyword}); }
+    std::string Status(int row) { return window_.Cell(TaskList::kName, row, TaskList::kStatus); }
 };
 
 TEST_F(SelectionPoolTest, CollectsPagesWithTheCursorAndTheExactRequest) {
     AddKeyword("连衣裙 夏");
-    window_.SetText("编辑框_采集页数", "2");
+    window_.SetText(tab::kPages, "2");
     RunWorker(SelectionPoolRun);
 
     EXPECT_EQ(Status(0), "采集完成");
-    EXPECT_EQ(window_.Cell("list_task_快手商品采集", 0, 3), "40");
-    const auto rows = window_.Rows("list_商品采集");
+    EXPECT_EQ(window_.Cell(TaskList::kName, 0, TaskList::kTotal), "40");
+    const auto rows = window_.Rows(ResultList::kName);
     ASSERT_EQ(rows.size(), 40u);
-    EXPECT_EQ(rows[39][0], "40");
-    EXPECT_EQ(rows[0][11], "连衣裙 夏");
-    EXPECT_EQ(rows[0][5].back(), '%');
-    EXPECT_EQ(rows[0][2].rfind("https://" + config_.appHost + "/page/kwaishop-goods-detail-h5-vue/detail?id=", 0), 0u);
+    EXPECT_EQ(rows[39][ResultList::kNumber], "40");
+    EXPECT_EQ(rows[0][ResultList::kKeyword], "连衣裙 夏");
+    EXPECT_EQ(rows[0][ResultList::kCommissionRate].back(), '%');
+    EXPECT_EQ(rows[0][ResultList::kLink].rfind(
+                  "https://" + config_.appHost + "/page/kwaishop-goods-detail-h5-vue/detail?id=", 0),
+              0u);
 
     const auto requests = RequestsTo(kPoolPath);
     ASSERT_EQ(requests.size(), 2u);
@@ -77,7 +84,7 @@ TEST_F(SelectionPoolTest, CollectsPagesWithTheCursorAndTheExactRequest) {
 
 TEST_F(SelectionPoolTest, PageCountZeroSendsNothing) {
     AddKeyword("a");
-    window_.SetText("编辑框_采集页数", "0");
+    window_.SetText(tab::kPages, "0");
     RunWorker(SelectionPoolRun);
     EXPECT_EQ(Status(0), "采集完成");
     EXPECT_TRUE(RequestsTo(kPoolPath).empty());
@@ -85,16 +92,16 @@ TEST_F(SelectionPoolTest, PageCountZeroSendsNothing) {
 
 TEST_F(SelectionPoolTest, SalesStopOnlyWithTheSalesSort) {
     AddKeyword("手机壳");
-    window_.SetText("编辑框_采集页数", "3");
-    window_.SetText("编辑框_销量设置", "999999999");
-    window_.SetCurrentIndex("组合框_快手商品采集排序", 1);
+    window_.SetText(tab::kPages, "3");
+    window_.SetText(tab::kSalesStop, "999999999");
+    window_.SetCurrentIndex(tab::kSortOrder, tab::kSortSales);
     RunWorker(SelectionPoolRun);
     EXPECT_EQ(RequestsTo(kPoolPath).size(), 1u);
     EXPECT_EQ(RequestsTo(kPoolPath)[0].FormParam("orderType"), "6");
     EXPECT_EQ(Status(0), "采集完成");
 
     Server().ClearRequests();
-    window_.SetCurrentIndex("组合框_快手商品采集排序", 2);
+    window_.SetCurrentIndex(tab::kSortOrder, tab::kSortCommission);
     RunWorker(SelectionPoolRun);
     EXPECT_EQ(RequestsTo(kPoolPath).size(), 3u);
     EXPECT_EQ(RequestsTo(kPoolPath)[0].FormParam("orderType"), "4");
@@ -102,36 +109,36 @@ TEST_F(SelectionPoolTest, SalesStopOnlyWithTheSalesSort) {
 
 TEST_F(SelectionPoolTest, ShopCountAsksTheShelfWithoutCookie) {
     AddKeyword("袜子");
-    window_.SetChecked("选择框_分析店铺商品数量", true);
+    window_.SetChecked(tab::kCountShopProducts, true);
     RunWorker(SelectionPoolRun);
-    const auto rows = window_.Rows("list_商品采集");
+    const auto rows = window_.Rows(ResultList::kName);
     const auto shelves = RequestsTo(kShelfPath);
     std::size_t withShop = 0;
     for (const auto& row : rows) {
-        if (row[8].empty()) {
-            EXPECT_EQ(row[9], "");
+        if (row[ResultList::kShopId].empty()) {
+            EXPECT_EQ(row[ResultList::kShopProductCount], "");
             continue;
         }
         ++withShop;
-        const auto shop = Sim().Goods().FindShop(row[8]);
+        const auto shop = Sim().Goods().FindShop(row[ResultList::kShopId]);
         ASSERT_TRUE(shop);
-        EXPECT_EQ(row[9], std::to_string(shop->productCount));
+        EXPECT_EQ(row[ResultList::kShopProductCount], std::to_string(shop->productCount));
     }
     EXPECT_EQ(shelves.size(), withShop);
     ASSERT_FALSE(shelves.empty());
     EXPECT_EQ(shelves[0].HeaderValue("Cookie"), "");
-    EXPECT_EQ(shelves[0].query, "userId=" + rows[0][8] + "&page=1");
+    EXPECT_EQ(shelves[0].query, "userId=" + rows[0][ResultList::kShopId] + "&page=1");
 }
 
 TEST_F(SelectionPoolTest, WrongTokenAndFaultsFailTheKeywordInsteadOfRepeatingIt) {
     AddKeyword("a");
-    window_.SetText("编辑框_采集页数", "3");
-    window_.SetText("编辑框_token", "token=wrong; userId=1");
+    window_.SetText(tab::kPages, "3");
+    window_.SetText(tab::kToken, "token=wrong; userId=1");
     RunWorker(SelectionPoolRun);
     EXPECT_EQ(Status(0).rfind("采集失败: ", 0), 0u) << Status(0);
     EXPECT_EQ(RequestsTo(kPoolPath).size(), 1u);
 
-    window_.SetText("编辑框_token", PoolToken());
+    window_.SetText(tab::kToken, PoolToken());
     for (const sim::FaultKind kind : FailingFaults()) {
         SCOPED_TRACE(FaultName(kind));
         Server().AddFault({.kind = kind, .host = config_.appHost});
@@ -141,7 +148,7 @@ TEST_F(SelectionPoolTest, WrongTokenAndFaultsFailTheKeywordInsteadOfRepeatingIt)
         RunWorker(SelectionPoolRun);
         EXPECT_EQ(Status(0), "采集完成");
     }
-    window_.SetText("编辑框_采集页数", "1");
+    window_.SetText(tab::kPages, "1");
     for (sim::FaultRule rule : SlowFaults()) {
         SCOPED_TRACE(FaultName(rule.kind));
         rule.host = config_.appHost;
@@ -155,10 +162,10 @@ TEST_F(SelectionPoolTest, WrongTokenAndFaultsFailTheKeywordInsteadOfRepeatingIt)
 TEST_F(SelectionPoolTest, NothingChangesAfterAStop) {
     AddKeyword("a");
     AddKeyword("b");
-    window_.SetText("编辑框_采集页数", "50");
-    window_.SetChecked("选择框_分析店铺商品数量", true);
-    const auto outcome = StopMidway(SelectionPoolRun, "list_商品采集", "list_task_快手商品采集",
-                                    [&] { return window_.RowCount("list_商品采集") > 3; });
+    window_.SetText(tab::kPages, "50");
+    window_.SetChecked(tab::kCountShopProducts, true);
+    const auto outcome = StopMidway(SelectionPoolRun, ResultList::kName, TaskList::kName,
+                                    [&] { return window_.RowCount(ResultList::kName) > 3; });
     EXPECT_FALSE(outcome.atStop.empty());
     EXPECT_EQ(outcome.afterEnd, outcome.atStop);
     EXPECT_EQ(outcome.tasksAfterEnd, outcome.tasksAtStop);

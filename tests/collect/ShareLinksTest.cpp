@@ -1,9 +1,12 @@
 #include "collect/ShareLinks.h"
 
 #include "CollectorFixture.h"
+#include "collect/ShareLinkControls.h"
 
 namespace corvanta::testing {
 namespace {
+
+using share_links::LinkList;
 
 class ShareLinksTest : public CollectorTest {
 protected:
@@ -23,16 +26,16 @@ TEST_F(ShareLinksTest, PasteNormalisesLinksAndResolveFindsEveryId) {
     window_.SetClipboardText(ShareText(middle->code) + "\r\n\r\nno link here\r\nhttps://" + config_.shortLinkHost +
                              "/" + last->code + "\r\n" + ShareText("unknowncode"));
     PasteShareLinks(*window_.PortFor(), config_);
-    auto rows = window_.Rows("超级列表框2");
+    auto rows = window_.Rows(LinkList::kName);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"1", "https://" + config_.shortLinkHost + "/" + middle->code, ""}));
-    EXPECT_EQ(rows[1][1], "https://" + config_.shortLinkHost + "/" + last->code);
+    EXPECT_EQ(rows[1][LinkList::kLink], "https://" + config_.shortLinkHost + "/" + last->code);
 
     RunWorker(ShareLinkResolve);
-    rows = window_.Rows("超级列表框2");
-    EXPECT_EQ(rows[0][2], middle->userId);
-    EXPECT_EQ(rows[1][2], last->userId);
-    EXPECT_EQ(rows[2][2], "");
+    rows = window_.Rows(LinkList::kName);
+    EXPECT_EQ(rows[0][LinkList::kId], middle->userId);
+    EXPECT_EQ(rows[1][LinkList::kId], last->userId);
+    EXPECT_EQ(rows[2][LinkList::kId], "");
     // Redirects are not followed: one request per link.
     EXPECT_EQ(Server().Requests().size(), 3u);
 }
@@ -45,18 +48,18 @@ TEST_F(ShareLinksTest, FaultsLeaveTheIdEmptyAndARepeatFillsIt) {
         SCOPED_TRACE(FaultName(kind));
         Server().AddFault({.kind = kind, .host = config_.shortLinkHost});
         RunWorker(ShareLinkResolve);
-        EXPECT_EQ(window_.Cell("超级列表框2", 0, 2), "");
+        EXPECT_EQ(window_.Cell(LinkList::kName, 0, LinkList::kId), "");
         Server().ClearFaults();
         RunWorker(ShareLinkResolve);
-        EXPECT_EQ(window_.Cell("超级列表框2", 0, 2), link.userId);
+        EXPECT_EQ(window_.Cell(LinkList::kName, 0, LinkList::kId), link.userId);
     }
     for (sim::FaultRule rule : SlowFaults()) {
         SCOPED_TRACE(FaultName(rule.kind));
-        window_.PortFor()->SetCell("超级列表框2", 0, 2, "");
+        window_.PortFor()->SetCell(LinkList::kName, 0, LinkList::kId, "");
         rule.host = config_.shortLinkHost;
         Server().AddFault(rule);
         RunWorker(ShareLinkResolve);
-        EXPECT_EQ(window_.Cell("超级列表框2", 0, 2), link.userId);
+        EXPECT_EQ(window_.Cell(LinkList::kName, 0, LinkList::kId), link.userId);
         Server().ClearFaults();
     }
 }
@@ -67,14 +70,14 @@ TEST_F(ShareLinksTest, NothingChangesAfterAStop) {
     window_.SetClipboardText(texts);
     PasteShareLinks(*window_.PortFor(), config_);
     Server().AddFault({.kind = sim::FaultKind::Delay, .host = config_.shortLinkHost, .delayMs = 20});
-    const auto outcome = StopMidway(ShareLinkResolve, "超级列表框2", "超级列表框2",
-                                    [&] { return !window_.Cell("超级列表框2", 1, 2).empty(); });
+    const auto outcome = StopMidway(ShareLinkResolve, LinkList::kName, LinkList::kName,
+                                    [&] { return !window_.Cell(LinkList::kName, 1, LinkList::kId).empty(); });
     EXPECT_EQ(outcome.afterEnd, outcome.atStop);
-    EXPECT_EQ(outcome.atStop.back()[2], "");
+    EXPECT_EQ(outcome.atStop.back()[LinkList::kId], "");
 }
 
 TEST_F(ShareLinksTest, CopyJoinsIdsAndSkipsOnlyLeadingEmptyOnes) {
-    for (const char* id : {"", "123", "", "456"}) window_.AppendRow("超级列表框2", {"", "x", id});
+    for (const char* id : {"", "123", "", "456"}) window_.AppendRow(LinkList::kName, {"", "x", id});
     CopyAllIds(*window_.PortFor());
     EXPECT_EQ(window_.ClipboardText(), "123\r\n\r\n456");
     EXPECT_EQ(window_.Notices(), std::vector<std::string>{"复制完成"});

@@ -4,9 +4,14 @@
 
 #include "CollectorFixture.h"
 #include "collect/SalesRange.h"
+#include "collect/WholeShopControls.h"
 
 namespace corvanta::testing {
 namespace {
+
+namespace tab = whole_shop;
+using whole_shop::ResultList;
+using whole_shop::TaskList;
 
 constexpr const char* kShelfPath = "/rest/app/gmp/main/ks/program/shelf/list";
 
@@ -14,14 +19,17 @@ class ShopCollectorTest : public CollectorTest {
 protected:
     void SetUp() override {
         CollectorTest::SetUp();
-        window_.SetText("过滤_价格1", "0");
-        window_.SetText("过滤_价格2", "999999");
-        window_.SetText("过滤_销量1", "0");
-        window_.SetText("过滤_销量2", "999999");
-        window_.SetText("过滤_采集页数", "1");
+        window_.SetText(tab::kPriceLow, "0");
+        window_.SetText(tab::kPriceHigh, "999999");
+        window_.SetText(tab::kSalesLow, "0");
+        window_.SetText(tab::kSalesHigh, "999999");
+        window_.SetText(tab::kPages, "1");
     }
     void AddShop(const std::string& userId, const std::string& status = {}) {
-        window_.AppendRow("list_task", {"", userId, "", status, "", "", ""});
+        std::vector<std::string> cells(TaskList::kCount);
+        cells[TaskList::kUserId] = userId;
+        cells[TaskList::kStatus] = status;
+        window_.AppendRow(TaskList::kName, std::move(cells));
     }
     const sim::Shop& ShopWithProducts(int low, int high) {
         const auto& shops = Sim().Goods().Shops();
@@ -31,7 +39,7 @@ protected:
         EXPECT_NE(found, shops.end());
         return *found;
     }
-    std::string Status(int row) { return window_.Cell("list_task", row, 3); }
+    std::string Status(int row) { return window_.Cell(TaskList::kName, row, TaskList::kStatus); }
 };
 
 TEST_F(ShopCollectorTest, CollectsFirstPageOfEachShopWithCountsAndWireForm) {
@@ -41,21 +49,23 @@ TEST_F(ShopCollectorTest, CollectsFirstPageOfEachShopWithCountsAndWireForm) {
     AddShop(second.userId);
     RunWorker(ShopCollector);
 
-    const auto tasks = window_.Rows("list_task");
+    const auto tasks = window_.Rows(TaskList::kName);
     ASSERT_EQ(tasks.size(), 2u);
-    EXPECT_EQ(tasks[0][2], std::to_string(first.productCount));
-    EXPECT_EQ(tasks[0][3], "采集完成");
-    EXPECT_EQ(tasks[0][4], "50");
-    EXPECT_EQ(tasks[1][3], "采集完成");
-    const auto results = window_.Rows("超级列表框1");
+    EXPECT_EQ(tasks[0][TaskList::kShopCount], std::to_string(first.productCount));
+    EXPECT_EQ(tasks[0][TaskList::kStatus], "采集完成");
+    EXPECT_EQ(tasks[0][TaskList::kSeen], "50");
+    EXPECT_EQ(tasks[1][TaskList::kStatus], "采集完成");
+    const auto results = window_.Rows(ResultList::kName);
     ASSERT_FALSE(results.empty());
-    ASSERT_EQ(results.size(), static_cast<std::size_t>(std::stoi(tasks[0][6]) + std::stoi(tasks[1][6])));
-    EXPECT_EQ(results[0][0], "1");
-    EXPECT_EQ(results[0][5], first.userId);
-    EXPECT_EQ(results[0][2].rfind("https://" + config_.appHost + "/page/kwaishop-goods-detail-h5-vue/detail?id=", 0),
+    ASSERT_EQ(results.size(),
+              static_cast<std::size_t>(std::stoi(tasks[0][TaskList::kKept]) + std::stoi(tasks[1][TaskList::kKept])));
+    EXPECT_EQ(results[0][ResultList::kNumber], "1");
+    EXPECT_EQ(results[0][ResultList::kUserId], first.userId);
+    EXPECT_EQ(results[0][ResultList::kLink].rfind(
+                  "https://" + config_.appHost + "/page/kwaishop-goods-detail-h5-vue/detail?id=", 0),
               0u);
-    EXPECT_EQ(window_.Progress("进度条1"), 2);
-    EXPECT_EQ(window_.ProgressMaximum("进度条1"), 2);
+    EXPECT_EQ(window_.Progress(tab::kProgress), 2);
+    EXPECT_EQ(window_.ProgressMaximum(tab::kProgress), 2);
 
     const auto requests = RequestsTo(kShelfPath);
     ASSERT_EQ(requests.size(), 2u);
@@ -68,41 +78,42 @@ TEST_F(ShopCollectorTest, CollectsFirstPageOfEachShopWithCountsAndWireForm) {
 TEST_F(ShopCollectorTest, PageLimitZeroReadsUntilAnEmptyPageAndNegativeReadsNothing) {
     const sim::Shop& shop = ShopWithProducts(51, 140);
     AddShop(shop.userId);
-    window_.SetText("过滤_采集页数", "0");
+    window_.SetText(tab::kPages, "0");
     RunWorker(ShopCollector);
     const int pages = (shop.productCount + 49) / 50;
     EXPECT_EQ(RequestsTo(kShelfPath).size(), static_cast<std::size_t>(pages + 1));
-    EXPECT_EQ(window_.Cell("list_task", 0, 4), std::to_string(shop.productCount));
+    EXPECT_EQ(window_.Cell(TaskList::kName, 0, TaskList::kSeen), std::to_string(shop.productCount));
 
-    window_.PortFor()->ClearRows("list_task");
+    window_.PortFor()->ClearRows(TaskList::kName);
     Server().ClearRequests();
     AddShop(shop.userId);
-    window_.SetText("过滤_采集页数", "-1");
+    window_.SetText(tab::kPages, "-1");
     RunWorker(ShopCollector);
     EXPECT_TRUE(RequestsTo(kShelfPath).empty());
     EXPECT_EQ(Status(0), "采集完成");
-    EXPECT_EQ(window_.Cell("list_task", 0, 2), "");
+    EXPECT_EQ(window_.Cell(TaskList::kName, 0, TaskList::kShopCount), "");
 }
 
 TEST_F(ShopCollectorTest, SkipsFinishedRowsAndKeepsOldResultsOnNo) {
-    window_.AppendRow("超级列表框1", {"", "old", "", "", "", "", ""});
+    window_.AppendRow(ResultList::kName, {"", "old"});
     AddShop(Sim().Goods().Shops()[0].userId, "采集完成");
     window_.QueueAnswer(false);
     RunWorker(ShopCollector);
     EXPECT_EQ(window_.Questions(), std::vector<std::string>{"是否清空当前内容?"});
     EXPECT_TRUE(RequestsTo(kShelfPath).empty());
-    EXPECT_EQ(window_.RowCount("超级列表框1"), 1);
-    EXPECT_EQ(window_.Progress("进度条1"), 1);
+    EXPECT_EQ(window_.RowCount(ResultList::kName), 1);
+    EXPECT_EQ(window_.Progress(tab::kProgress), 1);
 }
 
 TEST_F(ShopCollectorTest, RangesFilterEveryProduct) {
     AddShop(ShopWithProducts(50, 400).userId);
-    window_.SetText("过滤_价格1", "0");
-    window_.SetText("过滤_价格2", "0");  // only products whose price reads as 0 (prices sent as text)
+    window_.SetText(tab::kPriceLow, "0");
+    window_.SetText(tab::kPriceHigh, "0");  // only products whose price reads as 0 (prices sent as text)
     RunWorker(ShopCollector);
-    const auto task = window_.Rows("list_task")[0];
-    EXPECT_EQ(std::stoi(task[5]) + std::stoi(task[6]), 50);
-    for (const auto& row : window_.Rows("超级列表框1")) EXPECT_EQ(row[4].front(), '"') << row[4];
+    const auto task = window_.Rows(TaskList::kName)[0];
+    EXPECT_EQ(std::stoi(task[TaskList::kRejected]) + std::stoi(task[TaskList::kKept]), 50);
+    for (const auto& row : window_.Rows(ResultList::kName))
+        EXPECT_EQ(row[ResultList::kPrice].front(), '"') << row[ResultList::kPrice];
 }
 
 // A port that lowers the top price to nothing once `products` products have read their ranges,
@@ -112,7 +123,7 @@ public:
     EditingPort(WindowPort& inner, MemoryWindow& window, int products)
         : inner_(inner), window_(window), left_(products) {}
     void ReadTexts(std::span<const std::string_view> controls, std::span<std::string> texts) override {
-        if (left_-- == 0) window_.SetText("过滤_价格2", "-1");
+        if (left_-- == 0) window_.SetText(tab::kPriceHigh, "-1");
         inner_.ReadTexts(controls, texts);
     }
     std::string Text(std::string_view c) override { return inner_.Text(c); }
@@ -146,27 +157,27 @@ TEST_F(ShopCollectorTest, ARangeEditAppliesFromTheNextProduct) {
         EditingPort editing(port, window_, 10);
         ShopCollector(editing, config);
     });
-    const auto task = window_.Rows("list_task")[0];
-    EXPECT_EQ(task[6], "10");  // kept before the edit
-    EXPECT_EQ(task[5], "40");  // rejected after it
-    EXPECT_EQ(window_.RowCount("超级列表框1"), 10);
+    const auto task = window_.Rows(TaskList::kName)[0];
+    EXPECT_EQ(task[TaskList::kKept], "10");      // kept before the edit
+    EXPECT_EQ(task[TaskList::kRejected], "40");  // rejected after it
+    EXPECT_EQ(window_.RowCount(ResultList::kName), 10);
 }
 
 TEST_F(ShopCollectorTest, FailedPagesMarkTheRowFailedAndTheNextRunFinishesIt) {
     for (const sim::FaultKind kind : FailingFaults()) {
         SCOPED_TRACE(FaultName(kind));
-        window_.PortFor()->ClearRows("list_task");
-        window_.PortFor()->ClearRows("超级列表框1");
+        window_.PortFor()->ClearRows(TaskList::kName);
+        window_.PortFor()->ClearRows(ResultList::kName);
         AddShop(Sim().Goods().Shops()[2].userId);
         Server().AddFault({.kind = kind, .host = config_.miniProgramHost, .status = 503});
         RunWorker(ShopCollector);
         EXPECT_EQ(Status(0).rfind("采集失败", 0), 0u) << Status(0);
-        EXPECT_EQ(window_.RowCount("超级列表框1"), 0);
+        EXPECT_EQ(window_.RowCount(ResultList::kName), 0);
 
         Server().ClearFaults();
         RunWorker(ShopCollector);
         EXPECT_EQ(Status(0), "采集完成");
-        EXPECT_GT(window_.RowCount("超级列表框1"), 0);
+        EXPECT_GT(window_.RowCount(ResultList::kName), 0);
     }
 }
 
@@ -183,7 +194,7 @@ TEST_F(ShopCollectorTest, TransientFailuresAndSlowAnswersStillSucceed) {
     rules.insert(rules.end(), SlowFaults().begin(), SlowFaults().end());
     for (const sim::FaultRule& rule : rules) {
         SCOPED_TRACE(FaultName(rule.kind));
-        window_.PortFor()->ClearRows("list_task");
+        window_.PortFor()->ClearRows(TaskList::kName);
         AddShop(small.userId);
         sim::FaultRule scoped = rule;
         scoped.host = config_.miniProgramHost;
@@ -205,14 +216,14 @@ TEST_F(ShopCollectorTest, NothingChangesAfterAStop) {
     const sim::Shop& shop = ShopWithProducts(300, 999);
     AddShop(shop.userId);
     AddShop(Sim().Goods().Shops()[1].userId);
-    window_.SetText("过滤_采集页数", "0");
+    window_.SetText(tab::kPages, "0");
     config_.shelfPagePauseMs = 50;
-    const auto outcome =
-        StopMidway(ShopCollector, "超级列表框1", "list_task", [&] { return window_.RowCount("超级列表框1") > 0; });
+    const auto outcome = StopMidway(ShopCollector, ResultList::kName, TaskList::kName,
+                                    [&] { return window_.RowCount(ResultList::kName) > 0; });
     EXPECT_FALSE(outcome.atStop.empty());
     EXPECT_EQ(outcome.afterEnd, outcome.atStop);
     EXPECT_EQ(outcome.tasksAfterEnd, outcome.tasksAtStop);
-    EXPECT_EQ(outcome.tasksAfterEnd[0][3], "采集中");
+    EXPECT_EQ(outcome.tasksAfterEnd[0][TaskList::kStatus], "采集中");
 }
 
 TEST(SalesRangeTest, SalesTextsAndInclusiveRanges) {

@@ -2,13 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace corvanta {
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
+
+// The controls these tests use, named as in the main window.
+void DeclareControls(MemoryWindow& window) {
+    window.Declare(std::array{
+        ControlName{"编辑框_token", ControlKind::EditBox},
+        ControlName{"组合框_快手商品采集排序", ControlKind::ComboBox},
+        ControlName{"组合框1", ControlKind::ComboBox},
+        ControlName{"选择框_分析店铺商品数量", ControlKind::CheckBox},
+        ControlName{"选择框1", ControlKind::CheckBox},
+        ControlName{"按钮3", ControlKind::Button},
+        ControlName{"按钮5", ControlKind::Button},
+        ControlName{"进度条1", ControlKind::ProgressBar},
+        ControlName{"list", ControlKind::List},
+    });
+}
 
 TEST(MemoryWindowTest, RowsAndCells) {
     MemoryWindow window;
@@ -25,7 +42,6 @@ TEST(MemoryWindowTest, RowsAndCells) {
     EXPECT_EQ(port->RowCount("list_task"), 3);
     EXPECT_EQ(port->Cell("list_task", 1, 3), "采集中");
     EXPECT_EQ(port->Cell("list_task", 1, 9), "");
-    EXPECT_EQ(port->Cell("nowhere", 0, 0), "");
     EXPECT_EQ(window.ColumnTitles("list_task").size(), 3u);
     // A batch is numbered on from the rows already there, in order.
     port->AppendRows("list_task", {{"", "444"}, {"", "555"}});
@@ -38,6 +54,7 @@ TEST(MemoryWindowTest, RowsAndCells) {
 
 TEST(MemoryWindowTest, ControlsSeenFromAPort) {
     MemoryWindow window;
+    DeclareControls(window);
     window.SetText("编辑框_token", "tok");
     window.SetCurrentIndex("组合框_快手商品采集排序", 2);
     window.SetChecked("选择框_分析店铺商品数量", true);
@@ -49,7 +66,7 @@ TEST(MemoryWindowTest, ControlsSeenFromAPort) {
     EXPECT_TRUE(port->IsChecked("选择框_分析店铺商品数量"));
     EXPECT_FALSE(port->IsChecked("选择框1"));
     EXPECT_EQ(port->ClipboardText(), "a\r\nb");
-    const std::string_view names[] = {"编辑框_token", "编辑框_没有", "编辑框_token"};
+    const std::string_view names[] = {"编辑框_token", "按钮3", "编辑框_token"};
     std::string texts[] = {"stale", "stale", "stale"};
     port->ReadTexts(names, texts);
     EXPECT_EQ(texts[0], "tok");
@@ -86,6 +103,7 @@ TEST(MemoryWindowTest, QueuedAnswersThenTheDefault) {
 
 TEST(MemoryWindowTest, NoWriteLandsAfterStopReturns) {
     MemoryWindow window;
+    DeclareControls(window);
     StopSource stop;
     StopSource other;
     auto port = window.PortFor(stop.Token());
@@ -124,6 +142,7 @@ TEST(MemoryWindowTest, NoWriteLandsAfterStopReturns) {
 
 TEST(MemoryWindowTest, ObserverSeesChangesInOrder) {
     MemoryWindow window;
+    window.AddList("list_task", {});
     std::vector<std::string> seen;
     window.SetObserver([&](const MemoryWindow::Change& change) {
         if (change.kind == MemoryWindow::Change::Kind::RowAppended) {
@@ -144,12 +163,60 @@ TEST(MemoryWindowTest, PortMayOutliveTheWindow) {
     std::unique_ptr<WindowPort> port;
     {
         MemoryWindow window;
-        window.SetText("a", "b");
+        DeclareControls(window);
+        window.SetText("编辑框_token", "b");
         port = window.PortFor();
     }
-    EXPECT_EQ(port->Text("a"), "b");
+    EXPECT_EQ(port->Text("编辑框_token"), "b");
     port->AppendRow("list", {"x"});
     EXPECT_EQ(port->RowCount("list"), 1);
+}
+
+// A name the window does not hold, or holds as another kind, is a misspelling in the caller.
+TEST(MemoryWindowDeathTest, UnknownOrMiskindedNamesAbortADebugBuildAndReadEmptyInRelease) {
+    MemoryWindow window;
+    DeclareControls(window);
+    window.AddList("list_task", {"序号"});
+    auto port = window.PortFor();
+    const struct {
+        const char* what;
+        std::function<void()> use;
+        const char* message;
+    } cases[] = {
+        {"text", [&] { port->Text("no_such_box"); }, "no control with a text named \"no_such_box\""},
+        {"texts",
+         [&] {
+             std::string t[1];
+             port->ReadTexts(std::array<std::string_view, 1>{"no_such_box"}, t);
+         },
+         "named \"no_such_box\""},
+        {"cell", [&] { port->Cell("no_such_list", 0, 0); }, "no list named \"no_such_list\""},
+        {"append", [&] { port->AppendRow("no_such_list", {"x"}); }, "no list named"},
+        {"rows", [&] { window.Rows("no_such_list"); }, "no list named"},
+        {"set up", [&] { window.SetText("no_such_box", "x"); }, "no_such_box"},
+        {"index of an edit box", [&] { port->CurrentIndex("编辑框_token"); }, "no combo box named"},
+        {"caption of a list", [&] { port->SetCaption("list_task", "x"); }, "no button named"},
+        {"progress of a button", [&] { port->SetProgress("按钮3", 1); }, "no progress bar named"},
+        {"rows of a button", [&] { port->RowCount("按钮3"); }, "no list named"},
+    };
+#ifdef NDEBUG
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.use();
+    }
+    EXPECT_EQ(port->Text("no_such_box"), "");
+    EXPECT_EQ(port->Cell("no_such_list", 0, 0), "");
+    EXPECT_EQ(port->CurrentIndex("编辑框_token"), -1);
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DEATH(c.use(), c.message);
+    }
+#endif
+    // Declared names of the right kind stay quiet.
+    EXPECT_EQ(port->Text("按钮3"), "");
+    EXPECT_EQ(port->RowCount("list_task"), 0);
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// Every named control of the main window, from the features' controls headers and the shell's
+// own: the list the GUI test checks against the real window and the in-memory window is built
+// from, so that a name used anywhere but declared nowhere is caught.
+#include <array>
+#include <string_view>
+
+#include "collect/ProductAnalysisControls.h"
+#include "collect/SelectionPoolControls.h"
+#include "collect/ShareLinkControls.h"
+#include "collect/WholeShopControls.h"
+#include "platform/ControlNames.h"
+
+namespace corvanta::main_window {
+
+inline constexpr std::string_view kTabs = "高级选择夹1";       // the four feature pages
+inline constexpr std::string_view kStoreTabs = "高级选择夹2";  // "设置秒杀" and "取消秒杀"
+
+// The shell's controls: the tab controls and the captions beside the boxes.
+inline constexpr std::array kShellControls = {
+    ControlName{kTabs, ControlKind::Tab},          ControlName{kStoreTabs, ControlKind::Tab},
+    ControlName{"透明标签1", ControlKind::Label},  ControlName{"透明标签2", ControlKind::Label},
+    ControlName{"透明标签3", ControlKind::Label},  ControlName{"透明标签4", ControlKind::Label},
+    ControlName{"透明标签5", ControlKind::Label},  ControlName{"透明标签6", ControlKind::Label},
+    ControlName{"透明标签7", ControlKind::Label},  ControlName{"透明标签8", ControlKind::Label},
+    ControlName{"透明标签9", ControlKind::Label},  ControlName{"透明标签10", ControlKind::Label},
+    ControlName{"透明标签12", ControlKind::Label}, ControlName{"透明标签13", ControlKind::Label},
+    ControlName{"透明标签14", ControlKind::Label},
+};
+
+// The store's controls (store/StoreControls.h) join here when the store features land: one
+// more argument, and their lists in ListColumns take their columns from that header.
+inline constexpr auto kControls = JoinControls(selection_pool::kControls, whole_shop::kControls, share_links::kControls,
+                                               product_analysis::kControls, kShellControls);
+
+}  // namespace corvanta::main_window
