@@ -3,7 +3,9 @@
 // write rows, cells, captions and the progress bar, and ask questions through this interface.
 // The desktop program implements it over its widgets, tests and the command line in memory.
 //
-// Controls and lists are named by their object names ("list_task", "过滤_价格1", "按钮3").
+// Controls and lists are named by their object names ("list_task", "过滤_价格1", "按钮3"), as the
+// features' controls headers declare them. A name the window does not hold is a misspelling:
+// debug builds report it and abort (ReportUnknownControl), release builds read it as empty.
 // Every call is safe from any thread. Reads are answered at the moment of the call. Writes keep
 // their order per caller; a write made by a worker whose stop has been handled is dropped.
 #include <span>
