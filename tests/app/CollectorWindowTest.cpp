@@ -14,11 +14,20 @@
 #include "app/MainWindow.h"
 #include "app/MessageBox.h"
 #include "app/UiDelay.h"
+#include "app/WindowBridge.h"
+#include "collect/ProductAnalysisControls.h"
+#include "collect/SelectionPoolControls.h"
+#include "collect/ShareLinkControls.h"
+#include "collect/WholeShopControls.h"
 #include "secrets/MemorySecretStore.h"
 #include "sim/demo/DemoPlatform.h"
 #include "tests/app/MainWindowTestBase.h"
 
 using namespace corvanta;
+using ShopTasks = whole_shop::TaskList;
+using PoolTasks = selection_pool::TaskList;
+using product_analysis::ProductList;
+using share_links::LinkList;
 
 class CollectorWindowTest : public MainWindowTestBase {
     Q_OBJECT
@@ -28,7 +37,7 @@ private:
     CollectorConfig config;
 
     sim::SimServer& Server() { return platform->Simulator().Server(); }
-    bool AllCells(const char* list, int column, const std::string& text) {
+    bool AllCells(std::string_view list, int column, const std::string& text) {
         for (int row = 0; row < List(list).RowCount(); ++row) {
             if (List(list).Cell(row, column) != text) return false;
         }
@@ -59,82 +68,82 @@ private slots:
     void wholeShopCollectsFailsAndFinishesOnTheNextRun() {
         const auto& shops = platform->Simulator().Goods().Shops();
         Paste(shops[0].userId + "\r\n" + shops[1].userId + "\r\n");
-        QTest::mouseClick(Button("按钮2"), Qt::LeftButton);
-        QTRY_COMPARE(List("list_task").RowCount(), 2);
+        QTest::mouseClick(Button(whole_shop::kPasteUserIds), Qt::LeftButton);
+        QTRY_COMPARE(List(ShopTasks::kName).RowCount(), 2);
 
-        QAbstractButton* start = Button("按钮3");
+        QAbstractButton* start = Button(whole_shop::kStart);
         QTest::mouseClick(start, Qt::LeftButton);
         QCOMPARE(start->text(), QString("停止"));
-        QTRY_VERIFY(AllCells("list_task", 3, "采集完成"));
+        QTRY_VERIFY(AllCells(ShopTasks::kName, ShopTasks::kStatus, "采集完成"));
         QTRY_COMPARE(start->text(), QString("开始采集"));
-        QVERIFY(List("超级列表框1").RowCount() > 0);
-        QCOMPARE(window->findChild<QProgressBar*>(QStringLiteral("进度条1"))->value(), 2);
+        QVERIFY(List(whole_shop::ResultList::kName).RowCount() > 0);
+        QCOMPARE(window->Bridge().Control<QProgressBar>(whole_shop::kProgress)->value(), 2);
 
         // A third shop fails; the rows already there stay (answer "no" to clearing them).
-        const int rows = List("超级列表框1").RowCount();
-        List("list_task").AppendRows({{"", shops[2].userId}}, true);
+        const int rows = List(whole_shop::ResultList::kName).RowCount();
+        List(ShopTasks::kName).AppendRows({{"", shops[2].userId}}, true);
         Server().AddFault({.kind = sim::FaultKind::HtmlInsteadOfJson, .host = config.miniProgramHost});
         MessageBox::SetNextAnswer(false);
         QTest::mouseClick(start, Qt::LeftButton);
-        QTRY_VERIFY(List("list_task").Cell(2, 3).rfind("采集失败", 0) == 0);
+        QTRY_VERIFY(List(ShopTasks::kName).Cell(2, ShopTasks::kStatus).rfind("采集失败", 0) == 0);
         QTRY_COMPARE(start->text(), QString("开始采集"));
-        QCOMPARE(List("超级列表框1").RowCount(), rows);
+        QCOMPARE(List(whole_shop::ResultList::kName).RowCount(), rows);
 
         Server().ClearFaults();
         MessageBox::SetNextAnswer(false);
         QTest::mouseClick(start, Qt::LeftButton);
-        QTRY_COMPARE(List("list_task").Cell(2, 3), std::string("采集完成"));
-        QVERIFY(List("超级列表框1").RowCount() > rows);
+        QTRY_COMPARE(List(ShopTasks::kName).Cell(2, ShopTasks::kStatus), std::string("采集完成"));
+        QVERIFY(List(whole_shop::ResultList::kName).RowCount() > rows);
     }
 
     void wholeShopStopLeavesTheListsAsTheyWere() {
         const auto& shops = platform->Simulator().Goods().Shops();
-        List("list_task").AppendRows({{"", shops[5].userId}, {"", shops[6].userId}}, true);
-        Edit("过滤_采集页数")->setText("0");
+        List(ShopTasks::kName).AppendRows({{"", shops[5].userId}, {"", shops[6].userId}}, true);
+        Edit(whole_shop::kPages)->setText("0");
         RegisterCollectorFeatures([&] {
             CollectorConfig slow = config;
             slow.shelfPagePauseMs = 100;
             return slow;
         }());
-        QAbstractButton* start = Button("按钮3");
+        QAbstractButton* start = Button(whole_shop::kStart);
         QTest::mouseClick(start, Qt::LeftButton);
-        QTRY_VERIFY(List("超级列表框1").RowCount() > 0);
+        QTRY_VERIFY(List(whole_shop::ResultList::kName).RowCount() > 0);
         QTest::mouseClick(start, Qt::LeftButton);
         QCOMPARE(start->text(), QString("开始采集"));
-        const int rows = List("超级列表框1").RowCount();
-        const std::string status = List("list_task").Cell(0, 3);
+        const int rows = List(whole_shop::ResultList::kName).RowCount();
+        const std::string status = List(ShopTasks::kName).Cell(0, ShopTasks::kStatus);
         QTest::qWait(400);
-        QCOMPARE(List("超级列表框1").RowCount(), rows);
-        QCOMPARE(List("list_task").Cell(0, 3), status);
+        QCOMPARE(List(whole_shop::ResultList::kName).RowCount(), rows);
+        QCOMPARE(List(ShopTasks::kName).Cell(0, ShopTasks::kStatus), status);
     }
 
     void selectionPoolFillsTheProductList() {
-        QVERIFY(Edit("编辑框_token"));
-        Edit("编辑框_token")->setText(QString::fromStdString(platform->PoolToken()));
+        QVERIFY(Edit(selection_pool::kToken));
+        Edit(selection_pool::kToken)->setText(QString::fromStdString(platform->PoolToken()));
         Paste("口红\r\n袜子");
-        QTest::mouseClick(Button("按钮10"), Qt::LeftButton);
-        QTRY_COMPARE(List("list_task_快手商品采集").RowCount(), 2);
-        QTest::mouseClick(Button("按钮8"), Qt::LeftButton);
-        QTRY_VERIFY(AllCells("list_task_快手商品采集", 2, "采集完成"));
-        QCOMPARE(List("list_商品采集").RowCount(), 40);
+        QTest::mouseClick(Button(selection_pool::kPasteKeywords), Qt::LeftButton);
+        QTRY_COMPARE(List(PoolTasks::kName).RowCount(), PoolTasks::kStatus);
+        QTest::mouseClick(Button(selection_pool::kStart), Qt::LeftButton);
+        QTRY_VERIFY(AllCells(PoolTasks::kName, PoolTasks::kStatus, "采集完成"));
+        QCOMPARE(List(selection_pool::ResultList::kName).RowCount(), 40);
 
         Server().AddFault({.kind = sim::FaultKind::ServerError, .host = config.appHost});
-        QTest::mouseClick(Button("按钮8"), Qt::LeftButton);
-        QTRY_VERIFY(List("list_task_快手商品采集").Cell(1, 2).rfind("采集失败", 0) == 0);
-        QCOMPARE(List("list_商品采集").RowCount(), 40);
+        QTest::mouseClick(Button(selection_pool::kStart), Qt::LeftButton);
+        QTRY_VERIFY(List(PoolTasks::kName).Cell(1, PoolTasks::kStatus).rfind("采集失败", 0) == 0);
+        QCOMPARE(List(selection_pool::ResultList::kName).RowCount(), 40);
     }
 
     void shareLinksBecomeIdsAndAreCopied() {
         const auto& links = platform->Simulator().ShortLinks();
         Paste("主页 https://" + config.shortLinkHost + "/" + links[0].code + " 复制\r\nhttps://" +
               config.shortLinkHost + "/" + links[1].code);
-        QTest::mouseClick(Button("按钮1"), Qt::LeftButton);
-        QCOMPARE(List("超级列表框2").RowCount(), 2);
-        QTest::mouseClick(Button("按钮6"), Qt::LeftButton);
-        QTRY_COMPARE(List("超级列表框2").Cell(1, 2), links[1].userId);
-        QCOMPARE(List("超级列表框2").Cell(0, 2), links[0].userId);
+        QTest::mouseClick(Button(share_links::kPasteLinks), Qt::LeftButton);
+        QCOMPARE(List(LinkList::kName).RowCount(), 2);
+        QTest::mouseClick(Button(share_links::kConvert), Qt::LeftButton);
+        QTRY_COMPARE(List(LinkList::kName).Cell(1, LinkList::kId), links[1].userId);
+        QCOMPARE(List(LinkList::kName).Cell(0, LinkList::kId), links[0].userId);
         MessageBox::SetNextAnswer(true);
-        QTest::mouseClick(Button("按钮7"), Qt::LeftButton);
+        QTest::mouseClick(Button(share_links::kCopyIds), Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text().toStdString(), links[0].userId + "\r\n" + links[1].userId);
         QCOMPARE(MessageBox::LastText(), QString("复制完成"));
     }
@@ -142,13 +151,13 @@ private slots:
     void productAnalysisBehindItsHiddenButtons() {
         const auto product = platform->Simulator().Goods().ProductOf(platform->Simulator().Goods().Shops()[0], 0);
         Paste("https://x/detail?id=" + std::to_string(product->itemId));
-        Button("按钮18")->click();
-        QCOMPARE(List("list_商品信息").RowCount(), 1);
-        QAbstractButton* analyse = Button("按钮17");
+        Button(product_analysis::kPasteLinks)->click();
+        QCOMPARE(List(ProductList::kName).RowCount(), 1);
+        QAbstractButton* analyse = Button(product_analysis::kStart);
         analyse->click();
-        QTRY_COMPARE(List("list_商品信息").Cell(0, 2), product->title);
+        QTRY_COMPARE(List(ProductList::kName).Cell(0, ProductList::kTitle), product->title);
         QTRY_COMPARE(analyse->text(), QString("开始分析"));
-        QCOMPARE(List("list_商品信息").Cell(0, 1), std::to_string(product->itemId));
+        QCOMPARE(List(ProductList::kName).Cell(0, ProductList::kLink), std::to_string(product->itemId));
     }
 };
 

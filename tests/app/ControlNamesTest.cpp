@@ -108,9 +108,7 @@ private:
     std::unique_ptr<MainWindow> window;
 
 private slots:
-    void initTestCase() {
-        window = std::make_unique<MainWindow>(secrets);
-    }
+    void initTestCase() { window = std::make_unique<MainWindow>(secrets); }
 
     void cleanupTestCase() { window.reset(); }
 

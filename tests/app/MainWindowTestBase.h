@@ -10,12 +10,14 @@
 #include <QtTest>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/FeatureHandlers.h"
 #include "app/ListModel.h"
 #include "app/MainWindow.h"
 #include "app/UiDelay.h"
+#include "app/WindowBridge.h"
 #include "secrets/MemorySecretStore.h"
 
 namespace corvanta {
@@ -40,15 +42,16 @@ protected:
         Features().Clear();
     }
 
+    // Names come from the controls headers (collect/*Controls.h).
     template <typename T>
-    T* Find(const char* name) const {
-        auto* found = window->findChild<T*>(QString::fromUtf8(name));
-        if (!found) qWarning("no control %s", name);
+    T* Find(std::string_view name) const {
+        auto* found = window->Bridge().Control<T>(name);
+        if (!found) qWarning("no control %.*s", static_cast<int>(name.size()), name.data());
         return found;
     }
-    QAbstractButton* Button(const char* name) const { return Find<QAbstractButton>(name); }
-    QLineEdit* Edit(const char* name) const { return Find<QLineEdit>(name); }
-    ListModel& List(const char* name) const { return *window->List(name); }
+    QAbstractButton* Button(std::string_view name) const { return Find<QAbstractButton>(name); }
+    QLineEdit* Edit(std::string_view name) const { return Find<QLineEdit>(name); }
+    ListModel& List(std::string_view name) const { return *window->List(name); }
 
     static void Paste(const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); }
     static std::vector<std::string> Column(const ListModel& list, int column) {

@@ -4,6 +4,8 @@
 
 #include "app/ListModel.h"
 #include "app/MainWindow.h"
+#include "app/WindowBridge.h"
+#include "collect/MainWindowControls.h"
 #include "secrets/MemorySecretStore.h"
 
 using namespace corvanta;
@@ -14,15 +16,16 @@ private slots:
     void everyTab() {
         MemorySecretStore secrets;
         MainWindow window(secrets);
-        window.List("list_商品采集")
+        window.List(selection_pool::ResultList::kName)
             ->AppendRows({{"", "夏季新款连衣裙女装", "https://example/1", "59.9", "1200", "20%", "11.98", "3", "10086",
                            "35", "https://example/1.jpg", "连衣裙"}},
                          true);
-        window.List("list_task")->AppendRows({{"", "123456789", "35", "采集完成", "35", "5", "30"}}, true);
+        window.List(whole_shop::TaskList::kName)
+            ->AppendRows({{"", "123456789", "35", "采集完成", "35", "5", "30"}}, true);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* outer = window.findChild<QTabWidget*>("高级选择夹1");
-        auto* inner = window.findChild<QTabWidget*>("高级选择夹2");
+        auto* outer = window.Bridge().Control<QTabWidget>(main_window::kTabs);
+        auto* inner = window.Bridge().Control<QTabWidget>(main_window::kStoreTabs);
         int picture = 0;
         for (int page = 0; page < outer->count(); ++page) {
             outer->setCurrentIndex(page);
