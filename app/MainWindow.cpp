@@ -19,6 +19,7 @@
 #include "collect/TaskListPaste.h"
 #include "collect/WholeShopControls.h"
 #include "net/WebDeviceCookie.h"
+#include "platform/ControlNames.h"
 #include "secrets/SecretStore.h"
 #include "ui_MainWindow.h"
 
@@ -69,7 +70,10 @@ void MainWindow::SetShortLinkHost(std::string_view host) {
 void MainWindow::SetUpLists() {
     for (const std::string& name : ListNames()) {
         auto* view = findChild<QTreeView*>(QString::fromStdString(name));
-        if (view == nullptr) continue;
+        if (view == nullptr) {
+            ReportUnknownControl("MainWindow", name, KindName(ControlKind::List));
+            continue;
+        }
         auto* model = new ListModel(ColumnsOf(name), this);
         view->setModel(model);
         view->setUniformRowHeights(true);
