@@ -27,7 +27,7 @@
 #include "app/MainWindow.h"
 #include "collect/ListColumns.h"
 #include "collect/MainWindowControls.h"
-#include "secrets/MemorySecretStore.h"
+#include "tests/app/MainWindowTestBase.h"
 
 using namespace corvanta;
 
@@ -100,17 +100,16 @@ const std::set<QString>& StoreControlsToCome() {
 
 }  // namespace
 
-class ControlNamesTest : public QObject {
+class ControlNamesTest : public MainWindowTestBase {
     Q_OBJECT
 
-private:
-    MemorySecretStore secrets;
-    std::unique_ptr<MainWindow> window;
-
 private slots:
-    void initTestCase() { window = std::make_unique<MainWindow>(secrets); }
+    void initTestCase() {
+        PrepareProcess();
+        QVERIFY(OpenWindow());
+    }
 
-    void cleanupTestCase() { window.reset(); }
+    void cleanupTestCase() { CloseWindow(); }
 
     void everyDeclaredNameIsInTheWindowWithItsKind() {
         const QStringList problems = Mismatches(*window, main_window::kControls);
