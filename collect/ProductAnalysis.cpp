@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "collect/PageFetch.h"
 #include "collect/ProductAnalysisControls.h"
 #include "json/JsonDocument.h"
+#include "net/PageFetch.h"
 #include "net/PastedLines.h"
 #include "net/RegexMatcher.h"
 #include "net/TextNumbers.h"

@@ -1,11 +1,11 @@
 #include "collect/SelectionPoolRun.h"
 
 #include "collect/MakeRow.h"
-#include "collect/PageFetch.h"
 #include "collect/SelectionPoolControls.h"
 #include "json/JsonDocument.h"
 #include "json/NativeJsonDocument.h"
 #include "net/EncodeUriText.h"
+#include "net/PageFetch.h"
 #include "net/TextBetween.h"
 #include "net/TextNumbers.h"
 #include "net/WebRequest.h"

@@ -1,8 +1,8 @@
 #include "collect/ShareLinks.h"
 
-#include "collect/PageFetch.h"
 #include "collect/ShareLinkControls.h"
 #include "net/HeaderBlock.h"
+#include "net/PageFetch.h"
 #include "net/PastedLines.h"
 #include "net/TextBetween.h"
 #include "net/WebRequest.h"

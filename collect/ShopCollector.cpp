@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "collect/MakeRow.h"
-#include "collect/PageFetch.h"
 #include "collect/SalesRange.h"
 #include "collect/WholeShopControls.h"
 #include "json/NativeJsonDocument.h"
+#include "net/PageFetch.h"
 #include "net/TextNumbers.h"
 #include "net/WebRequest.h"
 #include "platform/Delay.h"

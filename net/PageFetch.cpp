@@ -1,4 +1,4 @@
-#include "collect/PageFetch.h"
+#include "net/PageFetch.h"
 
 #include "platform/Delay.h"
 #include "platform/StopToken.h"

@@ -1,6 +1,7 @@
 #pragma once
-// One request with the collectors' failure rules: time-outs, 5xx and 429 are transient and
-// tried again twice with a growing pause; anything else that is not a 2xx/3xx answer fails.
+// One request with the failure rules the collectors and the store share: time-outs, 5xx and
+// 429 are transient and tried again twice with a growing pause; anything else that is not a
+// 2xx/3xx answer fails.
 #include <functional>
 #include <string>
 
