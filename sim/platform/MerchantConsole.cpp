@@ -16,6 +16,15 @@ constexpr std::string_view kUserCookie = "userId";
 constexpr std::string_view kCsrfCookie = "KS-CSRF-Token";
 constexpr std::string_view kHomePath = "/zone/goods/list";
 
+// The merchant's shop holds exactly 120 products, so the product filter answers 50, 50, 20
+// and then an empty page.
+constexpr int kOwnShopProducts = 120;
+constexpr int kMaxSkus = 3;
+// Products with something the store features must cope with.
+constexpr int kQuotedTitle = 1;  // a double quote in the title
+constexpr int kCheapSku = 2;     // one SKU sells for less than 1 yuan
+constexpr int kEmojiTitle = 3;   // an emoji in the title
+
 std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 // The parent domain both console hosts share, so the login host's cookies reach the console
@@ -93,14 +102,46 @@ MerchantConsole::MerchantConsole(const PlatformContext& context, std::uint64_t s
     : context_(context),
       cookieDomain_(SharedDomain(context.hosts.login, context.hosts.merchant)),
       tokenState_(Mix(seed, 0x5e55)) {
-    // The merchant's own shop: the first listed shop big enough to need several pages.
+    // The merchant's own shop: the first listed shop with enough products; the console lists
+    // the first 120 of them.
     const auto& shops = context_.catalog.Shops();
-    const auto own = std::find_if(shops.begin(), shops.end(), [](const Shop& s) { return s.productCount > 60; });
+    const auto own =
+        std::find_if(shops.begin(), shops.end(), [](const Shop& s) { return s.productCount >= kOwnShopProducts; });
     if (own != shops.end()) {
         shop_ = *own;
+        shop_.productCount = kOwnShopProducts;
     } else if (!shops.empty()) {
         shop_ = shops.front();
     }
+}
+
+std::optional<Product> MerchantConsole::OwnProduct(int index) const {
+    if (index < 0 || index >= shop_.productCount) return std::nullopt;
+    std::optional<Product> p = context_.catalog.ProductOf(shop_, index);
+    if (!p) return p;
+    if (p->skus.size() > static_cast<std::size_t>(kMaxSkus)) p->skus.resize(kMaxSkus);
+    if (index == kQuotedTitle && p->title.find('"') == std::string::npos) p->title += "\"加大码\"";
+    if (index == kEmojiTitle) p->title += "😍";
+    if (index == kCheapSku) {
+        if (p->skus.size() < 2) {
+            Sku second = p->skus.front();
+            second.skuId += 1;
+            second.variant = "加大";
+            second.priceCents += 500;
+            p->skus.push_back(std::move(second));
+        }
+        p->skus.front().priceCents = 50;
+        for (Sku& sku : p->skus) sku.stock = std::max(sku.stock, 5);
+    }
+    p->stock = 0;
+    for (const Sku& sku : p->skus) p->stock += sku.stock;
+    return p;
+}
+
+std::optional<Product> MerchantConsole::FindOwnProduct(long long itemId) const {
+    const auto p = context_.catalog.FindProduct(itemId);
+    if (!p || p->userId != shop_.userId) return std::nullopt;
+    return OwnProduct(p->index);
 }
 
 std::string MerchantConsole::NewToken(int length) {
@@ -222,7 +263,7 @@ SimResponse MerchantConsole::ProductFilter(const SimRequest& request) const {
     }
     json list = json::array();
     for (long long i = offset; i < std::min<long long>(offset + limit, shop_.productCount); ++i) {
-        const auto p = context_.catalog.ProductOf(shop_, static_cast<int>(i));
+        const auto p = OwnProduct(static_cast<int>(i));
         const auto cheapest = std::min_element(p->skus.begin(), p->skus.end(),
                                                [](const Sku& a, const Sku& b) { return a.priceCents < b.priceCents; });
         list.push_back({{"itemId", p->itemId},
@@ -241,8 +282,8 @@ SimResponse MerchantConsole::ProductDetail(const SimRequest& request) const {
     if (auto error = Authorise(request, Check::Session)) return *error;
     long long itemId = 0;
     if (!ParseWhole(request.QueryParam("itemId"), itemId)) return PlatformError(kResultBadParameter, "商品ID不合法");
-    const auto p = context_.catalog.FindProduct(itemId);
-    if (!p || p->userId != shop_.userId) return PlatformError(kResultNotFound, "商品不存在");
+    const auto p = FindOwnProduct(itemId);
+    if (!p) return PlatformError(kResultNotFound, "商品不存在");
     json skus = json::array();
     for (const Sku& sku : p->skus) {
         skus.push_back({{"skuId", sku.skuId},
@@ -274,7 +315,7 @@ SimResponse MerchantConsole::CreateFlashSale(const SimRequest& request) {
         if (!item.is_object() || !WholeMember(item, "itemId", 0, itemId) ||
             !WholeMember(item, "originalStock", 0, stock)) {
             reason = "参数错误";
-        } else if (product = context_.catalog.FindProduct(itemId); !product || product->userId != shop_.userId) {
+        } else if (product = FindOwnProduct(itemId); !product) {
             reason = "商品不存在";
         } else if (std::any_of(sales_.begin(), sales_.end(),
                                [&](const FlashSaleInfo& s) { return s.itemId == itemId && s.status == 1; })) {
@@ -362,7 +403,7 @@ std::vector<FlashSaleInfo> MerchantConsole::FlashSales() const {
 void MerchantConsole::AddRunningFlashSales(int count) {
     std::lock_guard lock(mutex_);
     for (int i = 0; i < shop_.productCount && count > 0; ++i) {
-        const auto p = context_.catalog.ProductOf(shop_, i);
+        const auto p = OwnProduct(i);
         if (std::any_of(sales_.begin(), sales_.end(),
                         [&](const FlashSaleInfo& s) { return s.itemId == p->itemId && s.status == 1; }))
             continue;
@@ -376,6 +417,11 @@ void MerchantConsole::AddRunningFlashSales(int count) {
         sales_.push_back(std::move(sale));
         --count;
     }
+}
+
+void MerchantConsole::ClearFlashSales() {
+    std::lock_guard lock(mutex_);
+    sales_.clear();
 }
 
 void MerchantConsole::Route(SimServer& server) {

@@ -24,6 +24,10 @@ public:
     void ExpireSessions();
     std::vector<FlashSaleInfo> FlashSales() const;
     void AddRunningFlashSales(int count);
+    void ClearFlashSales();
+    // A product of the own shop as the console shows it, nothing for any other product.
+    std::optional<Product> OwnProduct(int index) const;
+    std::optional<Product> FindOwnProduct(long long itemId) const;
 
 private:
     struct Session {

@@ -93,5 +93,7 @@ void Simulator::ExpireMerchantSessions() { impl_->console.ExpireSessions(); }
 void Simulator::ExpirePoolToken() { impl_->context.poolTokenExpired = true; }
 std::vector<FlashSaleInfo> Simulator::FlashSales() const { return impl_->console.FlashSales(); }
 void Simulator::AddRunningFlashSales(int count) { impl_->console.AddRunningFlashSales(count); }
+void Simulator::ClearFlashSales() { impl_->console.ClearFlashSales(); }
+std::optional<Product> Simulator::MerchantProduct(int index) const { return impl_->console.OwnProduct(index); }
 
 }  // namespace corvanta::sim

@@ -97,6 +97,10 @@ public:
     void ExpirePoolToken();         // the pool token is answered as expired from now on
     std::vector<FlashSaleInfo> FlashSales() const;
     void AddRunningFlashSales(int count);  // for listing tests: sales on the merchant's products
+    void ClearFlashSales();                // every sale, running or cancelled, is forgotten
+    // A product of the merchant's shop as the console shows it (at most three SKUs; product 1
+    // has a double quote in its title, 2 a SKU under 1 yuan, 3 an emoji in its title).
+    std::optional<Product> MerchantProduct(int index) const;
 
 private:
     struct Impl;

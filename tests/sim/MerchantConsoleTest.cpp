@@ -123,10 +123,11 @@ TEST_F(MerchantConsoleTest, ProductsPageByOffsetAndDetailCarriesSkus) {
             EXPECT_TRUE(page["productPcViewList"][0].contains(key)) << key;
         }
     }
+    EXPECT_EQ(shop.productCount, 120);
     EXPECT_EQ(rows, shop.productCount);
-    EXPECT_EQ(offset, (shop.productCount + 49) / 50 * 50);
+    EXPECT_EQ(offset, 150);
 
-    const Product product = *sim_->Goods().ProductOf(shop, 0);
+    const Product product = *sim_->MerchantProduct(0);
     const json detail = Detail(product.itemId);
     EXPECT_EQ(detail["data"]["title"], product.title);
     ASSERT_EQ(detail["data"]["skuList"].size(), product.skus.size());
@@ -135,6 +136,28 @@ TEST_F(MerchantConsoleTest, ProductsPageByOffsetAndDetailCarriesSkus) {
     const json foreign = Detail(sim_->Goods().ProductOf(other, 0)->itemId);
     EXPECT_FALSE(foreign.value("error_msg", "").empty());
     EXPECT_FALSE(foreign.contains("data"));
+    // Past the console's 120 products the shop's shelf goes on, but not in the console.
+    const auto unlisted = sim_->Goods().ProductOf(sim_->Goods().Shops()[static_cast<std::size_t>(shop.ordinal)], 120);
+    if (unlisted) {
+        EXPECT_FALSE(Detail(unlisted->itemId).contains("data"));
+    }
+}
+
+TEST_F(MerchantConsoleTest, OwnProductsHaveOneToThreeSkusAndTheAwkwardCases) {
+    for (int i = 0; i < 120; ++i) {
+        const auto p = sim_->MerchantProduct(i);
+        ASSERT_TRUE(p.has_value());
+        EXPECT_GE(p->skus.size(), 1u);
+        EXPECT_LE(p->skus.size(), 3u);
+    }
+    EXPECT_FALSE(sim_->MerchantProduct(120).has_value());
+    EXPECT_NE(sim_->MerchantProduct(1)->title.find('"'), std::string::npos);
+    EXPECT_NE(sim_->MerchantProduct(3)->title.find("😍"), std::string::npos);
+    const auto cheap = *sim_->MerchantProduct(2);
+    EXPECT_LT(cheap.skus.front().priceCents, 100);
+    EXPECT_GE(cheap.skus.size(), 2u);
+    const json detail = Detail(cheap.itemId);
+    EXPECT_EQ(detail["data"]["skuList"][0]["skuSalePrice"], cheap.skus.front().priceCents);
 }
 
 // The creation body as the flash-sale feature fills its template.
@@ -156,7 +179,7 @@ TEST_F(MerchantConsoleTest, FlashSaleCreateShowsInManageAndCancelRemovesIt) {
     const Shop& shop = sim_->MerchantShop();
     std::optional<Product> product;
     for (int i = 0; !product && i < shop.productCount; ++i) {
-        if (auto p = sim_->Goods().ProductOf(shop, i); p->stock >= 2 && p->skus[0].priceCents > 200) product = p;
+        if (auto p = sim_->MerchantProduct(i); p->stock >= 2 && p->skus[0].priceCents > 200) product = p;
     }
     ASSERT_TRUE(product.has_value());
     const std::string create = "/rest/app/tts/marketing/seckill/create";
@@ -206,6 +229,8 @@ TEST_F(MerchantConsoleTest, ManagePagesTwentyAtATime) {
     for (long long offset : {0, 20, 40, 60})
         sizes.push_back(Console("/rest/app/tts/marketing/seckill/manage", ManageBody(offset))["data"].size());
     EXPECT_EQ(sizes, (std::vector<std::size_t>{20, 20, 5, 0}));
+    sim_->ClearFlashSales();
+    EXPECT_TRUE(Console("/rest/app/tts/marketing/seckill/manage", ManageBody(0))["data"].empty());
 }
 
 TEST_F(MerchantConsoleTest, CallsWithoutAValidSessionOrTokenAreRefused) {
