@@ -10,25 +10,6 @@ namespace corvanta {
 
 namespace {
 
-// The store's two lists keep their columns here until store/StoreControls.h holds them.
-constexpr std::array<ColumnSpec, 8> kStoreProductColumns = {{
-    {"序号", 50},
-    {"ID", 80},
-    {"标题", 300},
-    {"销量", 60, true},
-    {"30日", 60, true},
-    {"价格", 60, true},
-    {"创建时间", 120},
-    {"状态", 200},
-}};
-constexpr std::array<ColumnSpec, 5> kFlashSaleColumns = {{
-    {"序号", 50},
-    {"活动ID", 120},
-    {"商品id", 120},
-    {"标题", 400},
-    {"状态", 200},
-}};
-
 struct ListSpec {
     std::string_view name;
     std::span<const ColumnSpec> columns;
@@ -41,9 +22,9 @@ constexpr std::array<ListSpec, 8> kLists = {{
     {whole_shop::ResultList::kName, whole_shop::ResultList::kColumns},
     {whole_shop::TaskList::kName, whole_shop::TaskList::kColumns},
     {share_links::LinkList::kName, share_links::LinkList::kColumns},
-    {"超级列表框3", kStoreProductColumns},
+    {store::kProductList, store::kProductColumns},
     {product_analysis::ProductList::kName, product_analysis::ProductList::kColumns},
-    {"超级列表框4", kFlashSaleColumns},
+    {store::kFlashSaleList, store::kFlashSaleColumns},
 }};
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "collect/ShareLinkControls.h"
 #include "collect/WholeShopControls.h"
 #include "platform/ControlNames.h"
+#include "store/StoreControls.h"
 
 namespace corvanta::main_window {
 
@@ -28,9 +29,7 @@ inline constexpr std::array kShellControls = {
     ControlName{"透明标签14", ControlKind::Label},
 };
 
-// The store's controls (store/StoreControls.h) join here when the store features land: one
-// more argument, and their lists in ListColumns take their columns from that header.
 inline constexpr auto kControls = JoinControls(selection_pool::kControls, whole_shop::kControls, share_links::kControls,
-                                               product_analysis::kControls, kShellControls);
+                                               product_analysis::kControls, store::kStoreControls, kShellControls);
 
 }  // namespace corvanta::main_window

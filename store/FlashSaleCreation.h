@@ -1,0 +1,29 @@
+#pragma once
+// Flash-sale creation: one flash sale for every row of "超级列表框3", at the discount of
+// "编辑框_折扣", with half of the product's stock; the outcome goes into the row's "状态".
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/WindowPort.h"
+#include "store/StoreConfig.h"
+#include "store/StoreSession.h"
+
+namespace corvanta {
+
+// The worker of "商品秒杀". Reads the row count once; every row is sent again on every run,
+// also rows already marked "成功". The discount and the pause are read for every row.
+void FlashSaleCreation(WindowPort& window, const StoreConfig& config, const StoreSession& session);
+
+// The discount box as a whole percent from 1 to 99; nothing for anything else ("", "abc",
+// "95%", "95.5", "0", "100"), since any of those would sell at a price nobody meant.
+std::optional<int> DiscountPercent(std::string_view box);
+// The message shown for a box that DiscountPercent refuses.
+std::string DiscountMessage(std::string_view box);
+
+// The flash-sale price in fen of a sale price in fen at a discount (0.95 for 95 %): the
+// discounted price cut to whole fen, but at least 1 yuan below the sale price. May be 0 or
+// negative for cheap SKUs, which are then left out of the sale.
+long long FlashSalePrice(long long salePrice, double discount);
+
+}  // namespace corvanta
