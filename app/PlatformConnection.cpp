@@ -46,4 +46,8 @@ bool PlatformConnection::Open(bool demoRequested, std::string* error) {
 
 std::string PlatformConnection::DemoPoolToken() const { return demo_ ? demo_->PoolToken() : std::string(); }
 
+std::string PlatformConnection::DemoStoreCookie() const {
+    return demo_ ? demo_->Simulator().MerchantLogin() : std::string();
+}
+
 }  // namespace corvanta

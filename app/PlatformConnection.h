@@ -25,6 +25,8 @@ public:
     const DeploymentSettings& Deployment() const { return deployment_; }
     // The simulated account's selection-pool token (demo mode only).
     std::string DemoPoolToken() const;
+    // A fresh login of the simulated merchant, as a cookie text (demo mode only).
+    std::string DemoStoreCookie() const;
 
 private:
     std::unique_ptr<DemoPlatform> demo_;

@@ -10,7 +10,9 @@
 #include "app/CollectorFeatures.h"
 #include "app/DisclaimerGate.h"
 #include "app/MainWindow.h"
+#include "app/MessageBox.h"
 #include "app/PlatformConnection.h"
+#include "app/StoreFeatures.h"
 #include "app/UiDelay.h"
 #include "app/WindowBridge.h"
 #include "browser/BrowserSettings.h"
@@ -21,6 +23,7 @@
 #include "secrets/FileSecretStore.h"
 #include "secrets/KeyringSecretStore.h"
 #include "secrets/PlainSecrets.h"
+#include "store/StoreSession.h"
 
 int main(int argc, char* argv[]) {
     // The browser kit (Qt WebEngine) shares OpenGL contexts with the windows; this must be set
@@ -64,13 +67,26 @@ int main(int argc, char* argv[]) {
     corvanta::MovePlainSecrets(corvanta::ProgramSettings::DefaultPath(), *secrets);
     corvanta::InstallUiDelayHandler();
 
+    // Until the built-in browser is there, the login says so and leaves the session as it is.
+    QWidget* owner = nullptr;
+    corvanta::BrowserDoor door{[&owner](const std::string&, const std::string&) {
+                                   corvanta::MessageBox::Information(
+                                       owner, QStringLiteral("内置浏览器暂不可用，暂时无法在程序内登录店铺。"));
+                                   return corvanta::ProcessStoreSession().Cookie();
+                               },
+                               [] { return false; }};
+    corvanta::RegisterStoreFeatures(corvanta::StoreConfigFrom(platform.Deployment()), std::move(door), *secrets);
+
     corvanta::MainWindow window(*secrets);
+    owner = &window;
     window.SetShortLinkHost(platform.Deployment().ShortLinkHost);
     if (platform.IsDemo()) {
         // The simulated account's token, so the selection pool answers in demo mode at once.
         auto* token = window.Bridge().Control<QLineEdit>(corvanta::selection_pool::kToken);
         if (token && token->text().isEmpty()) token->setText(QString::fromStdString(platform.DemoPoolToken()));
         window.setWindowTitle(QStringLiteral("Corvanta (演示模式)"));
+        // The simulated shop's merchant is logged in at once, so every store button answers.
+        corvanta::ProcessStoreSession().Replace(platform.DemoStoreCookie());
     }
     window.show();
     return QApplication::exec();

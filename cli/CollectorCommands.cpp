@@ -284,6 +284,21 @@ std::string Usage(const Command& command) {
            DescribeOptions(CommonOptions());
 }
 
+}  // namespace
+
+bool OutputFromLine(const CommandLine& line, OutputOptions& output, std::string* error) {
+    output.path = line.ValueOr("output", "-");
+    output.utf8 = line.Has("utf8");
+    const std::string format = line.ValueOr("format", "csv");
+    if (format == "jsonl") {
+        output.format = OutputFormat::JsonLines;
+    } else if (format != "csv") {
+        *error = "--format takes csv or jsonl";
+        return false;
+    }
+    return true;
+}
+
 bool ReadInputs(const CommandLine& line, std::string& text, std::string* error) {
     const std::string path = line.ValueOr("input", "-");
     if (path == "-") {
@@ -299,34 +314,23 @@ bool ReadInputs(const CommandLine& line, std::string& text, std::string* error) 
     return true;
 }
 
-// Ctrl-C and SIGTERM stop the run the way the window's stop button does: the rows written so
-// far are kept and written out. Every thread has the two signals blocked (BlockStopSignals at
-// the start of main), so only the watcher's sigwait sees them.
-class StopOnSignal {
-public:
-    StopOnSignal(Window& window, StopSource& source) {
-        watcher_ = std::thread([this, &window, &source] {
-            sigset_t signals = StopSignals();
-            int received = 0;
-            sigwait(&signals, &received);
-            if (!finished_) window.Stop(source);
-        });
-    }
-    ~StopOnSignal() {
-        // The run is over: wake the watcher with a signal aimed at it alone.
-        finished_ = true;
-        // SIGTERM is blocked in every thread and the watcher waits for it in sigwait: it ends
-        // that wait, it cannot end the process.
-        pthread_kill(watcher_.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
-        watcher_.join();
-    }
+StopOnSignal::StopOnSignal(MemoryWindow& window, StopSource& source) {
+    watcher_ = std::thread([this, &window, &source] {
+        sigset_t signals = StopSignals();
+        int received = 0;
+        sigwait(&signals, &received);
+        if (!finished_) window.Stop(source);
+    });
+}
 
-private:
-    std::atomic<bool> finished_{false};
-    std::thread watcher_;
-};
-
-}  // namespace
+StopOnSignal::~StopOnSignal() {
+    // The run is over: wake the watcher with a signal aimed at it alone.
+    finished_ = true;
+    // SIGTERM is blocked in every thread and the watcher waits for it in sigwait: it ends
+    // that wait, it cannot end the process.
+    pthread_kill(watcher_.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
+    watcher_.join();
+}
 
 sigset_t StopSignals() {
     sigset_t signals;
@@ -368,13 +372,8 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
         return 0;
     }
     OutputOptions output;
-    output.path = line.ValueOr("output", "-");
-    output.utf8 = line.Has("utf8");
-    const std::string format = line.ValueOr("format", "csv");
-    if (format == "jsonl") {
-        output.format = OutputFormat::JsonLines;
-    } else if (format != "csv") {
-        std::cerr << "corvanta " << name << ": --format takes csv or jsonl\n";
+    if (!OutputFromLine(line, output, &error)) {
+        std::cerr << "corvanta " << name << ": " << error << "\n";
         return 2;
     }
     SetPause(line, "retry-pause-ms", environment.config.retryPauseMs);

@@ -7,6 +7,7 @@
 
 #include "cli/CollectorCommands.h"
 #include "cli/SimCommand.h"
+#include "cli/StoreCommands.h"
 #include "net/DeploymentSettings.h"
 #include "net/NetworkSettings.h"
 #include "sim/demo/DemoPlatform.h"
@@ -18,7 +19,7 @@ using corvanta::cli::Environment;
 std::string GeneralUsage() {
     return "usage: corvanta [--demo] [--settings FILE] COMMAND [options]\n\n"
            "Commands:\n" +
-           corvanta::cli::CollectorCommandsSummary() +
+           corvanta::cli::CollectorCommandsSummary() + corvanta::cli::StoreCommandsSummary() +
            "  sim         run the platform simulator until interrupted\n\n"
            "  --demo            run against the built-in simulator (no network needed)\n"
            "  --settings FILE   the deployment settings (default: $CORVANTA_DEPLOYMENT or\n"
@@ -44,6 +45,7 @@ bool LoadDeployment(const std::string& settingsFile, Environment& environment) {
         return false;
     }
     environment.config = corvanta::CollectorConfigFrom(deployment);
+    environment.store = corvanta::StoreConfigFrom(deployment);
     return true;
 }
 
@@ -85,7 +87,8 @@ int main(int argc, char** argv) {
         }
     }
     if (command == "sim") return corvanta::cli::RunSimCommand(rest);
-    if (!corvanta::cli::IsCollectorCommand(command)) {
+    const bool store = command == "store";
+    if (!store && !corvanta::cli::IsCollectorCommand(command)) {
         std::cerr << "corvanta: unknown command " << command << "\n\n" << GeneralUsage();
         return 2;
     }
@@ -101,8 +104,12 @@ int main(int argc, char** argv) {
         }
         environment.config = demoPlatform.Config();
         environment.demoPoolToken = demoPlatform.PoolToken();
+        environment.store = corvanta::StoreConfigFrom(demoPlatform.Deployment());
+        // The simulated merchant logs in by itself, so the store commands answer at once.
+        if (store) environment.demoStoreCookie = demoPlatform.Simulator().MerchantLogin();
     } else if (!wantsHelp && !LoadDeployment(settingsFile, environment)) {
         return 1;
     }
+    if (store) return corvanta::cli::RunStoreCommand(rest, environment);
     return corvanta::cli::RunCollectorCommand(command, rest, environment);
 }

@@ -149,5 +149,79 @@ TEST_F(CorvantaCliTest, HelpAndUsageErrors) {
     EXPECT_EQ(Run("nosuch").exitCode, 2);
 }
 
+// The store subcommands, with the session in a cookie file (never an argument).
+class CorvantaStoreCliTest : public CorvantaCliTest {
+protected:
+    void SetUp() override {
+        CorvantaCliTest::SetUp();
+        Sim().ClearFlashSales();
+        std::ofstream(Dir() / "cookie.txt") << Sim().MerchantLogin() << "\n";
+    }
+    static std::string Session() {
+        return " --quiet --utf8 --retry-pause-ms 1 --cookie-file '" + (Dir() / "cookie.txt").string() + "'";
+    }
+    static std::size_t RequestsTo(const std::string& path) {
+        std::size_t count = 0;
+        for (const sim::SimRequest& request : Sim().Server().Requests()) count += request.path == path ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(CorvantaStoreCliTest, ListsCreatesAndCancelsFlashSales) {
+    Outcome outcome = Run("store products --format jsonl" + Session());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(Lines(outcome.out).size(), 120u);
+
+    const std::string good = std::to_string(Sim().MerchantProduct(0)->itemId);
+    const std::string input = good + "\n\n 1 \n";
+    // Without --yes and without a terminal nothing is sent.
+    outcome = Run("store flash-create --discount 95" + Session(), input);
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(RequestsTo("/rest/app/tts/marketing/seckill/create"), 0u);
+
+    outcome = Run("store flash-create --discount 95 --yes" + Session(), input);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.err.find("failed: 1: 读取商品详情失败"), std::string::npos) << outcome.err;
+    const auto rows = Lines(outcome.out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "序号,ID,标题,销量,30日,价格,创建时间,状态\r");
+    EXPECT_NE(rows[1].find(good + ",,,,,,成功"), std::string::npos) << rows[1];
+    EXPECT_EQ(Sim().FlashSales().size(), 1u);
+
+    outcome = Run("store flash-list" + Session());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    ASSERT_EQ(Lines(outcome.out).size(), 2u);
+    EXPECT_EQ(Lines(outcome.out)[1].rfind("0," + std::to_string(Sim().FlashSales()[0].mrId) + "," + good, 0), 0u);
+
+    outcome = Run("store flash-cancel --all --yes --pause-ms 0" + Session());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("执行完成"), std::string::npos);
+    EXPECT_EQ(Sim().FlashSales()[0].status, 3);
+    outcome = Run("store flash-cancel --yes --pause-ms 0" + Session(), std::to_string(Sim().FlashSales()[0].mrId));
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.err.find("活动不存在或已结束"), std::string::npos) << outcome.err;
+}
+
+TEST_F(CorvantaStoreCliTest, BadSessionsAndDiscountsAreClearErrors) {
+    std::ofstream(Dir() / "expired.txt") << "kuaishou.shop.b_st=gone; userId=1; KS-CSRF-Token=x";
+    Outcome outcome = Run("store products --quiet --cookie-file '" + (Dir() / "expired.txt").string() + "'");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.err.find("登录已失效"), std::string::npos) << outcome.err;
+
+    Sim().Server().ClearRequests();
+    outcome = Run("store flash-list --quiet --cookie-file '" + (Dir() / "nosuch.txt").string() + "'");
+    EXPECT_EQ(outcome.exitCode, 2);
+    for (const char* discount : {"abc", "95%", "0", "100"}) {
+        outcome = Run("store flash-create --yes --all --discount '" + std::string(discount) + "'" + Session());
+        EXPECT_EQ(outcome.exitCode, 2) << discount;
+        EXPECT_NE(outcome.err.find("秒杀折扣必须是1到99之间的整数"), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(Run("store flash-create --yes --all" + Session()).exitCode, 2);  // --discount is required
+    EXPECT_EQ(Run("store flash-list --cookie secret" + Session()).exitCode, 2);
+    EXPECT_EQ(Run("store nosuch").exitCode, 2);
+    EXPECT_EQ(Run("store flash-create --help").exitCode, 0);
+    EXPECT_TRUE(Sim().Server().Requests().empty());
+}
+
 }  // namespace
 }  // namespace corvanta::testing

@@ -1,0 +1,30 @@
+#include "app/StoreFeatures.h"
+
+#include <memory>
+
+#include "app/FeatureHandlers.h"
+#include "store/FlashSaleCancellation.h"
+#include "store/FlashSaleCreation.h"
+#include "store/FlashSaleListing.h"
+#include "store/StoreProductListing.h"
+#include "store/StoreSession.h"
+
+namespace corvanta {
+
+void RegisterStoreFeatures(const StoreConfig& config, BrowserDoor door, SecretStore& secrets) {
+    FeatureHandlers& features = Features();
+    StoreSession& session = ProcessStoreSession();
+    features.SetWorker(Feature::StoreProductListing,
+                       [config, &session](WindowPort& window) { StoreProductListing(window, config, session); });
+    features.SetWorker(Feature::FlashSaleCreation,
+                       [config, &session](WindowPort& window) { FlashSaleCreation(window, config, session); });
+    features.SetWorker(Feature::FlashSaleListing,
+                       [config, &session](WindowPort& window) { FlashSaleListing(window, config, session); });
+    features.SetWorker(Feature::FlashSaleCancellation,
+                       [config, &session](WindowPort& window) { FlashSaleCancellation(window, config, session); });
+    auto login = std::make_shared<StoreLogin>(std::move(door), config, session, secrets);
+    features.SetUiRoutine(Feature::StoreLogin, [login](QWidget&, WindowPort&) { login->Run(); });
+    features.SetStoreSessionLoader([&session](const std::string& cookie) { session.Replace(cookie); });
+}
+
+}  // namespace corvanta

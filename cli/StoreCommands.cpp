@@ -1,0 +1,325 @@
+#include "cli/StoreCommands.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <memory>
+
+#include "cli/CommandLine.h"
+#include "cli/ProgressBar.h"
+#include "cli/ResultOutput.h"
+#include "collect/ListColumns.h"
+#include "net/PastedLines.h"
+#include "net/TextNumbers.h"
+#include "secrets/FileSecretStore.h"
+#include "store/FlashSaleCancellation.h"
+#include "store/FlashSaleCreation.h"
+#include "store/FlashSaleListing.h"
+#include "store/StoreControls.h"
+#include "store/StoreProductListing.h"
+#include "store/StoreSession.h"
+
+namespace corvanta::cli {
+
+namespace {
+
+using namespace store;
+
+using Worker = void (*)(WindowPort&, const StoreConfig&, const StoreSession&);
+
+struct StoreCommand {
+    std::string name;
+    std::string summary;
+    std::vector<OptionSpec> options;
+    std::string_view list;  // the list written out
+};
+
+const std::vector<OptionSpec>& StoreCommonOptions() {
+    static const std::vector<OptionSpec> options = {
+        {"cookie-file", true, "FILE", "the store session's cookie text (default: the one the program saved)"},
+        {"output", true, "FILE", "write the results to FILE (default: standard output)"},
+        {"format", true, "csv|jsonl", "CSV as the window exports it (default), or JSON lines"},
+        {"utf8", false, "", "write CSV in UTF-8 instead of GB18030"},
+        {"retry-pause-ms", true, "N", "first pause before retrying a failed request (default 1000)"},
+        {"quiet", false, "", "no progress bar"},
+        {"help", false, "", "show this help"},
+    };
+    return options;
+}
+
+const std::vector<StoreCommand>& StoreCommands() {
+    static const std::vector<StoreCommand> commands = {
+        {"products", "list the products of the own shop", {}, kProductList},
+        {"flash-create",
+         "create a flash sale for products of the own shop",
+         {{"discount", true, "N", "flash-sale price as a whole percent of each SKU's price, 1 to 99 (required)"},
+          {"input", true, "FILE", "product IDs, one a line (default: standard input)"},
+          {"all", false, "", "every product of the shop instead of a list of IDs"},
+          {"pause-ms", true, "N", "pause after each product (default 0)"},
+          {"yes", false, "", "do not ask for confirmation"}},
+         kProductList},
+        {"flash-list", "list the running flash sales", {}, kFlashSaleList},
+        {"flash-cancel",
+         "cancel flash sales",
+         {{"input", true, "FILE", "flash-sale IDs, one a line (default: standard input)"},
+          {"all", false, "", "every running flash sale instead of a list of IDs"},
+          {"pause-ms", true, "N", "pause after each cancellation (default 1000)"},
+          {"yes", false, "", "do not ask for confirmation"}},
+         kFlashSaleList},
+    };
+    return commands;
+}
+
+std::string Usage(const StoreCommand& command) {
+    return "usage: corvanta [--demo] store " + command.name + " [options]\n\n" + command.summary + ".\n\n" +
+           DescribeOptions(command.options) + DescribeOptions(StoreCommonOptions());
+}
+
+std::string GeneralStoreUsage() {
+    return "usage: corvanta [--demo] store products|flash-create|flash-list|flash-cancel [options]\n\n" +
+           StoreCommandsSummary() + "Every subcommand takes --help.\n";
+}
+
+// The session: --cookie-file, the simulated merchant in demo mode, else what the window saved.
+bool ReadSession(const CommandLine& line, const Environment& environment, std::string& cookie, std::string* error) {
+    if (const auto file = line.Value("cookie-file")) {
+        std::ifstream in(*file, std::ios::binary);
+        if (!in) {
+            *error = "cannot read the cookie file " + *file;
+            return false;
+        }
+        cookie.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        while (!cookie.empty() && (cookie.back() == '\n' || cookie.back() == '\r')) cookie.pop_back();
+    } else if (!environment.demoStoreCookie.empty()) {
+        cookie = environment.demoStoreCookie;
+    } else {
+        FileSecretStore secrets;
+        cookie = secrets.Read(SecretStore::kCookie).value_or(std::string());
+    }
+    if (cookie.empty()) {
+        *error = "no store session: log in with 登录店铺 in the program first, or give --cookie-file";
+        return false;
+    }
+    return true;
+}
+
+// One line of IDs per row; blanks around an ID are dropped.
+std::vector<std::string> ReadIds(const std::string& text) {
+    std::vector<std::string> ids;
+    for (std::string line : PastedLines(text)) {
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos) continue;
+        line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+        ids.push_back(std::move(line));
+    }
+    return ids;
+}
+
+bool Confirm(const std::string& plan, bool yes, std::string* error) {
+    std::cerr << plan << "\n";
+    if (yes) return true;
+    if (!isatty(STDIN_FILENO)) {
+        *error = "standard input is not a terminal: confirm with --yes";
+        return false;
+    }
+    std::cerr << "continue? [y/N] " << std::flush;
+    std::string answer;
+    std::getline(std::cin, answer);
+    if (answer == "y" || answer == "Y" || answer == "yes") return true;
+    *error = "not confirmed; nothing was sent";
+    return false;
+}
+
+class StoreRun {
+public:
+    StoreRun(const StoreCommand& command, const CommandLine& line, const Environment& environment, std::string cookie)
+        : command_(command), environment_(environment), session_(std::move(cookie)) {
+        for (const std::string& list : ListNames()) window_.AddList(list, ColumnTitles(list));
+        showProgress_ = !line.Has("quiet") && isatty(STDERR_FILENO);
+    }
+    MemoryWindow& Window() { return window_; }
+    bool Stopped() const { return stop_.StopRequested(); }
+
+    // Runs a worker to its end (or to Ctrl-C); with `statusColumn`, a progress bar over the
+    // rows of `list` counts the statuses written.
+    void Run(Worker worker, std::string_view list = {}, int statusColumn = -1) {
+        std::unique_ptr<ProgressBar> bar;
+        if (statusColumn >= 0) {
+            bar = std::make_unique<ProgressBar>(command_.name, window_.RowCount(list), showProgress_);
+            window_.SetObserver([&](const MemoryWindow::Change& change) {
+                if (change.kind == MemoryWindow::Change::Kind::CellSet && change.control == list &&
+                    change.column == statusColumn) {
+                    bar->Advance();
+                }
+            });
+        }
+        {
+            StopOnSignal signals(window_, stop_);
+            const ScopedStopToken scoped(stop_.Token());
+            auto port = window_.PortFor(stop_.Token());
+            worker(*port, environment_.store, session_);
+        }
+        window_.SetObserver(nullptr);
+        if (bar) bar->Finish();
+    }
+
+private:
+    const StoreCommand& command_;
+    const Environment& environment_;
+    StoreSession session_;
+    MemoryWindow window_;
+    StopSource stop_;
+    bool showProgress_ = false;
+};
+
+// Rows of `list` whose status is not `done` (prefix), as "ID: status" lines.
+std::vector<std::string> FailedRows(const MemoryWindow& window, std::string_view list, int idColumn, int statusColumn,
+                                    std::string_view done) {
+    std::vector<std::string> failed;
+    for (const auto& row : window.Rows(list)) {
+        const std::string& status = row[static_cast<std::size_t>(statusColumn)];
+        if (status.rfind(done, 0) != 0) {
+            failed.push_back(row[static_cast<std::size_t>(idColumn)] + ": " + (status.empty() ? "未处理" : status));
+        }
+    }
+    return failed;
+}
+
+// Fills the list the task works on: the listing's rows with --all, else the IDs of --input.
+bool PrepareRows(const CommandLine& line, StoreRun& run, Worker listing, std::string_view list, int idColumn,
+                 int columns, bool numberFromZero, std::string* error) {
+    if (line.Has("all")) {
+        if (line.Value("input")) {
+            *error = "--all and --input exclude each other";
+            return false;
+        }
+        run.Run(listing);
+        return true;
+    }
+    std::string text;
+    if (!ReadInputs(line, text, error)) return false;
+    int index = 0;
+    for (std::string& id : ReadIds(text)) {
+        std::vector<std::string> cells(static_cast<std::size_t>(columns));
+        cells[static_cast<std::size_t>(idColumn)] = std::move(id);
+        if (numberFromZero) cells[0] = std::to_string(index++);
+        run.Window().AppendRow(list, std::move(cells), !numberFromZero);
+    }
+    return true;
+}
+
+int Finish(const StoreCommand& command, StoreRun& run, const OutputOptions& output,
+           const std::vector<std::string>& failed) {
+    MemoryWindow& window = run.Window();
+    std::string error;
+    const std::string bytes = FormatResults(window.ColumnTitles(command.list), window.Rows(command.list), output);
+    if (!WriteResults(bytes, output, &error)) {
+        std::cerr << "corvanta store " << command.name << ": " << error << "\n";
+        return 1;
+    }
+    for (const std::string& notice : window.Notices())
+        std::cerr << "corvanta store " << command.name << ": " << notice << "\n";
+    for (const std::string& failure : failed) std::cerr << "failed: " << failure << "\n";
+    if (run.Stopped()) std::cerr << "corvanta store " << command.name << ": stopped\n";
+    return failed.empty() && window.Notices().empty() && !run.Stopped() ? 0 : 1;
+}
+
+}  // namespace
+
+std::string StoreCommandsSummary() {
+    std::string text;
+    for (const StoreCommand& command : StoreCommands()) {
+        std::string name = "  store " + command.name;
+        name.resize(20, ' ');
+        text += name + command.summary + "\n";
+    }
+    return text;
+}
+
+int RunStoreCommand(const std::vector<std::string>& words, Environment& environment) {
+    if (words.empty() || words[0] == "--help" || words[0] == "-h") {
+        (words.empty() ? std::cerr : std::cout) << GeneralStoreUsage();
+        return words.empty() ? 2 : 0;
+    }
+    const StoreCommand* found = nullptr;
+    for (const StoreCommand& command : StoreCommands()) {
+        if (command.name == words[0]) found = &command;
+    }
+    if (found == nullptr) {
+        std::cerr << "corvanta store: unknown subcommand " << words[0] << "\n\n" << GeneralStoreUsage();
+        return 2;
+    }
+    const StoreCommand& command = *found;
+    std::vector<OptionSpec> known = command.options;
+    known.insert(known.end(), StoreCommonOptions().begin(), StoreCommonOptions().end());
+    CommandLine line;
+    std::string error;
+    const auto usageError = [&](const std::string& message) {
+        std::cerr << "corvanta store " << command.name << ": " << message << "\n";
+        return 2;
+    };
+    if (!line.Parse(std::vector<std::string>(words.begin() + 1, words.end()), known, &error)) {
+        std::cerr << "corvanta store " << command.name << ": " << error << "\n\n" << Usage(command);
+        return 2;
+    }
+    if (line.Has("help")) {
+        std::cout << Usage(command);
+        return 0;
+    }
+    OutputOptions output;
+    if (!OutputFromLine(line, output, &error)) return usageError(error);
+    if (const auto pause = line.Value("retry-pause-ms")) {
+        environment.store.retryPauseMs = static_cast<int>(std::clamp<long long>(TextToInteger(*pause), 0, 600000));
+    }
+    std::optional<int> discount;
+    if (command.name == "flash-create") {
+        const auto box = line.Value("discount");
+        if (!box) return usageError("--discount is required (a whole percent from 1 to 99)");
+        discount = DiscountPercent(*box);
+        if (!discount) return usageError(DiscountMessage(*box));
+    }
+    std::string cookie;
+    if (!ReadSession(line, environment, cookie, &error)) return usageError(error);
+
+    StoreRun run(command, line, environment, std::move(cookie));
+    MemoryWindow& window = run.Window();
+    if (command.name == "products") {
+        run.Run(StoreProductListing);
+        return Finish(command, run, output, {});
+    }
+    if (command.name == "flash-list") {
+        run.Run(FlashSaleListing);
+        return Finish(command, run, output, {});
+    }
+    if (command.name == "flash-create") {
+        window.SetText(kDiscountBox, std::to_string(*discount));
+        window.SetText(kCreationPauseBox, line.ValueOr("pause-ms", "0"));
+        if (!PrepareRows(line, run, StoreProductListing, kProductList, kProductId, kProductColumnCount, false,
+                         &error)) {
+            return usageError(error);
+        }
+        if (!window.Notices().empty() || run.Stopped()) return Finish(command, run, output, {});
+        const int rows = window.RowCount(kProductList);
+        const std::string plan = "flash-create: a flash sale for " + std::to_string(rows) + " products at " +
+                                 std::to_string(*discount) + "% of each SKU's price (at least 1 yuan off), " +
+                                 "running 24 hours, with half of each product's stock";
+        if (!Confirm(plan, line.Has("yes"), &error)) return usageError(error);
+        run.Run(FlashSaleCreation, kProductList, kProductStatus);
+        return Finish(command, run, output, FailedRows(window, kProductList, kProductId, kProductStatus, kCreated));
+    }
+    window.SetText(kCancellationPauseBox, line.ValueOr("pause-ms", "1000"));
+    if (!PrepareRows(line, run, FlashSaleListing, kFlashSaleList, kSaleId, kSaleColumnCount, true, &error)) {
+        return usageError(error);
+    }
+    if (!window.Notices().empty() || run.Stopped()) return Finish(command, run, output, {});
+    const std::string plan = "flash-cancel: cancel " + std::to_string(window.RowCount(kFlashSaleList)) + " flash sales";
+    if (!Confirm(plan, line.Has("yes"), &error)) return usageError(error);
+    run.Run(FlashSaleCancellation, kFlashSaleList, kSaleStatus);
+    return Finish(command, run, output, FailedRows(window, kFlashSaleList, kSaleId, kSaleStatus, kCancelled));
+}
+
+}  // namespace corvanta::cli
