@@ -1,0 +1,191 @@
+// The store features in the real window, against the simulator started in this process: every
+// store control is where the controls header says, the four buttons run their features, and
+// "登录店铺" goes through the browser door into the session and the secret store.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QtTest>
+#include <memory>
+
+#include "app/FeatureHandlers.h"
+#include "app/ListModel.h"
+#include "app/MainWindow.h"
+#include "app/MessageBox.h"
+#include "app/StoreFeatures.h"
+#include "app/UiDelay.h"
+#include "secrets/MemorySecretStore.h"
+#include "sim/demo/DemoPlatform.h"
+#include "store/FlashSaleCreation.h"
+#include "store/StoreControls.h"
+#include "store/StoreSession.h"
+
+using namespace corvanta;
+using namespace corvanta::store;
+
+class StoreWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<DemoPlatform> platform;
+    std::unique_ptr<SecretStore> secrets;
+    std::unique_ptr<MainWindow> window;
+    StoreConfig config;
+    // What the door does when the login opens the browser.
+    std::function<std::string()> browser;
+    int opened = 0, raised = 0;
+
+    QAbstractButton* Button(std::string_view name) const {
+        return window->findChild<QAbstractButton*>(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+    }
+    QLineEdit* Edit(std::string_view name) const {
+        return window->findChild<QLineEdit*>(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+    }
+    ListModel& List(std::string_view name) const { return *window->List(name); }
+    sim::Simulator& Sim() { return platform->Simulator(); }
+    std::size_t Requests(const std::string& path) {
+        std::size_t count = 0;
+        for (const sim::SimRequest& request : Sim().Server().Requests()) count += request.path == path ? 1 : 0;
+        return count;
+    }
+
+private slots:
+    void initTestCase() {
+        InstallUiDelayHandler();
+        platform = std::make_unique<DemoPlatform>();
+        std::string error;
+        QVERIFY2(platform->Start(&error), error.c_str());
+        config = StoreConfigFrom(platform->Deployment());
+        config.retryPauseMs = 1;
+    }
+
+    void init() {
+        Sim().Server().ClearRequests();
+        Sim().ClearFlashSales();
+        opened = raised = 0;
+        BrowserDoor door{[this](const std::string& url, const std::string& caption) {
+                             ++opened;
+                             if (url != StoreLoginUrl(config) || caption != kLoginWindowCaption) return std::string();
+                             return browser();
+                         },
+                         [this] {
+                             ++raised;
+                             return true;
+                         }};
+        secrets = std::make_unique<MemorySecretStore>();
+        secrets->Write(SecretStore::kCookie, Sim().MerchantLogin());
+        RegisterStoreFeatures(config, std::move(door), *secrets);
+        window = std::make_unique<MainWindow>(*secrets);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void cleanup() {
+        window.reset();
+        Features().Clear();
+    }
+
+    void everyStoreControlIsInTheWindowWithItsKind() {
+        for (const ControlName& control : kStoreControls) {
+            const QString name = QString::fromUtf8(control.name.data(), static_cast<int>(control.name.size()));
+            QObject* found = window->findChild<QObject*>(name);
+            QVERIFY2(found != nullptr, qPrintable(name));
+            bool right = false;
+            switch (control.kind) {
+                case ControlKind::List:
+                    right = qobject_cast<QTreeView*>(found) != nullptr;
+                    break;
+                case ControlKind::EditBox:
+                    right = qobject_cast<QLineEdit*>(found) != nullptr;
+                    break;
+                case ControlKind::Button:
+                    right = qobject_cast<QAbstractButton*>(found) != nullptr;
+                    break;
+                case ControlKind::Label:
+                    right = qobject_cast<QLabel*>(found) != nullptr;
+                    break;
+                case ControlKind::Tab:
+                    right = qobject_cast<QTabWidget*>(found) != nullptr;
+                    break;
+                default:
+                    break;
+            }
+            QVERIFY2(right, qPrintable(name));
+        }
+        QCOMPARE(Button(kListProductsButton)->text(), QString::fromUtf8(kListProductsCaption.data()));
+        QCOMPARE(Edit(kDiscountBox)->text(), QString("95"));
+        QCOMPARE(Edit(kCancellationPauseBox)->text(), QString("1000"));
+    }
+
+    void theFourButtonsRunTheirFeatures() {
+        QTest::mouseClick(Button(kListProductsButton), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(List(kProductList).RowCount(), 120, 20000);
+        QTRY_COMPARE(Button(kListProductsButton)->text(), QString::fromUtf8(kListProductsCaption.data()));
+
+        // An unusable discount is refused with a message; nothing is sent.
+        Edit(kDiscountBox)->setText("95%");
+        MessageBox::SetNextAnswer(true);
+        QTest::mouseClick(Button(kCreateButton), Qt::LeftButton);
+        QTRY_COMPARE(MessageBox::LastText().toStdString(), DiscountMessage("95%"));
+        QTRY_COMPARE(Button(kCreateButton)->text(), QString::fromUtf8(kCreateCaption.data()));
+        QCOMPARE(Requests("/rest/app/tts/marketing/seckill/create"), std::size_t{0});
+
+        Edit(kDiscountBox)->setText("95");
+        QTest::mouseClick(Button(kCreateButton), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!List(kProductList).Cell(119, kProductStatus).empty(), 30000);
+        QTRY_COMPARE(Button(kCreateButton)->text(), QString::fromUtf8(kCreateCaption.data()));
+        int created = 0;
+        for (int row = 0; row < 120; ++row)
+            created += List(kProductList).Cell(row, kProductStatus).rfind(kCreated, 0) == 0;
+        QCOMPARE(static_cast<std::size_t>(created), Sim().FlashSales().size());
+        QVERIFY(created > 100);
+
+        QTest::mouseClick(Button(kListSalesButton), Qt::LeftButton);
+        const int sales = static_cast<int>(Sim().FlashSales().size());
+        QTRY_COMPARE_WITH_TIMEOUT(List(kFlashSaleList).RowCount(), sales, 20000);
+        QCOMPARE(List(kFlashSaleList).Cell(0, kSaleNumber), std::string("0"));
+
+        Edit(kCancellationPauseBox)->setText("0");
+        QTest::mouseClick(Button(kCancelButton), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(List(kFlashSaleList).Cell(sales - 1, kSaleStatus), std::string(kCancelled), 30000);
+        QTRY_COMPARE(Button(kCancelButton)->text(), QString::fromUtf8(kCancelCaption.data()));
+    }
+
+    void loginTakesTheBrowsersCookiesRefreshesAndSaves() {
+        const std::string captured = Sim().MerchantLogin() + "; ";
+        browser = [&] {
+            // Both buttons stay enabled: a second click while the browser is open raises it.
+            QTest::mouseClick(Button(kLoginButtonCancelPage), Qt::LeftButton);
+            return captured;
+        };
+        QTest::mouseClick(Button(kLoginButtonCreatePage), Qt::LeftButton);
+        QCOMPARE(opened, 1);
+        QCOMPARE(raised, 1);
+        QCOMPARE(Requests("/zt/gateway/csrf/token/refresh"), std::size_t{1});
+        const std::string session = ProcessStoreSession().Cookie();
+        QVERIFY(session != captured);
+        QVERIFY(!CsrfToken(session).empty());
+        QVERIFY(CsrfToken(session) != CsrfToken(captured));  // the refresh rotated it
+        QCOMPARE(secrets->Read(SecretStore::kCookie).value_or(""), session);
+
+        // The new session works at once.
+        QTest::mouseClick(Button(kListSalesButton), Qt::LeftButton);
+        QTRY_COMPARE(Button(kListSalesButton)->text(), QString::fromUtf8(kListSalesCaption.data()));
+        QVERIFY(MessageBox::LastText().indexOf(QStringLiteral("登录已失效")) < 0);
+    }
+
+    void aDoorWithoutABrowserLeavesTheSessionAlone() {
+        const std::string before = ProcessStoreSession().Cookie();
+        const std::string saved = secrets->Read(SecretStore::kCookie).value_or("");
+        browser = [] { return ProcessStoreSession().Cookie(); };
+        QTest::mouseClick(Button(kLoginButtonCancelPage), Qt::LeftButton);
+        QCOMPARE(opened, 1);
+        QCOMPARE(ProcessStoreSession().Cookie(), before);
+        QCOMPARE(secrets->Read(SecretStore::kCookie).value_or(""), saved);
+        QCOMPARE(Requests("/zt/gateway/csrf/token/refresh"), std::size_t{0});
+    }
+};
+
+QTEST_MAIN(StoreWindowTest)
+#include "StoreWindowTest.moc"
