@@ -56,15 +56,11 @@ struct Command {
 };
 
 const std::vector<OptionSpec>& CommonOptions() {
-    static const std::vector<OptionSpec> options = {
-        {"input", true, "FILE", "read the inputs from FILE (default: standard input)"},
-        {"output", true, "FILE", "write the results to FILE (default: standard output)"},
-        {"format", true, "csv|jsonl", "CSV as the window exports it (default), or JSON lines"},
-        {"utf8", false, "", "write CSV in UTF-8 instead of GB18030"},
-        {"retry-pause-ms", true, "N", "first pause before retrying a failed request (default 1000)"},
-        {"quiet", false, "", "no progress bar"},
-        {"help", false, "", "show this help"},
-    };
+    static const std::vector<OptionSpec> options = [] {
+        std::vector<OptionSpec> all = {{"input", true, "FILE", "read the inputs from FILE (default: standard input)"}};
+        all.insert(all.end(), RunOptions().begin(), RunOptions().end());
+        return all;
+    }();
     return options;
 }
 
@@ -285,6 +281,18 @@ std::string Usage(const Command& command) {
 }
 
 }  // namespace
+
+const std::vector<OptionSpec>& RunOptions() {
+    static const std::vector<OptionSpec> options = {
+        {"output", true, "FILE", "write the results to FILE (default: standard output)"},
+        {"format", true, "csv|jsonl", "CSV as the window exports it (default), or JSON lines"},
+        {"utf8", false, "", "write CSV in UTF-8 instead of GB18030"},
+        {"retry-pause-ms", true, "N", "first pause before retrying a failed request (default 1000)"},
+        {"quiet", false, "", "no progress bar"},
+        {"help", false, "", "show this help"},
+    };
+    return options;
+}
 
 bool OutputFromLine(const CommandLine& line, OutputOptions& output, std::string* error) {
     output.path = line.ValueOr("output", "-");

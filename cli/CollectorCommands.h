@@ -22,7 +22,12 @@ struct Environment {
 };
 
 class CommandLine;
+struct OptionSpec;
 struct OutputOptions;
+
+// The options of every run that writes a result list: --output, --format, --utf8,
+// --retry-pause-ms, --quiet and --help.
+const std::vector<OptionSpec>& RunOptions();
 
 // --output, --format and --utf8; false with *error on an unknown format.
 bool OutputFromLine(const CommandLine& line, OutputOptions& output, std::string* error);

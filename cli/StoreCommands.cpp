@@ -39,15 +39,12 @@ struct StoreCommand {
 };
 
 const std::vector<OptionSpec>& StoreCommonOptions() {
-    static const std::vector<OptionSpec> options = {
-        {"cookie-file", true, "FILE", "the store session's cookie text (default: the one the program saved)"},
-        {"output", true, "FILE", "write the results to FILE (default: standard output)"},
-        {"format", true, "csv|jsonl", "CSV as the window exports it (default), or JSON lines"},
-        {"utf8", false, "", "write CSV in UTF-8 instead of GB18030"},
-        {"retry-pause-ms", true, "N", "first pause before retrying a failed request (default 1000)"},
-        {"quiet", false, "", "no progress bar"},
-        {"help", false, "", "show this help"},
-    };
+    static const std::vector<OptionSpec> options = [] {
+        std::vector<OptionSpec> all = {
+            {"cookie-file", true, "FILE", "the store session's cookie text (default: the one the program saved)"}};
+        all.insert(all.end(), RunOptions().begin(), RunOptions().end());
+        return all;
+    }();
     return options;
 }
 

@@ -53,7 +53,7 @@ std::string LeftOutNote(const Offer& offer) {
         if (!ids.empty()) ids += ',';
         ids += id;
     }
-    return "SKU " + ids + " 售价不足1元，秒杀价不大于0，未参加秒杀";
+    return "SKU " + ids + " 售价不高于1元，秒杀价不大于0，未参加秒杀";
 }
 
 // The row's status from the creation answer: a request ID means created, a failure reason

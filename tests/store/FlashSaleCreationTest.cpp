@@ -238,5 +238,19 @@ TEST_F(FlashSaleOddAnswersTest, FiveHundredSkusAndOddTitlesStillMakeOneValidBody
     EXPECT_FALSE(ProductStatus(0).empty());
 }
 
+TEST_F(FlashSaleOddAnswersTest, AProductWhoseEverySkuWouldSellAtZeroIsNotSent) {
+    const sim::Product p = *Sim().MerchantProduct(0);
+    Server().Route(store_.appHost, "GET", kDetailPath, [&](const sim::SimRequest&) {
+        const json skus = json::array({{{"skuId", 11}, {"skuSalePrice", 99}, {"skuStock", 4}},
+                                       {{"skuId", 12}, {"skuSalePrice", 100}, {"skuStock", 4}}});
+        return sim::SimResponse::Json(
+            json{{"result", 1}, {"data", {{"itemId", p.itemId}, {"title", "t"}, {"skuList", skus}}}}.dump());
+    });
+    AddProductRow(std::to_string(p.itemId), "成功old");
+    Run(FlashSaleCreation);
+    EXPECT_TRUE(RequestsTo(kCreatePath).empty());
+    EXPECT_EQ(ProductStatus(0), "SKU 11,12 售价不高于1元，秒杀价不大于0，未参加秒杀");
+}
+
 }  // namespace
 }  // namespace corvanta::testing
