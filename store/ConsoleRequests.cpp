@@ -89,7 +89,8 @@ std::string ProductFilterRequest(const StoreConfig& config, const StoreSession& 
         "Gecko) Chrome/50.0.2661.87 Safari/537.36";
     std::string cookie = session.Cookie();
     return WebPost(Https(host, "/rest/pc/product/reuse/item/filter"), ProductFilterBody(offset),
-                   /*decodeUtf8=*/true, &cookie, headers, nullptr, nullptr, &status, /*noRedirect=*/true, {},
+                   /*decodeUtf8=*/true, &cookie, headers, /*receivedCookies=*/nullptr, /*responseHeaders=*/nullptr,
+                   &status, /*noRedirect=*/true, /*byteBody=*/{},
                    /*mergeCookies=*/false, /*completeHeaders=*/false, /*headerCase=*/false);
 }
 
@@ -106,7 +107,8 @@ std::string ProductDetailRequest(const StoreConfig& config, const StoreSession& 
     const std::string url =
         Https(host, "/rest/pc/product/reuse/duplication/get?itemId=") + UrlValue(itemId) + "&purpose=detail";
     std::string cookie = session.Cookie();
-    return WebGet(url, /*decodeUtf8=*/true, &cookie, nullptr, headers, nullptr, &status, /*noRedirect=*/false,
+    return WebGet(url, /*decodeUtf8=*/true, &cookie, /*receivedCookies=*/nullptr, headers,
+                  /*responseHeaders=*/nullptr, &status, /*noRedirect=*/false,
                   /*timeout=*/0, /*mergeCookies=*/false, /*completeHeaders=*/false, /*headerCase=*/false);
 }
 
@@ -115,8 +117,9 @@ std::string FlashSaleCreateRequest(const StoreConfig& config, const StoreSession
     constexpr std::string_view kPath = "/rest/app/tts/marketing/seckill/create";
     std::string cookie = session.Cookie();
     const std::string headers = FlashSaleHeaders(config, cookie, {}, kPath);
-    return WebPost(Https(config.merchantHost, kPath), body, /*decodeUtf8=*/true, &cookie, headers, nullptr, nullptr,
-                   &status, /*noRedirect=*/false, {}, /*mergeCookies=*/false, /*completeHeaders=*/true,
+    return WebPost(Https(config.merchantHost, kPath), body, /*decodeUtf8=*/true, &cookie, headers,
+                   /*receivedCookies=*/nullptr, /*responseHeaders=*/nullptr, &status, /*noRedirect=*/false,
+                   /*byteBody=*/{}, /*mergeCookies=*/false, /*completeHeaders=*/true,
                    /*headerCase=*/false);
 }
 
@@ -126,7 +129,8 @@ std::string FlashSaleManageRequest(const StoreConfig& config, const StoreSession
     std::string cookie = session.Cookie();
     const std::string headers = FlashSaleHeaders(config, cookie, "73", kPath);
     return WebPost(Https(config.merchantHost, kPath), FlashSaleManageBody(offset), /*decodeUtf8=*/true, &cookie,
-                   headers, nullptr, nullptr, &status, /*noRedirect=*/false, {}, /*mergeCookies=*/false,
+                   headers, /*receivedCookies=*/nullptr, /*responseHeaders=*/nullptr, &status,
+                   /*noRedirect=*/false, /*byteBody=*/{}, /*mergeCookies=*/false,
                    /*completeHeaders=*/true, /*headerCase=*/false);
 }
 
@@ -138,14 +142,16 @@ std::string FlashSaleCancelRequest(const StoreConfig& config, const StoreSession
         FlashSaleHeaders(config, cookie, "74", "/rest/app/tts/marketing/seckill/cancel?id=1366823159999");
     // The body is a management query the console ignores here; the ID travels in the URL.
     return WebPost(Https(config.merchantHost, "/rest/app/tts/marketing/seckill/cancel?id=") + UrlValue(mrId),
-                   FlashSaleManageBody(1280), /*decodeUtf8=*/true, &cookie, headers, nullptr, nullptr, &status,
-                   /*noRedirect=*/false, {}, /*mergeCookies=*/false, /*completeHeaders=*/false,
+                   FlashSaleManageBody(1280), /*decodeUtf8=*/true, &cookie, headers, /*receivedCookies=*/nullptr,
+                   /*responseHeaders=*/nullptr, &status, /*noRedirect=*/false, /*byteBody=*/{},
+                   /*mergeCookies=*/false, /*completeHeaders=*/false,
                    /*headerCase=*/false);
 }
 
 void CsrfRefreshRequest(const StoreConfig& config, std::string& cookie) {
-    WebPost(Https(config.merchantHost, "/zt/gateway/csrf/token/refresh"), {}, /*decodeUtf8=*/false, &cookie, {},
-            nullptr, nullptr, nullptr, /*noRedirect=*/false, {}, /*mergeCookies=*/true, /*completeHeaders=*/false,
+    WebPost(Https(config.merchantHost, "/zt/gateway/csrf/token/refresh"), /*body=*/{}, /*decodeUtf8=*/false, &cookie,
+            /*headerBlock=*/{}, /*receivedCookies=*/nullptr, /*responseHeaders=*/nullptr, /*status=*/nullptr,
+            /*noRedirect=*/false, /*byteBody=*/{}, /*mergeCookies=*/true, /*completeHeaders=*/false,
             /*headerCase=*/false);
     // A refresh that got no answer still leaves the text in its merged form.
     MergeCookies(&cookie, {});

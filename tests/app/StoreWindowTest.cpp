@@ -1,20 +1,14 @@
 // The store features in the real window, against the simulator started in this process: every
 // store control is where the controls header says, the four buttons run their features, and
 // "登录店铺" goes through the browser door into the session and the secret store.
-#include <QAbstractButton>
 #include <QLabel>
-#include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeView>
-#include <QtTest>
 #include <memory>
 
-#include "app/FeatureHandlers.h"
-#include "app/ListModel.h"
-#include "app/MainWindow.h"
+#include "MainWindowTestBase.h"
 #include "app/MessageBox.h"
 #include "app/StoreFeatures.h"
-#include "app/UiDelay.h"
 #include "secrets/MemorySecretStore.h"
 #include "sim/demo/DemoPlatform.h"
 #include "store/FlashSaleCreation.h"
@@ -24,25 +18,22 @@
 using namespace corvanta;
 using namespace corvanta::store;
 
-class StoreWindowTest : public QObject {
+class StoreWindowTest : public MainWindowTestBase {
     Q_OBJECT
 
 private:
     std::unique_ptr<DemoPlatform> platform;
-    std::unique_ptr<SecretStore> secrets;
-    std::unique_ptr<MainWindow> window;
     StoreConfig config;
     // What the door does when the login opens the browser.
     std::function<std::string()> browser;
     int opened = 0, raised = 0;
 
+    // The store's names are string views; the base looks controls up by C strings.
     QAbstractButton* Button(std::string_view name) const {
-        return window->findChild<QAbstractButton*>(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+        return MainWindowTestBase::Button(std::string(name).c_str());
     }
-    QLineEdit* Edit(std::string_view name) const {
-        return window->findChild<QLineEdit*>(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
-    }
-    ListModel& List(std::string_view name) const { return *window->List(name); }
+    QLineEdit* Edit(std::string_view name) const { return MainWindowTestBase::Edit(std::string(name).c_str()); }
+    ListModel& List(std::string_view name) const { return MainWindowTestBase::List(std::string(name).c_str()); }
     sim::Simulator& Sim() { return platform->Simulator(); }
     std::size_t Requests(const std::string& path) {
         std::size_t count = 0;
@@ -52,7 +43,7 @@ private:
 
 private slots:
     void initTestCase() {
-        InstallUiDelayHandler();
+        PrepareProcess();
         platform = std::make_unique<DemoPlatform>();
         std::string error;
         QVERIFY2(platform->Start(&error), error.c_str());
@@ -76,15 +67,10 @@ private slots:
         secrets = std::make_unique<MemorySecretStore>();
         secrets->Write(SecretStore::kCookie, Sim().MerchantLogin());
         RegisterStoreFeatures(config, std::move(door), *secrets);
-        window = std::make_unique<MainWindow>(*secrets);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(OpenWindow());
     }
 
-    void cleanup() {
-        window.reset();
-        Features().Clear();
-    }
+    void cleanup() { CloseWindow(); }
 
     void everyStoreControlIsInTheWindowWithItsKind() {
         for (const ControlName& control : kStoreControls) {
