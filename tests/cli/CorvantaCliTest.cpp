@@ -10,8 +10,10 @@
 
 #include "net/DeploymentSettings.h"
 #include "platform/TextCodec.h"
+#include "secrets/FileSecretStore.h"
 #include "sim/demo/DemoPlatform.h"
 #include "sim/platform/Simulator.h"
+#include "store/StoreSession.h"
 
 namespace corvanta::testing {
 namespace {
@@ -221,6 +223,25 @@ TEST_F(CorvantaStoreCliTest, BadSessionsAndDiscountsAreClearErrors) {
     EXPECT_EQ(Run("store nosuch").exitCode, 2);
     EXPECT_EQ(Run("store flash-create --help").exitCode, 0);
     EXPECT_TRUE(Sim().Server().Requests().empty());
+}
+
+TEST_F(CorvantaStoreCliTest, TheSessionComesFromTheSecretStoreAndIsNeverShown) {
+    FileSecretStore secrets(Dir() / "secrets.txt");
+    const std::string cookie = Sim().MerchantLogin();
+    ASSERT_TRUE(secrets.Write(SecretStore::kCookie, cookie));
+    Outcome outcome = Run("store flash-list --quiet --retry-pause-ms 1");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+
+    Sim().ExpireMerchantSessions();
+    outcome = Run("store products --quiet --retry-pause-ms 1");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err.find(CsrfToken(cookie)), std::string::npos);
+    EXPECT_EQ(outcome.out.find(CsrfToken(cookie)), std::string::npos);
+
+    ASSERT_TRUE(secrets.Remove(SecretStore::kCookie));
+    outcome = Run("store products --quiet");
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_NE(outcome.err.find("no store session"), std::string::npos) << outcome.err;
 }
 
 }  // namespace
