@@ -25,8 +25,8 @@ void StoreLogin::Run() {
         throw;
     }
     browserOpen_ = false;
-    // The very text the session already holds means no browser gave anything new (the door
-    // without a browser answers so): the session, its token and the saved text stay as they are.
+    // The very text the session already holds brings nothing new (a browser with nothing to
+    // give hands back what it gave before): the session, its token and the saved text stay.
     if (captured == before) return;
     session_.Replace(std::move(captured));
     const std::string merged = RefreshStoreSession(session_, config_);

@@ -10,7 +10,6 @@
 #include "app/CollectorFeatures.h"
 #include "app/DisclaimerGate.h"
 #include "app/MainWindow.h"
-#include "app/MessageBox.h"
 #include "app/PlatformConnection.h"
 #include "app/StoreFeatures.h"
 #include "app/UiDelay.h"
@@ -67,18 +66,13 @@ int main(int argc, char* argv[]) {
     corvanta::MovePlainSecrets(corvanta::ProgramSettings::DefaultPath(), *secrets);
     corvanta::InstallUiDelayHandler();
 
-    // Until the built-in browser is there, the login says so and leaves the session as it is.
-    QWidget* owner = nullptr;
-    corvanta::BrowserDoor door{[&owner](const std::string&, const std::string&) {
-                                   corvanta::MessageBox::Information(
-                                       owner, QStringLiteral("内置浏览器暂不可用，暂时无法在程序内登录店铺。"));
-                                   return corvanta::ProcessStoreSession().Cookie();
-                               },
-                               [] { return false; }};
+    // "登录店铺" opens the embedded browser; a click while it is open brings it to the front.
+    corvanta::BrowserDoor door{
+        [](const std::string& url, const std::string& caption) { return corvanta::OpenBrowser(url, caption); },
+        [] { return corvanta::RaiseBrowserWindow(); }};
     corvanta::RegisterStoreFeatures(corvanta::StoreConfigFrom(platform.Deployment()), std::move(door), *secrets);
 
     corvanta::MainWindow window(*secrets);
-    owner = &window;
     window.SetShortLinkHost(platform.Deployment().ShortLinkHost);
     if (platform.IsDemo()) {
         // The simulated account's token, so the selection pool answers in demo mode at once.
