@@ -135,7 +135,7 @@ class StoreRun {
 public:
     StoreRun(const StoreCommand& command, const CommandLine& line, const Environment& environment, std::string cookie)
         : command_(command), environment_(environment), session_(std::move(cookie)) {
-        for (const std::string& list : ListNames()) window_.AddList(list, ColumnTitles(list));
+        DeclareMainWindow(window_);
         showProgress_ = !line.Has("quiet") && isatty(STDERR_FILENO);
     }
     MemoryWindow& Window() { return window_; }

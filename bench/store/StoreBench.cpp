@@ -46,7 +46,7 @@ std::string RowId(int row) { return shopIds[static_cast<std::size_t>(row) % shop
 
 std::unique_ptr<MemoryWindow> BlockWindow(int first) {
     auto window = std::make_unique<MemoryWindow>();
-    for (const std::string& list : ListNames()) window->AddList(list, ColumnTitles(list));
+    DeclareMainWindow(*window);
     window->SetText(store::kDiscountBox, "95");
     window->SetText(store::kCreationPauseBox, "0");
     for (int row = first; row < first + kBlock; ++row) {
