@@ -15,7 +15,6 @@ void StoreLogin::Run() {
         return;
     }
     if (!door_.open) return;
-    const std::string before = session_.Cookie();
     browserOpen_ = true;
     std::string captured;
     try {
@@ -25,9 +24,8 @@ void StoreLogin::Run() {
         throw;
     }
     browserOpen_ = false;
-    // The very text the session already holds brings nothing new (a browser with nothing to
-    // give hands back what it gave before): the session, its token and the saved text stay.
-    if (captured == before) return;
+    // Whatever the browser holds becomes the session, also when the user closed it without
+    // logging in: the refresh and the saved text then follow that capture.
     session_.Replace(std::move(captured));
     const std::string merged = RefreshStoreSession(session_, config_);
     secrets_.Write(SecretStore::kCookie, merged);

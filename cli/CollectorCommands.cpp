@@ -15,6 +15,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ProgressBar.h"
 #include "cli/ResultOutput.h"
+#include "cli/SavedSecret.h"
 #include "collect/ListColumns.h"
 #include "collect/ProductAnalysis.h"
 #include "collect/ProductAnalysisControls.h"
@@ -28,7 +29,7 @@
 #include "net/TextNumbers.h"
 #include "platform/MemoryWindow.h"
 #include "platform/StopToken.h"
-#include "secrets/FileSecretStore.h"
+#include "secrets/SecretStore.h"
 
 namespace corvanta::cli {
 
@@ -97,23 +98,6 @@ std::vector<std::string> StatusFailures(const Window& window, std::string_view l
         }
     }
     return failed;
-}
-
-std::optional<std::string> ReadPoolToken(const CommandLine& line, const Environment& environment, std::string* error) {
-    if (const auto file = line.Value("token-file")) {
-        std::ifstream in(*file, std::ios::binary);
-        if (!in) {
-            *error = "cannot read the token file " + *file;
-            return std::nullopt;
-        }
-        std::string token((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        while (!token.empty() && (token.back() == '\n' || token.back() == '\r')) token.pop_back();
-        return token;
-    }
-    if (!environment.demoPoolToken.empty()) return environment.demoPoolToken;
-    // The command line runs no Qt event loop to wait on a keyring, so it reads the file store.
-    FileSecretStore secrets;
-    return secrets.Read(SecretStore::kToken).value_or(std::string());
 }
 
 std::vector<Command> BuildCommands() {
@@ -190,7 +174,8 @@ std::vector<Command> BuildCommands() {
                     window.SetText(kRateEnd, "0");
                     window.SetText(kSalesStop, line.ValueOr("sales-stop", "0"));
                     window.SetChecked(kCountShopProducts, line.Has("shop-count"));
-                    const auto token = ReadPoolToken(line, environment, error);
+                    const auto token =
+                        ReadSavedSecret(line, "token-file", environment.demoPoolToken, SecretStore::kToken, error);
                     if (!token) return false;
                     window.SetText(kToken, *token);
                     return SetRange(line, "price", window, kPriceStart, kPriceEnd, error) &&

@@ -3,19 +3,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <memory>
 
 #include "cli/CommandLine.h"
 #include "cli/ProgressBar.h"
 #include "cli/ResultOutput.h"
+#include "cli/SavedSecret.h"
 #include "collect/ListColumns.h"
 #include "net/PastedLines.h"
 #include "net/TextNumbers.h"
-#include "secrets/FileSecretStore.h"
+#include "secrets/SecretStore.h"
 #include "store/FlashSaleCancellation.h"
 #include "store/FlashSaleCreation.h"
 #include "store/FlashSaleListing.h"
@@ -83,20 +82,9 @@ std::string GeneralStoreUsage() {
 
 // The session: --cookie-file, the simulated merchant in demo mode, else what the window saved.
 bool ReadSession(const CommandLine& line, const Environment& environment, std::string& cookie, std::string* error) {
-    if (const auto file = line.Value("cookie-file")) {
-        std::ifstream in(*file, std::ios::binary);
-        if (!in) {
-            *error = "cannot read the cookie file " + *file;
-            return false;
-        }
-        cookie.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        while (!cookie.empty() && (cookie.back() == '\n' || cookie.back() == '\r')) cookie.pop_back();
-    } else if (!environment.demoStoreCookie.empty()) {
-        cookie = environment.demoStoreCookie;
-    } else {
-        FileSecretStore secrets;
-        cookie = secrets.Read(SecretStore::kCookie).value_or(std::string());
-    }
+    const auto session = ReadSavedSecret(line, "cookie-file", environment.demoStoreCookie, SecretStore::kCookie, error);
+    if (!session) return false;
+    cookie = *session;
     if (cookie.empty()) {
         *error = "no store session: log in with 登录店铺 in the program first, or give --cookie-file";
         return false;

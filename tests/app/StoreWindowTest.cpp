@@ -160,17 +160,6 @@ private slots:
         QTRY_COMPARE(Button(kListSalesButton)->text(), QString::fromUtf8(kListSalesCaption.data()));
         QVERIFY(MessageBox::LastText().indexOf(QStringLiteral("登录已失效")) < 0);
     }
-
-    void aDoorWithoutABrowserLeavesTheSessionAlone() {
-        const std::string before = ProcessStoreSession().Cookie();
-        const std::string saved = secrets->Read(SecretStore::kCookie).value_or("");
-        browser = [] { return ProcessStoreSession().Cookie(); };
-        QTest::mouseClick(Button(kLoginButtonCancelPage), Qt::LeftButton);
-        QCOMPARE(opened, 1);
-        QCOMPARE(ProcessStoreSession().Cookie(), before);
-        QCOMPARE(secrets->Read(SecretStore::kCookie).value_or(""), saved);
-        QCOMPARE(Requests("/zt/gateway/csrf/token/refresh"), std::size_t{0});
-    }
 };
 
 QTEST_MAIN(StoreWindowTest)

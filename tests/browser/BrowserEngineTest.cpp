@@ -20,8 +20,16 @@
 #include "browser/BrowserWindow.h"
 #include "browser/OpenBrowser.h"
 #include "browser/TestCookieText.h"
+#include "collect/ListColumns.h"
+#include "net/NetworkSettings.h"
 #include "platform/AtomicFile.h"
+#include "platform/MemoryWindow.h"
+#include "sim/demo/DemoPlatform.h"
 #include "sim/platform/Simulator.h"
+#include "store/StoreConfig.h"
+#include "store/StoreControls.h"
+#include "store/StoreProductListing.h"
+#include "store/StoreSession.h"
 
 using namespace corvanta;
 
@@ -169,6 +177,22 @@ private slots:
         QVERIFY(captured.find("KS-CSRF-Token=") != std::string::npos);
         QVERIFY(captured.ends_with("; "));
         QCOMPARE(CapturedCookies(), captured);
+
+        // The captured login is a working store session: refreshed as the login does, it lists the shop.
+        {
+            const DeploymentSettings deployment = SimulatedDeployment(*sim_);
+            std::string error;
+            QVERIFY2(SetNetworkSettings(deployment.Network(), &error), error.c_str());
+            auto restore = qScopeGuard([] { SetNetworkSettings(NetworkSettings{}); });
+            const StoreConfig config = StoreConfigFrom(deployment);
+            StoreSession session;
+            session.Replace(captured);
+            RefreshStoreSession(session, config);
+            MemoryWindow shop;
+            DeclareMainWindow(shop, deployment.ShortLinkHost);
+            std::jthread([&] { StoreProductListing(*shop.PortFor(), config, session); }).join();
+            QCOMPARE(shop.RowCount(store::kProductList), 120);
+        }
 
         // Opened again, the console finds the login kept by the profile.
         std::jthread again(

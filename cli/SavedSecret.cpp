@@ -1,0 +1,30 @@
+#include "cli/SavedSecret.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "secrets/KeyringSecretStore.h"
+
+namespace corvanta::cli {
+
+std::optional<std::string> ReadSavedSecret(const CommandLine& line, std::string_view fileOption,
+                                           const std::string& demoValue, std::string_view key, std::string* error) {
+    const std::string option(fileOption);
+    if (const auto file = line.Value(option)) {
+        std::ifstream in(*file, std::ios::binary);
+        if (!in) {
+            *error = "cannot read the file of --" + option + ": " + *file;
+            return std::nullopt;
+        }
+        std::string value((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+        return value;
+    }
+    if (!demoValue.empty()) return demoValue;
+    // The window saves into the keyring when one answers; the store runs its jobs in a local
+    // event loop of the program's QCoreApplication and falls back to the file.
+    KeyringSecretStore secrets;
+    return secrets.Read(key).value_or(std::string());
+}
+
+}  // namespace corvanta::cli
