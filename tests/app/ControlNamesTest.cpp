@@ -82,22 +82,6 @@ QStringList Mismatches(const QWidget& window, std::span<const ControlName> contr
     return problems;
 }
 
-// The flash-sale tab's store controls: their header comes with the store features.
-const std::set<QString>& StoreControlsToCome() {
-    static const std::set<QString> names = {"超级列表框3",
-                                            "超级列表框4",
-                                            "编辑框_折扣",
-                                            "编辑框_秒杀延迟",
-                                            "编辑框_取消秒杀延迟",
-                                            "按钮_读取店铺商品列表",
-                                            "按钮12",
-                                            "按钮13",
-                                            "按钮14",
-                                            "按钮15",
-                                            "按钮16"};
-    return names;
-}
-
 }  // namespace
 
 class ControlNamesTest : public MainWindowTestBase {
@@ -116,7 +100,6 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
         // Every list the window lays out is declared as a list.
         for (const std::string& list : ListNames()) {
-            if (StoreControlsToCome().count(QString::fromStdString(list)) != 0) continue;
             const bool declared = std::any_of(main_window::kControls.begin(), main_window::kControls.end(),
                                               [&](const ControlName& c) { return c.name == list; });
             QVERIFY2(declared, list.c_str());
@@ -132,7 +115,7 @@ private slots:
             if (name.isEmpty() || name.startsWith("qt_")) continue;
             const bool named =
                 std::any_of(kAllKinds.begin(), kAllKinds.end(), [&](ControlKind kind) { return IsKind(widget, kind); });
-            if (named && declared.count(name) == 0 && StoreControlsToCome().count(name) == 0) undeclared << name;
+            if (named && declared.count(name) == 0) undeclared << name;
         }
         QVERIFY2(undeclared.isEmpty(), qPrintable(undeclared.join(", ")));
     }

@@ -72,33 +72,8 @@ private slots:
 
     void cleanup() { CloseWindow(); }
 
-    void everyStoreControlIsInTheWindowWithItsKind() {
-        for (const ControlName& control : kStoreControls) {
-            const QString name = QString::fromUtf8(control.name.data(), static_cast<int>(control.name.size()));
-            QObject* found = window->findChild<QObject*>(name);
-            QVERIFY2(found != nullptr, qPrintable(name));
-            bool right = false;
-            switch (control.kind) {
-                case ControlKind::List:
-                    right = qobject_cast<QTreeView*>(found) != nullptr;
-                    break;
-                case ControlKind::EditBox:
-                    right = qobject_cast<QLineEdit*>(found) != nullptr;
-                    break;
-                case ControlKind::Button:
-                    right = qobject_cast<QAbstractButton*>(found) != nullptr;
-                    break;
-                case ControlKind::Label:
-                    right = qobject_cast<QLabel*>(found) != nullptr;
-                    break;
-                case ControlKind::Tab:
-                    right = qobject_cast<QTabWidget*>(found) != nullptr;
-                    break;
-                default:
-                    break;
-            }
-            QVERIFY2(right, qPrintable(name));
-        }
+    // Every name with its kind is checked with the whole window's registry; here, the defaults.
+    void theStoreControlsStartWithTheirDefaults() {
         QCOMPARE(Button(kListProductsButton)->text(), QString::fromUtf8(kListProductsCaption.data()));
         QCOMPARE(Edit(kDiscountBox)->text(), QString("95"));
         QCOMPARE(Edit(kCancellationPauseBox)->text(), QString("1000"));
