@@ -40,9 +40,9 @@ const std::vector<std::string>& ListNames() {
 
 std::vector<ListColumn> ColumnsOf(std::string_view list, std::string_view shortLinkHost) {
     std::vector<ListColumn> columns;
-    for (const ListSpec& spec : kLists) {
-        if (spec.name != list) continue;
-        for (const ColumnSpec& column : spec.columns) {
+    for (const ListSpec& layout : kLists) {
+        if (layout.name != list) continue;
+        for (const ColumnSpec& column : layout.columns) {
             columns.push_back({std::string(column.caption), column.width, column.rightAligned});
         }
     }
