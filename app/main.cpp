@@ -11,6 +11,7 @@
 #include "app/DisclaimerGate.h"
 #include "app/MainWindow.h"
 #include "app/PlatformConnection.h"
+#include "app/QtTranslations.h"
 #include "app/StoreFeatures.h"
 #include "app/UiDelay.h"
 #include "app/WindowBridge.h"
@@ -30,6 +31,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvanta"));
+    corvanta::InstallQtTranslations(app);
 
     bool demo = false;
     for (int i = 1; i < argc; ++i) {

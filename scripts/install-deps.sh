@@ -11,7 +11,7 @@ apt-get update
 apt-get install -y --no-install-recommends \
   build-essential cmake ninja-build pkg-config git ca-certificates curl \
   clang libclang-rt-14-dev \
-  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-qpa-plugins \
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-qpa-plugins qt6-translations-l10n \
   libgl-dev qtkeychain-qt6-dev \
   libcurl4-openssl-dev libssl-dev openssl libcpp-httplib-dev \
   rapidjson-dev nlohmann-json3-dev libsimdjson-dev \

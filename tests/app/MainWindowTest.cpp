@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -22,6 +23,7 @@
 #include "app/ListModel.h"
 #include "app/MainWindow.h"
 #include "app/MessageBox.h"
+#include "app/QtTranslations.h"
 #include "app/UiDelay.h"
 #include "app/WindowBridge.h"
 #include "collect/MainWindowControls.h"
@@ -56,6 +58,16 @@ private slots:
     }
 
     void cleanup() { CloseWindow(); }
+
+    // Qt's own buttons read in Chinese whatever the system's language.
+    void qtsOwnDialogTextsAreChinese() {
+        QVERIFY(InstallQtTranslations(*QCoreApplication::instance()));
+        QMessageBox box(QMessageBox::Question, QStringLiteral("信息："), QStringLiteral("是否清空当前内容?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+        QVERIFY(box.button(QMessageBox::Yes)->text().startsWith(QStringLiteral("是")));
+        QVERIFY(box.button(QMessageBox::No)->text().startsWith(QStringLiteral("否")));
+    }
 
     void controlsAsDesigned() {
         QCOMPARE(window->windowTitle(), QString("Corvanta"));
