@@ -52,21 +52,26 @@ std::string JoinList(const std::vector<std::string>& items) {
     return text;
 }
 
-int ReadPause(const IniFile& ini, std::string_view key, int fallback, std::vector<std::string>* warnings) {
-    const std::optional<std::string> text = ini.Find(kPauses, key);
+// A whole number from `low` to `high`; anything else keeps the fallback and is reported.
+long long ReadNumber(const IniFile& ini, std::string_view section, std::string_view key, long long fallback,
+                     long long low, long long high, std::string_view unit, std::vector<std::string>* warnings) {
+    const std::optional<std::string> text = ini.Find(section, key);
     if (!text || text->empty()) return fallback;
-    const bool digitsOnly = text->find_first_not_of("0123456789") == std::string::npos;
-    const long long value = TextToInteger(*text);
-    if (!digitsOnly || value > 3600 * 1000) {
+    const bool digitsOnly = text->find_first_not_of("0123456789") == std::string::npos && text->size() <= 18;
+    const long long value = digitsOnly ? TextToInteger(*text) : -1;
+    if (value < low || value > high) {
         if (warnings) {
-            warnings->push_back("[pauses] " + std::string(key) +
-                                " is not a number of milliseconds"
-                                " from 0 to 3600000; using " +
-                                std::to_string(fallback));
+            warnings->push_back("[" + std::string(section) + "] " + std::string(key) + " is not a number of " +
+                                std::string(unit) + " from " + std::to_string(low) + " to " + std::to_string(high) +
+                                "; using " + std::to_string(fallback));
         }
         return fallback;
     }
-    return static_cast<int>(value);
+    return value;
+}
+
+int ReadPause(const IniFile& ini, std::string_view key, int fallback, std::vector<std::string>* warnings) {
+    return static_cast<int>(ReadNumber(ini, kPauses, key, fallback, 0, 3600 * 1000, "milliseconds", warnings));
 }
 
 // Secrets must stay the user's own: a file others can read is made private again.
@@ -100,6 +105,8 @@ NetworkSettings DeploymentSettings::Network() const {
     network.proxy = proxy;
     network.proxyUser = proxyUser;
     network.proxyPassword = proxyPassword;
+    network.maxResponseBytes = maxResponseBytes;
+    network.requestDeadlineMs = requestDeadlineMs;
     return network;
 }
 
@@ -119,6 +126,11 @@ DeploymentSettings LoadDeploymentSettings(const fs::path& file, std::vector<std:
     settings.caBundle = ini.Value(kNetwork, "ca_bundle");
     settings.proxy = ini.Value(kNetwork, "proxy");
     settings.proxyUser = ini.Value(kNetwork, "proxy_user");
+    settings.maxResponseBytes = ReadNumber(ini, kNetwork, "max_response_bytes", settings.maxResponseBytes, 1,
+                                           std::int64_t{1} << 40, "bytes", warnings);
+    settings.requestDeadlineMs =
+        static_cast<int>(ReadNumber(ini, kNetwork, "request_deadline_ms", settings.requestDeadlineMs, 1,
+                                    24LL * 3600 * 1000, "milliseconds", warnings));
     settings.DefaultHomePage = ini.Value(kBrowser, "DefaultHomePage");
     settings.DefaultCookieDomain = ini.Value(kBrowser, "DefaultCookieDomain");
     settings.shelfPagePauseMs = ReadPause(ini, "shelf_page_ms", settings.shelfPagePauseMs, warnings);
@@ -126,11 +138,26 @@ DeploymentSettings LoadDeploymentSettings(const fs::path& file, std::vector<std:
 
     const fs::path secretsFile = SecretsPathFor(file);
     IniFile secrets;
-    if (secrets.Load(secretsFile)) KeepPrivate(secretsFile, warnings);
+    const bool secretsRead = secrets.Load(secretsFile);
+    if (secretsRead) KeepPrivate(secretsFile, warnings);
     settings.proxyPassword = secrets.Value(kSecrets, "proxy_password");
     settings.miniProgramCookie = secrets.Value(kSecrets, "mini_program_cookie");
     settings.shelfSignature = secrets.Value(kSecrets, "ns_sig3");
     settings.shareToken = secrets.Value(kSecrets, "share_token", settings.shareToken);
+
+    std::error_code failed;
+    if (!secretsRead) {
+        settings.secretsProblem = fs::exists(secretsFile, failed) ? "无法读取secrets.ini" : "缺少secrets.ini";
+    } else if (settings.miniProgramCookie.empty() || settings.shelfSignature.empty()) {
+        settings.secretsProblem = "secrets.ini未设置小程序凭据";
+    }
+    // Demo mode brings its own credentials; a real deployment without them is told once here.
+    if (!settings.secretsProblem.empty() && settings.IsConfigured() && warnings) {
+        warnings->push_back(secretsFile.string() +
+                            (secretsRead ? " has no mini_program_cookie or ns_sig3"
+                                         : (fs::exists(secretsFile, failed) ? " cannot be read" : " is missing")) +
+                            ": whole-shop collection cannot run");
+    }
     return settings;
 }
 
@@ -142,6 +169,8 @@ bool SaveDeploymentSettings(const DeploymentSettings& settings, const fs::path& 
     ini.SetValue(kNetwork, "ca_bundle", settings.caBundle);
     ini.SetValue(kNetwork, "proxy", settings.proxy);
     ini.SetValue(kNetwork, "proxy_user", settings.proxyUser);
+    ini.SetValue(kNetwork, "max_response_bytes", std::to_string(settings.maxResponseBytes));
+    ini.SetValue(kNetwork, "request_deadline_ms", std::to_string(settings.requestDeadlineMs));
     ini.SetValue(kBrowser, "DefaultHomePage", settings.DefaultHomePage);
     ini.SetValue(kBrowser, "DefaultCookieDomain", settings.DefaultCookieDomain);
     ini.SetValue(kPauses, "shelf_page_ms", std::to_string(settings.shelfPagePauseMs));

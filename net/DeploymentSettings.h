@@ -3,6 +3,7 @@
 // deployment.ini (host names, network, pauses) and, next to it, secrets.ini (session cookie,
 // signature, share token, proxy password), which is kept readable by its owner alone.
 // No host is built in: with the hosts unset the program runs in demo mode.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct DeploymentSettings {
     std::string caBundle;                       // PEM file with extra trusted roots
     std::string proxy;                          // "host:port"
     std::string proxyUser;
+    std::int64_t maxResponseBytes = NetworkSettings::kDefaultMaxResponseBytes;
+    int requestDeadlineMs = NetworkSettings::kDefaultRequestDeadlineMs;
 
     // [browser] the embedded browser's home page (a new tab, "载入URL") and the domain of the
     // cookies it plants when none is named ("." + the site's domain). Empty: a blank page, and
@@ -41,6 +44,9 @@ struct DeploymentSettings {
     std::string miniProgramCookie;  // the shelf requests' cookie text, "Cookie: " label included
     std::string shelfSignature;     // the "__NS_sig3" parameter of the shelf requests
     std::string shareToken = "Rb7KmN2qWc5TfYe";
+    // Why the shelf requests cannot be signed, in the words a task row shows (secrets.ini
+    // missing, unreadable, or without the session cookie or signature); empty when they can.
+    std::string secretsProblem;
 
     // All six hosts are set.
     bool IsConfigured() const;
@@ -53,8 +59,8 @@ std::filesystem::path DeploymentSettingsPath();
 std::filesystem::path SecretsPathFor(const std::filesystem::path& deploymentFile);
 
 // Missing files or keys give the defaults. Problems (an unreadable number, a secrets file that
-// others could read, which is then made private) are described in *warnings, never with a
-// secret value in them.
+// others could read, which is then made private, a configured deployment without its secrets)
+// are described in *warnings, never with a secret value in them.
 DeploymentSettings LoadDeploymentSettings(const std::filesystem::path& file,
                                           std::vector<std::string>* warnings = nullptr);
 // Writes both files, each replaced atomically, keeping the comments and unknown keys they

@@ -110,6 +110,9 @@ bool SetNetworkSettings(NetworkSettings settings, std::string* error) {
     if (HasLineBreak(settings.proxy) || HasLineBreak(settings.proxyUser) || HasLineBreak(settings.proxyPassword)) {
         return Fail(error, "proxy settings must not hold line breaks");
     }
+    if (settings.maxResponseBytes <= 0 || settings.requestDeadlineMs <= 0) {
+        return Fail(error, "the response size limit and the request deadline must be positive");
+    }
     auto next = std::make_shared<ActiveNetworkSettings>();
     if (!settings.caBundle.empty()) {
         std::string pem;

@@ -21,13 +21,20 @@ struct NetworkSettings {
     std::string proxy;
     std::string proxyUser;
     std::string proxyPassword;
+    // Every request ends with "响应过大" when its body grows past this many bytes, and with a
+    // time-out when it has not finished within this many milliseconds, however it trickles.
+    std::int64_t maxResponseBytes = kDefaultMaxResponseBytes;
+    int requestDeadlineMs = kDefaultRequestDeadlineMs;
+
+    static constexpr std::int64_t kDefaultMaxResponseBytes = std::int64_t{64} * 1024 * 1024;
+    static constexpr int kDefaultRequestDeadlineMs = 60 * 1000;
 };
 
 enum class OverrideKind { Invalid, Resolve, ConnectTo };
 OverrideKind ClassifyOverride(std::string_view entry);
 
-// False (and *error set, the previous settings kept) when an override is malformed or the CA
-// bundle cannot be read or holds no certificate.
+// False (and *error set, the previous settings kept) when an override is malformed, the CA
+// bundle cannot be read or holds no certificate, or a limit is not positive.
 bool SetNetworkSettings(NetworkSettings settings, std::string* error = nullptr);
 NetworkSettings CurrentNetworkSettings();
 

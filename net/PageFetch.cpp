@@ -1,5 +1,6 @@
 #include "net/PageFetch.h"
 
+#include "net/RequestFailure.h"
 #include "platform/Delay.h"
 #include "platform/StopToken.h"
 
@@ -9,12 +10,7 @@ namespace {
 
 constexpr int kAttempts = 3;
 
-bool IsTransient(int status) { return status == 0 || status == 429 || status >= 500; }
-
-std::string DescribeStatus(int status) {
-    if (status == 0) return "网络错误或超时";
-    return "HTTP " + std::to_string(status);
-}
+bool IsTransient(int status) { return status == 429 || status >= 500; }
 
 }  // namespace
 
@@ -23,7 +19,7 @@ FetchResult FetchWithRetries(const std::function<std::string(int& status)>& send
     long long pause = retryPauseMs;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         if (CurrentStopToken().StopRequested()) {
-            result.failure = "已停止";
+            result.failure = RequestFailureText(RequestFailure::Stopped);
             return result;
         }
         result.status = 0;
@@ -32,8 +28,16 @@ FetchResult FetchWithRetries(const std::function<std::string(int& status)>& send
             result.failure.clear();
             return result;
         }
-        result.failure = DescribeStatus(result.status);
-        if (!IsTransient(result.status) || attempt == kAttempts) break;
+        bool again = false;
+        if (result.status == 0) {
+            const RequestFailure failure = LastRequestFailure();
+            result.failure = RequestFailureText(failure == RequestFailure::None ? RequestFailure::Other : failure);
+            again = IsWorthRetrying(failure);
+        } else {
+            result.failure = "HTTP " + std::to_string(result.status);
+            again = IsTransient(result.status);
+        }
+        if (!again || attempt == kAttempts) break;
         Delay(pause);
         pause *= 2;
     }

@@ -1,7 +1,7 @@
 #pragma once
-// One request with the failure rules the collectors and the store share: time-outs, 5xx and
-// 429 are transient and tried again twice with a growing pause; anything else that is not a
-// 2xx/3xx answer fails.
+// One request with the failure rules the collectors and the store share: what may go through on
+// a second try (time-outs, resets, 5xx, 429; net/RequestFailure.h) is tried again twice with a
+// growing pause; anything else that is not a 2xx/3xx answer fails at once with its reason.
 #include <functional>
 #include <string>
 
@@ -14,7 +14,8 @@ struct FetchResult {
     bool Ok() const { return failure.empty(); }
 };
 
-// `send` performs the request and stores the HTTP status (0 when no response was read).
+// `send` performs one request through `WebRequest` and stores the HTTP status (0 when no
+// response was read; the reason is then the thread's `LastRequestFailure()`).
 FetchResult FetchWithRetries(const std::function<std::string(int& status)>& send, int retryPauseMs);
 
 // The reason a parsed answer is an error answer of the platform ("error_msg", or a "result"

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <new>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "net/MergeCookies.h"
 #include "net/NetworkSettings.h"
 #include "net/NormaliseHeaderNames.h"
+#include "net/RequestFailure.h"
 #include "platform/StopToken.h"
 #include "platform/TextCodec.h"
 
@@ -73,15 +75,48 @@ std::string CurlHeader(std::string_view name, std::string_view value) {
 struct Response {
     std::string body;
     std::string headers;  // lines of the response being read, each followed by CR LF
+    // The size limit: libcurl stops an announced size itself, an unannounced one stops here.
+    std::size_t maxBody = 0;
+    bool tooLarge = false;
+    // The stall limit: no byte sent or received for this long ends the request. Counted here
+    // rather than with libcurl's average speed, which a body sent before a stalled answer
+    // keeps above the limit for several seconds more.
+    std::chrono::steady_clock::duration stallLimit{};
+    std::chrono::steady_clock::time_point lastProgress{};
+    curl_off_t lastBytes = -1;
+    bool stalled = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* response = static_cast<Response*>(user);
+    const std::size_t bytes = size * count;
+    if (bytes > response->maxBody - response->body.size()) {
+        response->tooLarge = true;
+        return 0;  // aborts the transfer
+    }
     try {
-        static_cast<Response*>(user)->body.append(data, size * count);
-        return size * count;
+        response->body.append(data, bytes);
+        return bytes;
     } catch (...) {  // out of memory: abort the transfer, which then fails
         return 0;
     }
+}
+
+int OnProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
+               curl_off_t uploaded) {
+    static_cast<void>(downloadTotal);
+    static_cast<void>(uploadTotal);
+    auto* response = static_cast<Response*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    const curl_off_t moved = downloaded + uploaded;
+    if (moved != response->lastBytes) {
+        response->lastBytes = moved;
+        response->lastProgress = now;
+        return 0;
+    }
+    if (now - response->lastProgress < response->stallLimit) return 0;
+    response->stalled = true;
+    return 1;  // aborts the transfer
 }
 
 size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
@@ -125,12 +160,12 @@ struct Exchange {
     int credentialTarget = 1;
 };
 
-// Sends one request; false when it failed in any way (the response is then empty).
-bool Send(const Exchange& exchange, Response& response, int& status) {
+// Sends one request; the failure (None when an answer was read). The response is then empty.
+RequestFailure Send(const Exchange& exchange, Response& response, int& status) {
     const std::shared_ptr<const ActiveNetworkSettings> active = ActiveSettings();
     const NetworkSettings& settings = active->settings;
     CurlSession* session = CurlSession::ForThisThread(active->generation);
-    if (!session) return false;
+    if (!session) return RequestFailure::Other;
     CURL* curl = session->Easy();
 
     const std::string url(exchange.url);
@@ -161,7 +196,7 @@ bool Send(const Exchange& exchange, Response& response, int& status) {
     for (const std::string& entry : settings.resolveOverrides) {
         const bool connect = ClassifyOverride(entry) == OverrideKind::ConnectTo;
         if (!connect && !freshSession) continue;
-        if (!Append(connect ? connectTo : resolve, entry)) return false;
+        if (!Append(connect ? connectTo : resolve, entry)) return RequestFailure::Other;
     }
     if (resolve) curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve.get());
     if (connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
@@ -173,10 +208,18 @@ bool Send(const Exchange& exchange, Response& response, int& status) {
     if (exchange.timeout != -1) {
         const long seconds = exchange.timeout > 0 ? exchange.timeout : kDefaultTimeoutSeconds;
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, seconds * 1000);
-        // A response that stalls (under one byte a second) for that long fails.
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
+        // A request, whatever its method, on which no byte moves for that long fails.
+        response.stallLimit = std::chrono::seconds(seconds);
+        response.lastProgress = std::chrono::steady_clock::now();
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &response);
     }
+    // The stall limit alone would let a server trickling a byte now and then hold a request
+    // for ever; the deadline bounds the whole exchange, redirects included.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.requestDeadlineMs));
+    response.maxBody = static_cast<std::size_t>(settings.maxResponseBytes);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxResponseBytes));
 
     // The request's own proxy, else the deployment's; "" also keeps libcurl from taking one
     // from the environment.
@@ -231,14 +274,15 @@ bool Send(const Exchange& exchange, Response& response, int& status) {
         const std::string value = SameName(header.name, "Content-Length")
                                       ? std::to_string(exchange.sendBody ? exchange.body.size() : 0)
                                       : header.value;
-        if (!Append(headers, CurlHeader(header.name, value))) return false;
+        if (!Append(headers, CurlHeader(header.name, value))) return RequestFailure::Other;
     }
     if (exchange.cookie && !TrimBlanks(*exchange.cookie).empty() && IsSendable("Cookie", *exchange.cookie)) {
-        if (!Append(headers, "Cookie: " + *exchange.cookie)) return false;
+        if (!Append(headers, "Cookie: " + *exchange.cookie)) return RequestFailure::Other;
     }
-    if (!namesAccept && !Append(headers, "Accept:")) return false;
-    if (!namesContentType && !Append(headers, "Content-Type:")) return false;
-    if (!Append(headers, "Expect:")) return false;
+    if (!(namesAccept || Append(headers, "Accept:")) || !(namesContentType || Append(headers, "Content-Type:")) ||
+        !Append(headers, "Expect:")) {
+        return RequestFailure::Other;
+    }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -248,16 +292,23 @@ bool Send(const Exchange& exchange, Response& response, int& status) {
 
     const CURLcode result = session->Perform(CurrentStopToken());
     long code = 0;
+    long osErrno = 0;
+    long verifyResult = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
+    curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
     // The easy handle holds pointers into this frame's lists; a reset drops them now.
     session->Easy();
     if (result != CURLE_OK) {
+        RequestFailure failure = ClassifyTransportFailure(result, osErrno, verifyResult);
+        if (response.tooLarge) failure = RequestFailure::TooLarge;
+        if (response.stalled) failure = RequestFailure::TimedOut;
         response = Response{};
         status = 0;
-        return false;
+        return failure;
     }
     status = static_cast<int>(code);
-    return true;
+    return RequestFailure::None;
 }
 
 // Body bytes up to the first zero byte as UTF-8 text.
@@ -302,7 +353,7 @@ std::string WebRequest(std::string_view url, int method, std::string_view body, 
 
         Response response;
         int code = 0;
-        Send(exchange, response, code);
+        SetLastRequestFailure(Send(exchange, response, code));
 
         if (responseHeaders) *responseHeaders = response.headers;
         if (status) *status = code;
@@ -312,6 +363,7 @@ std::string WebRequest(std::string_view url, int method, std::string_view body, 
         return std::move(response.body);
     } catch (...) {
         // Only allocation can throw here; a request never fails loudly.
+        SetLastRequestFailure(RequestFailure::Other);
         if (responseHeaders) responseHeaders->clear();
         if (status) *status = 0;
         return {};

@@ -23,6 +23,11 @@
 // proxy (NetworkSettings) is used with its own credentials. Certificates and host names are
 // always verified.
 //
+// Limits (NetworkSettings): a body larger than the response size limit ends the request, and so
+// does the overall deadline; the per-call timeout bounds connecting and any stretch in which no
+// byte moves, for every method alike. `LastRequestFailure()` (net/RequestFailure.h) tells the
+// calling thread why its last request got no answer.
+//
 // The request is cancelled by a stop of the calling thread's current stop token
 // (platform/StopToken.h); it then returns within a fraction of a second as a failed request.
 // Connections are kept alive per thread; nothing else carries over from one call to the next.
@@ -32,9 +37,9 @@
 namespace corvanta {
 
 // method: 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT; other values
-// are GET. timeout: seconds for connecting and for a stalled response each; 0 means 15 s and
-// −1 leaves libcurl's own limits. credentialTarget: 1 the proxy, 0 the server.
-// With mergeCookies and a cookie variable, the cookies the response sets are merged into it
+// are GET. timeout: seconds for connecting and for a stalled exchange each; 0 means 15 s and
+// −1 leaves libcurl's own limits (the deadline and the size limit still apply). credentialTarget: 1 the proxy, 0 the
+// server. With mergeCookies and a cookie variable, the cookies the response sets are merged into it
 // (`MergeCookies`) and the merged text is also what `receivedCookies` receives.
 // A "Cookie:" label in the cookie text is removed from the caller's variable before sending.
 // Returns the body bytes.

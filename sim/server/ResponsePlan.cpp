@@ -114,6 +114,15 @@ ResponsePlan PlanResponse(const SimRequest& request, const std::optional<FaultRu
         case FaultKind::RedirectLoop:
             plan.response = SimResponse::Redirect("https://" + request.HeaderValue("Host") + request.target);
             break;
+        case FaultKind::EndlessBody:
+        case FaultKind::OversizedBody:
+            plan.delivery = Delivery::Endless;
+            plan.announceLength = fault->kind == FaultKind::OversizedBody;
+            plan.response = SimResponse::Json({}, 200);
+            break;
+        case FaultKind::FixedAnswer:
+            plan.response = SimResponse::Json(fault->body, 200);
+            break;
     }
     return plan;
 }
@@ -159,6 +168,17 @@ bool ExecuteResponsePlan(const ResponsePlan& plan, const SimRequest& request, bo
                 if (!connection.Write(body.substr(at, kTricklePiece))) return false;
             }
             return true;
+        }
+        case Delivery::Endless: {
+            std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json;charset=UTF-8\r\n";
+            head += plan.announceLength ? "Content-Length: 1099511627776\r\n" : "Connection: close\r\n";
+            head += "\r\n";
+            if (!connection.Write(head)) return false;
+            const std::string chunk(64 * 1024, ' ');
+            while (connection.Write(chunk)) {
+            }
+            connection.Close();
+            return false;
         }
         case Delivery::Truncated: {
             // Promise the whole body (at least one byte more than is sent), send half, then close.

@@ -11,13 +11,14 @@ namespace corvanta::sim {
 class Router;
 class TlsConnection;
 
-enum class Delivery { Whole, Trickle, Truncated, Reset };
+enum class Delivery { Whole, Trickle, Truncated, Reset, Endless };
 
 struct ResponsePlan {
     SimResponse response;
     Delivery delivery = Delivery::Whole;
-    int delayMs = 0;         // before anything is sent
-    int trickleDelayMs = 0;  // between the pieces of a trickled body
+    int delayMs = 0;              // before anything is sent
+    int trickleDelayMs = 0;       // between the pieces of a trickled body
+    bool announceLength = false;  // an endless body with a (false) Content-Length of 1 TiB
 };
 
 ResponsePlan PlanResponse(const SimRequest& request, const std::optional<FaultRule>& fault, const Router& router);

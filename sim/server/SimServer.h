@@ -62,6 +62,9 @@ enum class FaultKind {
     EmptyBody,          // 200 with a zero-length body
     HtmlInsteadOfJson,  // 200 text/html error page
     RedirectLoop,       // 302 to the very URL that was asked for
+    EndlessBody,        // 200 whose body never ends: no length announced, sent until the client leaves
+    OversizedBody,      // 200 announcing a body of 1 TiB, sent until the client leaves
+    FixedAnswer,        // 200 application/json with `body` in place of the routed answer
 };
 
 struct FaultRule {
@@ -71,6 +74,7 @@ struct FaultRule {
     int times = -1;            // -1 = every match; otherwise the next `times` matches only
     int delayMs = 0;
     int status = 500;
+    std::string body{};  // FixedAnswer's body
 };
 
 struct ServerOptions {

@@ -135,6 +135,12 @@ inline std::string FaultName(sim::FaultKind kind) {
             return "HtmlInsteadOfJson";
         case sim::FaultKind::RedirectLoop:
             return "RedirectLoop";
+        case sim::FaultKind::EndlessBody:
+            return "EndlessBody";
+        case sim::FaultKind::OversizedBody:
+            return "OversizedBody";
+        case sim::FaultKind::FixedAnswer:
+            return "FixedAnswer";
     }
     return "?";
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "net/DeploymentSettings.h"
 #include "platform/AtomicFile.h"
@@ -62,6 +63,8 @@ TEST_F(DeploymentSettingsTest, SaveAndLoadKeepEveryValueAndTheSecretsPrivate) {
     settings.shareToken = "";
     settings.shelfPagePauseMs = 0;
     settings.analysisPauseMs = 250;
+    settings.maxResponseBytes = 4096;
+    settings.requestDeadlineMs = 1500;
     std::string error;
     ASSERT_TRUE(SaveDeploymentSettings(settings, file, &error)) << error;
 
@@ -77,6 +80,7 @@ TEST_F(DeploymentSettingsTest, SaveAndLoadKeepEveryValueAndTheSecretsPrivate) {
     EXPECT_EQ(loaded.shareToken, "");  // cleared on purpose, not the default
     EXPECT_EQ(loaded.shelfPagePauseMs, 0);
     EXPECT_EQ(loaded.analysisPauseMs, 250);
+    EXPECT_EQ(loaded.secretsProblem, "");
 
     // The secrets are only in the private file.
     std::string hosts;
@@ -88,6 +92,49 @@ TEST_F(DeploymentSettingsTest, SaveAndLoadKeepEveryValueAndTheSecretsPrivate) {
     const NetworkSettings network = loaded.Network();
     EXPECT_EQ(network.proxyPassword, "proxy-secret");
     EXPECT_EQ(network.resolveOverrides, settings.resolveOverrides);
+    EXPECT_EQ(network.maxResponseBytes, 4096);
+    EXPECT_EQ(network.requestDeadlineMs, 1500);
+}
+
+TEST_F(DeploymentSettingsTest, BadLimitsFallBackWithAWarning) {
+    const fs::path file = dir_ / "deployment.ini";
+    Write(file, "[network]\nmax_response_bytes=0\nrequest_deadline_ms=99999999999999999999\n");
+    std::vector<std::string> warnings;
+    const DeploymentSettings settings = LoadDeploymentSettings(file, &warnings);
+    EXPECT_EQ(settings.maxResponseBytes, 64 * 1024 * 1024);
+    EXPECT_EQ(settings.requestDeadlineMs, 60000);
+    EXPECT_EQ(warnings.size(), 2U);
+}
+
+// A configured deployment without usable secrets says so once, at loading, without a value.
+TEST_F(DeploymentSettingsTest, MissingOrUnreadableSecretsAreNamed) {
+    const fs::path file = dir_ / "deployment.ini";
+    Write(file,
+          "[hosts]\nMiniProgramHost=a\nAppHost=b\nMerchantHost=c\nLoginHost=d\nShortLinkHost=e\n"
+          "MiniProgramFrameHost=f\n");
+    const fs::path secrets = SecretsPathFor(file);
+    const struct {
+        std::function<void()> arrange;
+        const char* problem;
+    } cases[] = {
+        {[] {}, "缺少secrets.ini"},
+        {[&] { fs::create_directories(secrets); }, "无法读取secrets.ini"},
+        {[&] {
+             fs::remove_all(secrets);
+             Write(secrets, "[secrets]\nproxy_password=hidden-value\n");
+             ::chmod(secrets.c_str(), 0600);
+         },
+         "secrets.ini未设置小程序凭据"},
+    };
+    for (const auto& c : cases) {
+        c.arrange();
+        std::vector<std::string> warnings;
+        const DeploymentSettings settings = LoadDeploymentSettings(file, &warnings);
+        EXPECT_EQ(settings.secretsProblem, c.problem);
+        ASSERT_EQ(warnings.size(), 1U) << c.problem;
+        EXPECT_NE(warnings[0].find("secrets.ini"), std::string::npos);
+        EXPECT_EQ(warnings[0].find("hidden-value"), std::string::npos);
+    }
 }
 
 TEST_F(DeploymentSettingsTest, SecretsReadableByOthersAreMadePrivateWithoutShowingThem) {

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "net/NetworkSettings.h"
+#include "net/PageFetch.h"
+#include "net/RequestFailure.h"
 #include "net/WebRequest.h"
 #include "platform/StopToken.h"
 #include "sim/server/SimServer.h"
@@ -48,6 +51,8 @@ protected:
             return SimResponse::Redirect(std::string("https://") + kHost + ":" + std::to_string(server_->Port()) +
                                          "/echo?shareObjectId=42&x=1");
         });
+        server_->Route(kHost, "GET", "/long",
+                       [](const SimRequest&) { return SimResponse::Json(std::string(4096, 'x')); });
         server_->Route(kHost, "GET", "/gbk", [](const SimRequest&) {
             return SimResponse::Json("\xD6\xD0\xCE\xC4");  // 中文 in GBK
         });
@@ -439,13 +444,139 @@ TEST_F(WebRequestTest, AFollowedRedirectOfAPostSendsTheBodyAgain) {
     EXPECT_LT(MillisecondsSince(start), 5000);  // no wait for a body that never comes
 }
 
+TEST_F(WebRequestTest, BodiesPastTheSizeLimitEndTheRequest) {
+    NetworkSettings small = CurrentNetworkSettings();
+    small.maxResponseBytes = 64 * 1024;
+    ASSERT_TRUE(SetNetworkSettings(small));
+    server_->Route(kHost, "GET", "/exact",
+                   [](const SimRequest&) { return SimResponse::Json(std::string(64 * 1024, 'x')); });
+    // An announced length is refused at once, an unannounced one once the limit is passed.
+    for (const sim::FaultKind kind : {sim::FaultKind::EndlessBody, sim::FaultKind::OversizedBody}) {
+        server_->ClearFaults();
+        server_->AddFault({.kind = kind, .host = kHost, .pathPrefix = "/echo"});
+        const auto start = Clock::now();
+        int status = -1;
+        EXPECT_EQ(WebGet(Url("/echo"), true, nullptr, nullptr, {}, nullptr, &status), "");
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(LastRequestFailure(), RequestFailure::TooLarge);
+        EXPECT_EQ(RequestFailureText(LastRequestFailure()), "响应过大");
+        EXPECT_LT(MillisecondsSince(start), 5000);
+    }
+    // A body of exactly the limit is still whole.
+    int status = 0;
+    EXPECT_EQ(WebGet(Url("/exact"), true, nullptr, nullptr, {}, nullptr, &status).size(), 64U * 1024);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(LastRequestFailure(), RequestFailure::None);
+}
+
+TEST_F(WebRequestTest, TheDeadlineEndsATrickleAndTheStallLimitAPost) {
+    NetworkSettings quick = CurrentNetworkSettings();
+    quick.requestDeadlineMs = 800;
+    ASSERT_TRUE(SetNetworkSettings(quick));
+    // Eight bytes every 50 ms never stall, and would take 25 s.
+    server_->AddFault({.kind = sim::FaultKind::SlowTrickle, .host = kHost, .pathPrefix = "/long", .delayMs = 50});
+    auto start = Clock::now();
+    int status = -1;
+    EXPECT_EQ(WebGet(Url("/long"), true, nullptr, nullptr, {}, nullptr, &status), "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(LastRequestFailure(), RequestFailure::TimedOut);
+    EXPECT_LT(MillisecondsSince(start), 3000);
+
+    // A POST whose answer stalls ends after the stall limit like a GET, though its body went out.
+    quick.requestDeadlineMs = NetworkSettings::kDefaultRequestDeadlineMs;
+    ASSERT_TRUE(SetNetworkSettings(quick));
+    server_->AddFault({.kind = sim::FaultKind::Delay, .host = kHost, .pathPrefix = "/echo", .delayMs = 5000});
+    start = Clock::now();
+    EXPECT_EQ(WebRequest(Url("/echo"), /*method=*/1, std::string(2000, 'b'), nullptr, nullptr, {}, nullptr, &status,
+                         false, {}, {}, /*timeout=*/1),
+              "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(LastRequestFailure(), RequestFailure::TimedOut);
+    EXPECT_LT(MillisecondsSince(start), 3500);
+}
+
+// Every kind of transport failure, the reason a task row shows for it, and how often it is tried.
+TEST_F(WebRequestTest, TransportFailuresHaveTheirReasonAndAreRetriedOnlyWhenThatCanHelp) {
+    sim::ServerOptions options;
+    options.certificateNames = {kHost};
+    options.expiredCertificate = true;
+    sim::SimServer expired(options);
+    expired.Route("*", "GET", "/echo", [](const SimRequest&) { return SimResponse::Json("{}"); });
+    ASSERT_TRUE(expired.Start());
+    std::uint16_t closedPort = 0;
+    {
+        sim::SimServer gone(sim::ServerOptions{});
+        ASSERT_TRUE(gone.Start());
+        closedPort = gone.Port();
+    }
+    const NetworkSettings trusted = CurrentNetworkSettings();
+    NetworkSettings unknownCa;
+    unknownCa.resolveOverrides = {server_->ResolveOverride(kHost)};
+    NetworkSettings expiredCertificate;
+    expiredCertificate.resolveOverrides = {expired.ResolveOverride(kHost)};
+    expiredCertificate.caBundle = expired.CaFile().string();
+    NetworkSettings shortDeadline = trusted;
+    shortDeadline.requestDeadlineMs = 300;
+    NetworkSettings smallBodies = trusted;
+    smallBodies.maxResponseBytes = 1024;
+
+    struct Case {
+        const char* what;
+        std::string url;
+        NetworkSettings settings;
+        std::optional<sim::FaultKind> fault;
+        std::string reason;
+        int attempts;
+    };
+    const Case cases[] = {
+        {"unresolvable name", "https://no-such-host.invalid/echo", trusted, {}, "找不到服务器(域名无法解析)", 1},
+        {"refused port", "https://127.0.0.1:" + std::to_string(closedPort) + "/", trusted, {}, "服务器拒绝连接", 1},
+        {"malformed URL", "not a url", trusted, {}, "链接格式无效", 1},
+        {"reset", Url("/echo"), trusted, sim::FaultKind::ConnectionReset, "连接被服务器重置", 3},
+        {"cut short", Url("/echo"), trusted, sim::FaultKind::TruncatedBody, "响应不完整", 3},
+        {"time-out", Url("/long"), shortDeadline, sim::FaultKind::SlowTrickle, "请求超时", 3},
+        {"unknown CA", Url("/echo"), unknownCa, {}, "证书验证失败: 颁发机构不受信任", 1},
+        {"wrong name", Url("/echo", kUnnamedHost), trusted, {}, "证书验证失败: 证书与域名不符", 1},
+        {"expired",
+         std::string("https://") + kHost + ":" + std::to_string(expired.Port()) + "/echo",
+         expiredCertificate,
+         {},
+         "证书验证失败: 证书已过期或尚未生效",
+         1},
+        {"redirect loop", Url("/echo"), trusted, sim::FaultKind::RedirectLoop, "重定向次数过多", 1},
+        {"too large", Url("/echo"), smallBodies, sim::FaultKind::EndlessBody, "响应过大", 1},
+        {"server error", Url("/echo"), trusted, sim::FaultKind::ServerError, "HTTP 500", 3},
+        {"too many requests", Url("/echo"), trusted, sim::FaultKind::TooManyRequests, "HTTP 429", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(SetNetworkSettings(c.settings));
+        server_->ClearFaults();
+        // A trickle of 8 bytes per 100 ms outlasts the short deadline; a routed answer is short.
+        if (c.fault) server_->AddFault({.kind = *c.fault, .host = "", .delayMs = 100});
+        int attempts = 0;
+        const FetchResult result = FetchWithRetries(
+            [&](int& status) {
+                ++attempts;
+                return WebGet(c.url, true, nullptr, nullptr, {}, nullptr, &status);
+            },
+            /*retryPauseMs=*/1);
+        EXPECT_FALSE(result.Ok());
+        EXPECT_EQ(result.failure, c.reason);
+        EXPECT_EQ(attempts, c.attempts);
+    }
+    server_->ClearFaults();
+}
+
 TEST(NetworkSettings, RejectsMalformedValuesAndKeepsThePrevious) {
     NetworkSettings good;
     good.resolveOverrides = {"a.test:443:127.0.0.1", "v6.test:443:[::1]", "b.test:443:127.0.0.1:8443",
                              "v6b.test:443:[::1]:8443"};
     ASSERT_TRUE(SetNetworkSettings(good));
     const std::vector<NetworkSettings> bad = [] {
-        std::vector<NetworkSettings> list(7);
+        std::vector<NetworkSettings> list(9);
+        list[7].maxResponseBytes = 0;
+        list[8].requestDeadlineMs = -1;
         list[0].resolveOverrides = {"a.test:127.0.0.1"};
         list[1].resolveOverrides = {"a.test:port:127.0.0.1"};
         list[5].resolveOverrides = {"a.test:443:127.0.0.1:port"};

@@ -1,0 +1,121 @@
+#include "net/RequestFailure.h"
+
+#include <curl/curl.h>
+#include <openssl/x509_vfy.h>
+
+#include <array>
+#include <cerrno>
+
+namespace corvanta {
+namespace {
+
+struct FailureEntry {
+    RequestFailure failure;
+    std::string_view text;
+    bool retry;
+};
+
+constexpr std::array kFailures = {
+    FailureEntry{RequestFailure::None, "", false},
+    FailureEntry{RequestFailure::Stopped, "已停止", false},
+    FailureEntry{RequestFailure::BadUrl, "链接格式无效", false},
+    FailureEntry{RequestFailure::NameNotFound, "找不到服务器(域名无法解析)", false},
+    FailureEntry{RequestFailure::Refused, "服务器拒绝连接", false},
+    FailureEntry{RequestFailure::CannotConnect, "无法连接服务器", false},
+    FailureEntry{RequestFailure::Reset, "连接被服务器重置", true},
+    FailureEntry{RequestFailure::Incomplete, "响应不完整", true},
+    FailureEntry{RequestFailure::TimedOut, "请求超时", true},
+    FailureEntry{RequestFailure::CertificateUnknownIssuer, "证书验证失败: 颁发机构不受信任", false},
+    FailureEntry{RequestFailure::CertificateWrongName, "证书验证失败: 证书与域名不符", false},
+    FailureEntry{RequestFailure::CertificateExpired, "证书验证失败: 证书已过期或尚未生效", false},
+    FailureEntry{RequestFailure::CertificateInvalid, "证书验证失败", false},
+    FailureEntry{RequestFailure::SecureConnectionFailed, "安全连接失败", false},
+    FailureEntry{RequestFailure::TooManyRedirects, "重定向次数过多", false},
+    FailureEntry{RequestFailure::TooLarge, "响应过大", false},
+    FailureEntry{RequestFailure::Other, "网络错误", false},
+};
+
+const FailureEntry& EntryFor(RequestFailure failure) {
+    for (const FailureEntry& entry : kFailures) {
+        if (entry.failure == failure) return entry;
+    }
+    return kFailures.back();
+}
+
+thread_local RequestFailure lastFailure = RequestFailure::None;
+
+RequestFailure CertificateFailure(long verifyResult) {
+    switch (verifyResult) {
+        case X509_V_OK:
+        case X509_V_ERR_UNSPECIFIED:
+            // libcurl checks the host name before it records OpenSSL's result, so a refused
+            // name leaves the result at its start value (1) or at "accepted".
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+        case X509_V_ERR_IP_ADDRESS_MISMATCH:
+            return RequestFailure::CertificateWrongName;
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+            return RequestFailure::CertificateUnknownIssuer;
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            return RequestFailure::CertificateExpired;
+        default:
+            return RequestFailure::CertificateInvalid;
+    }
+}
+
+}  // namespace
+
+std::string RequestFailureText(RequestFailure failure) {
+    const FailureEntry& entry = EntryFor(failure);
+    if (entry.failure != failure) return "网络错误";
+    return std::string(entry.text);
+}
+
+bool IsWorthRetrying(RequestFailure failure) { return EntryFor(failure).retry; }
+
+RequestFailure ClassifyTransportFailure(int curlCode, long osErrno, long verifyResult) {
+    switch (static_cast<CURLcode>(curlCode)) {
+        case CURLE_OK:
+            return RequestFailure::None;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+            return RequestFailure::BadUrl;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return RequestFailure::NameNotFound;
+        case CURLE_COULDNT_CONNECT:
+            return osErrno == ECONNREFUSED ? RequestFailure::Refused : RequestFailure::CannotConnect;
+        case CURLE_OPERATION_TIMEDOUT:
+            return RequestFailure::TimedOut;
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+            return RequestFailure::Reset;
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return RequestFailure::Incomplete;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return CertificateFailure(verifyResult);
+        case CURLE_SSL_CONNECT_ERROR:
+            // A reset during the handshake is still a reset.
+            return osErrno == ECONNRESET ? RequestFailure::Reset : RequestFailure::SecureConnectionFailed;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return RequestFailure::TooManyRedirects;
+        case CURLE_FILESIZE_EXCEEDED:
+            return RequestFailure::TooLarge;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return RequestFailure::Stopped;
+        default:
+            return RequestFailure::Other;
+    }
+}
+
+RequestFailure LastRequestFailure() { return lastFailure; }
+void SetLastRequestFailure(RequestFailure failure) { lastFailure = failure; }
+
+}  // namespace corvanta

@@ -1,0 +1,44 @@
+#pragma once
+// Why a request got no answer, in words a seller understands, and whether asking again can help.
+// Every text a failed transfer shows comes from this one table.
+#include <string>
+#include <string_view>
+
+namespace corvanta {
+
+enum class RequestFailure {
+    None,
+    Stopped,        // the worker was stopped
+    BadUrl,         // not an http(s) URL
+    NameNotFound,   // the host name does not resolve
+    Refused,        // nothing listens on the port
+    CannotConnect,  // no route, or the connection failed otherwise
+    Reset,          // the peer dropped the connection mid-way
+    Incomplete,     // the answer ended early or never came
+    TimedOut,       // connect, stall or overall deadline
+    CertificateUnknownIssuer,
+    CertificateWrongName,
+    CertificateExpired,  // expired or not yet valid
+    CertificateInvalid,  // any other verification failure
+    SecureConnectionFailed,
+    TooManyRedirects,
+    TooLarge,  // the body passed the response size limit
+    Other,
+};
+
+// The short reason shown after a status prefix ("采集失败: " + reason).
+std::string RequestFailureText(RequestFailure failure);
+
+// Time-outs, resets and cut-short answers may go through on a second try; a certificate, a
+// redirect loop, a bad URL or a name that does not resolve will fail the same way again.
+bool IsWorthRetrying(RequestFailure failure);
+
+// From what libcurl reports: its result code, the socket's errno (CURLINFO_OS_ERRNO) and
+// OpenSSL's verification result (CURLINFO_SSL_VERIFYRESULT).
+RequestFailure ClassifyTransportFailure(int curlCode, long osErrno, long verifyResult);
+
+// The failure of the calling thread's last `WebRequest` (None when it got an answer).
+RequestFailure LastRequestFailure();
+void SetLastRequestFailure(RequestFailure failure);
+
+}  // namespace corvanta
