@@ -209,8 +209,10 @@ std::vector<Command> BuildCommands() {
                                    using share_links::LinkList;
                                    std::vector<std::string> failed;
                                    for (const auto& row : window.Rows(LinkList::kName)) {
-                                       if (CellOf(row, LinkList::kId).empty())
-                                           failed.push_back(CellOf(row, LinkList::kLink) + ": 未取得ID");
+                                       const std::string id = CellOf(row, LinkList::kId);
+                                       if (id.empty()) failed.push_back(CellOf(row, LinkList::kLink) + ": 未取得ID");
+                                       if (IsShareIdFailure(id))
+                                           failed.push_back(CellOf(row, LinkList::kLink) + ": " + id);
                                    }
                                    return failed;
                                }});

@@ -11,6 +11,12 @@ std::string ProductPageLink(const CollectorConfig& config, std::string_view item
     return link;
 }
 
+std::string ShelfCredentialsProblem(const CollectorConfig& config) {
+    if (!config.credentialsProblem.empty()) return config.credentialsProblem;
+    if (config.miniProgramCookie.empty() || config.nsSig3.empty()) return "未设置小程序凭据";
+    return {};
+}
+
 CollectorConfig CollectorConfigFrom(const DeploymentSettings& deployment) {
     CollectorConfig config;
     config.miniProgramHost = deployment.MiniProgramHost;
@@ -20,6 +26,7 @@ CollectorConfig CollectorConfigFrom(const DeploymentSettings& deployment) {
     config.miniProgramCookie = deployment.miniProgramCookie;
     config.nsSig3 = deployment.shelfSignature;
     config.shareToken = deployment.shareToken;
+    config.credentialsProblem = deployment.secretsProblem;
     config.shelfPagePauseMs = deployment.shelfPagePauseMs;
     config.analysisPauseMs = deployment.analysisPauseMs;
     return config;

@@ -4,6 +4,7 @@
 
 #include "collect/ProductAnalysisControls.h"
 #include "json/JsonDocument.h"
+#include "json/NumberOrStringText.h"
 #include "net/PageFetch.h"
 #include "net/PastedLines.h"
 #include "net/RegexMatcher.h"
@@ -33,11 +34,13 @@ std::string OrDefault(std::string text, std::string_view fallback) {
 
 // The columns after the row number of an analysed row, from the product-detail answer.
 std::vector<std::string> RowFromDetail(const JsonDocument& detail, const std::string& itemId) {
-    std::string reviews = detail.GetJson("data.commentInfo.commentColumn");
+    // An empty text counts as missing, so the fall-back text applies to it as well.
+    std::string reviews = NumberOrStringText(detail.GetJson("data.commentInfo.commentColumn"));
     if (reviews.empty()) {
         reviews = Removed(Removed(detail.GetText("data.commentInfo.halfJumpIconName"), "共"), "条商品评价");
     }
-    const double price = static_cast<double>(TextToInteger(detail.GetJson("data.itemInfo.price"))) / 100.0;
+    const double price =
+        static_cast<double>(TextToInteger(NumberOrStringText(detail.GetJson("data.itemInfo.price")))) / 100.0;
     return {
         itemId,
         detail.GetText("data.itemInfo.title"),
@@ -49,7 +52,7 @@ std::vector<std::string> RowFromDetail(const JsonDocument& detail, const std::st
         Removed(detail.GetText("data.shopInfo.onlineNum"), "在售商品"),
         detail.GetText("data.shopInfo.shopTitle.shopName"),
         OrDefault(detail.GetText("data.shopInfo.shopTitle.shopTypeName"), "个人店"),
-        detail.GetJson("data.itemInfo.sellerId"),
+        NumberOrStringText(detail.GetJson("data.itemInfo.sellerId")),
         OrDefault(detail.GetText("data.bottomTips.content"), kNormal),
     };
 }

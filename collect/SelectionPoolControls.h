@@ -2,6 +2,7 @@
 // The controls of the "快手商品采集" tab (the distribution selection pool): its two lists, the
 // search settings, the token box, buttons, and the texts its task list shows.
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "platform/ControlNames.h"
@@ -76,6 +77,15 @@ inline constexpr std::string_view kExport = "按钮11";
 inline constexpr std::string_view kPagePrefix = "当前正在采集页数>";  // followed by the page
 inline constexpr std::string_view kDone = "采集完成";
 inline constexpr std::string_view kFailedPrefix = "采集失败: ";  // followed by the reason
+inline constexpr std::string_view kNoToken = "未设置token";
+// The shop-count cell of an item whose shop count could not be read.
+inline constexpr std::string_view kCountFailed = "获取失败";
+
+// The status of a finished keyword: "采集完成" alone only when every shop count was read.
+inline std::string CountsMissingStatus(int countsMissing) {
+    if (countsMissing == 0) return std::string(kDone);
+    return std::string(kDone) + "，" + std::to_string(countsMissing) + "个商品数获取失败";
+}
 
 inline constexpr std::array kControls = {
     ControlName{ResultList::kName, ControlKind::List},

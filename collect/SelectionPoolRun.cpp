@@ -1,10 +1,14 @@
 #include "collect/SelectionPoolRun.h"
 
+#include <optional>
+
 #include "collect/MakeRow.h"
 #include "collect/SelectionPoolControls.h"
 #include "json/JsonDocument.h"
 #include "json/NativeJsonDocument.h"
+#include "json/NumberOrStringText.h"
 #include "net/EncodeUriText.h"
+#include "net/HeaderBlock.h"
 #include "net/PageFetch.h"
 #include "net/TextBetween.h"
 #include "net/TextNumbers.h"
@@ -53,10 +57,11 @@ KeywordInputs ReadInputs(WindowPort& window, int row) {
     return in;
 }
 
-// The shop's product count as the shelf answers it ("itemSize" as JSON text), or empty.
-std::string ShopProductCount(const CollectorConfig& config, const std::string& shopId) {
-    const std::string url =
-        "https://" + config.miniProgramHost + "/rest/app/gmp/main/ks/program/shelf/list?userId=" + shopId + "&page=1";
+// The shop's product count as the shelf answers it ("itemSize"), or empty when the shelf
+// lacks it; nullopt when the answer could not be had.
+std::optional<std::string> ShopProductCount(const CollectorConfig& config, const std::string& shopId) {
+    const std::string url = "https://" + config.miniProgramHost +
+                            "/rest/app/gmp/main/ks/program/shelf/list?userId=" + EncodeUriText(shopId, 1) + "&page=1";
     const FetchResult fetched = FetchWithRetries(
         [&](int& status) {
             std::string noCookie;
@@ -64,40 +69,68 @@ std::string ShopProductCount(const CollectorConfig& config, const std::string& s
                           /*responseHeaders=*/nullptr, &status);
         },
         config.retryPauseMs);
-    if (!fetched.Ok()) return {};
+    if (!fetched.Ok()) return std::nullopt;
     NativeJsonDocument shelf;
-    if (!shelf.ParseText(fetched.body)) return {};
-    return shelf.NodeJson("itemSize");
+    if (!shelf.ParseText(fetched.body)) return std::nullopt;
+    if (!PlatformErrorReason(shelf.NodeValueText("error_msg"), shelf.NodeJson("result")).empty()) return std::nullopt;
+    return NumberOrStringText(shelf.NodeJson("itemSize"));
 }
 
-// Appends the page's items; returns the 30-day sales text of the last item (empty if none).
-std::string AppendItems(WindowPort& window, const CollectorConfig& config, const JsonDocument& page, int count,
-                        const std::string& keyword) {
+struct PageItems {
+    std::string lastSales;  // the 30-day sales of the page's last item (empty if none)
+    int countsMissing = 0;  // shop counts that could not be read
+};
+
+// Appends the page's items.
+PageItems AppendItems(WindowPort& window, const CollectorConfig& config, const JsonDocument& page, int count,
+                      const std::string& keyword) {
     const StopToken stop = CurrentStopToken();
     const bool countShops = window.IsChecked(kCountShopProducts);
-    std::string lastSales;
+    PageItems outcome;
     for (int i = 0; i < count && !stop.StopRequested(); ++i) {
         const std::string item = "itemList[" + std::to_string(i) + "].";
-        const std::string itemId = page.GetJson(item + "relItemId");
+        // The number columns take a number or a string alike (NumberOrStringText).
+        const auto number = [&](const char* field) { return NumberOrStringText(page.GetJson(item + field)); };
+        const std::string itemId = number("relItemId");
         std::string title = page.GetText(item + "itemTitle");
-        std::string promoters = page.GetJson(item + "promoterNum");
-        std::string sales = page.GetJson(item + "soldCountThirtyDays");
-        std::string price = page.GetJson(item + "reservePrice");
-        std::string rate = page.GetJson(item + "commissionRate");
-        std::string profit = page.GetJson(item + "profitAmount");
+        std::string promoters = number("promoterNum");
+        std::string sales = number("soldCountThirtyDays");
+        std::string price = number("reservePrice");
+        std::string rate = number("commissionRate");
+        std::string profit = number("profitAmount");
         std::string image = page.GetText(item + "itemImgUrl");
-        lastSales = sales;
+        outcome.lastSales = sales;
 
         std::string shopId = ShopIdFromImageUrl(image);
         std::string shopCount;
-        if (countShops && !shopId.empty()) shopCount = ShopProductCount(config, shopId);
+        if (countShops && !shopId.empty()) {
+            std::optional<std::string> counted = ShopProductCount(config, shopId);
+            if (stop.StopRequested()) break;
+            if (counted) {
+                shopCount = std::move(*counted);
+            } else {
+                shopCount = std::string(kCountFailed);
+                ++outcome.countsMissing;
+            }
+        }
 
         window.AppendRow(
             kResults, MakeRow(std::string(), std::move(title), ProductPageLink(config, itemId), std::move(price),
                               std::move(sales), rate + "%", std::move(profit), std::move(promoters), std::move(shopId),
                               std::move(shopCount), std::move(image), keyword));
     }
-    return lastSales;
+    return outcome;
+}
+
+// The cursor of the next page, or nullopt when the pool has no more: the platform says so
+// ("no_more", or no number at all), or the cursor does not move forward.
+std::optional<long long> NextCursor(const std::string& text, long long cursor) {
+    const std::string_view digits = TrimBlanks(text);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos || digits.size() > 18)
+        return std::nullopt;
+    const long long next = TextToInteger(digits);
+    if (next <= cursor) return std::nullopt;
+    return next;
 }
 
 void CollectKeyword(WindowPort& window, const CollectorConfig& config, int row) {
@@ -105,9 +138,15 @@ void CollectKeyword(WindowPort& window, const CollectorConfig& config, int row) 
     const KeywordInputs in = ReadInputs(window, row);
     const std::string url = "https://" + config.appHost + "/distribute/wireless/selection/home/queryItemList";
     const std::string headers = SelectionPoolHeaders(config);
+    if (in.pages > 0 && TrimBlanks(in.token).empty()) {
+        // The platform would only answer "not logged in", page after page.
+        window.SetCell(kTasks, row, TaskList::kStatus, std::string(kFailedPrefix) + std::string(kNoToken));
+        return;
+    }
     long long cursor = 0;
     long long total = 0;
     long long lastSales = 0;
+    int countsMissing = 0;
     for (long long page = 1; page <= in.pages; ++page) {
         if (stop.StopRequested()) return;
         const std::string body =
@@ -131,19 +170,23 @@ void CollectKeyword(WindowPort& window, const CollectorConfig& config, int row) 
             window.SetCell(kTasks, row, TaskList::kStatus, std::string(kFailedPrefix) + failure);
             return;
         }
-        cursor = TextToInteger(document.GetText("pcursor"));
+        const std::optional<long long> next = NextCursor(document.GetText("pcursor"), cursor);
         const int count = document.Count("itemList");
         total += count;
         window.SetCell(kTasks, row, TaskList::kStatus, std::string(kPagePrefix) + std::to_string(page));
         window.SetCell(kTasks, row, TaskList::kTotal, std::to_string(total));
-        const std::string sales = AppendItems(window, config, document, count, in.keyword);
+        const PageItems items = AppendItems(window, config, document, count, in.keyword);
         if (stop.StopRequested()) return;
-        if (count > 0) lastSales = TextToInteger(sales);
+        countsMissing += items.countsMissing;
+        if (count > 0) lastSales = TextToInteger(items.lastSales);
+        // An exhausted pool would otherwise be collected again from its start.
+        if (!next || count == 0) break;
+        cursor = *next;
         // The sales stop only makes sense when the pool is sorted by sales.
         if (in.orderType == kSalesOrderType && TextToInteger(window.Text(kSalesStop)) > lastSales) break;
     }
     if (stop.StopRequested()) return;
-    window.SetCell(kTasks, row, TaskList::kStatus, std::string(kDone));
+    window.SetCell(kTasks, row, TaskList::kStatus, CountsMissingStatus(countsMissing));
 }
 
 }  // namespace

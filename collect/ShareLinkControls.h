@@ -36,6 +36,11 @@ inline constexpr std::string_view kCopyIds = "按钮7";
 
 inline constexpr std::string_view kCopied = "复制完成";  // the notice after "复制全部ID"
 
+// An ID cell without an ID holds this prefix and the reason.
+inline constexpr std::string_view kNoIdPrefix = "未取得ID: ";
+inline constexpr std::string_view kNoRedirect = "链接没有跳转";
+inline constexpr std::string_view kNoIdInTarget = "跳转地址中没有用户ID";
+
 inline constexpr std::array kControls = {
     ControlName{LinkList::kName, ControlKind::List},
     ControlName{kPasteLinks, ControlKind::Button},

@@ -33,22 +33,28 @@ void PasteShareLinks(WindowPort& window, const CollectorConfig& config) {
     }
 }
 
-std::string ShareObjectIdFromHeaders(std::string_view responseHeaders) {
-    // Only the redirect target counts, and only the exact key: another key such as
-    // "originShareObjectId" or a value elsewhere in the headers must not be taken.
-    std::string_view location;
+namespace {
+
+// The redirect target in a response header block, or empty.
+std::string_view LocationOf(std::string_view responseHeaders) {
     std::size_t start = 0;
     while (start <= responseHeaders.size()) {
         std::size_t end = responseHeaders.find('\n', start);
         if (end == std::string_view::npos) end = responseHeaders.size();
         std::string_view line = responseHeaders.substr(start, end - start);
         if (line.ends_with('\r')) line.remove_suffix(1);
-        if (FindNoCase(line, "location:") == 0) {
-            location = TrimBlanks(line.substr(9));
-            break;
-        }
+        if (FindNoCase(line, "location:") == 0) return TrimBlanks(line.substr(9));
         start = end + 1;
     }
+    return {};
+}
+
+}  // namespace
+
+std::string ShareObjectIdFromHeaders(std::string_view responseHeaders) {
+    // Only the redirect target counts, and only the exact key: another key such as
+    // "originShareObjectId" or a value elsewhere in the headers must not be taken.
+    const std::string_view location = LocationOf(responseHeaders);
     const std::size_t query = location.find('?');
     if (query == std::string_view::npos) return {};
     std::string_view rest = location.substr(query + 1);
@@ -66,6 +72,17 @@ std::string ShareObjectIdFromHeaders(std::string_view responseHeaders) {
     return {};
 }
 
+std::string ShareLinkIdCell(const FetchResult& fetched, std::string_view responseHeaders) {
+    const auto noId = [](std::string_view why) { return std::string(share_links::kNoIdPrefix) + std::string(why); };
+    if (!fetched.Ok()) return noId(fetched.failure);
+    if (LocationOf(responseHeaders).empty()) return noId(share_links::kNoRedirect);
+    std::string id = ShareObjectIdFromHeaders(responseHeaders);
+    if (id.empty()) return noId(share_links::kNoIdInTarget);
+    return id;
+}
+
+bool IsShareIdFailure(std::string_view idCell) { return idCell.starts_with(share_links::kNoIdPrefix); }
+
 void ShareLinkResolve(WindowPort& window, const CollectorConfig& config) {
     const StopToken stop = CurrentStopToken();
     const int rows = window.RowCount(kLinks);
@@ -80,7 +97,8 @@ void ShareLinkResolve(WindowPort& window, const CollectorConfig& config) {
                               &headers, &status, /*noRedirect=*/true);
             },
             config.retryPauseMs);
-        window.SetCell(kLinks, row, LinkList::kId, fetched.Ok() ? ShareObjectIdFromHeaders(headers) : std::string());
+        if (stop.StopRequested()) break;
+        window.SetCell(kLinks, row, LinkList::kId, ShareLinkIdCell(fetched, headers));
     }
 }
 
@@ -88,7 +106,9 @@ void CopyAllIds(WindowPort& window) {
     std::string ids;
     const int rows = window.RowCount(kLinks);
     for (int row = 0; row < rows; ++row) {
-        const std::string id = window.Cell(kLinks, row, LinkList::kId);
+        std::string id = window.Cell(kLinks, row, LinkList::kId);
+        // A reason in place of the ID copies as no ID: it must not reach the whole-shop list.
+        if (IsShareIdFailure(id)) id.clear();
         // Leading empty IDs leave no trace; a later empty one leaves an empty line.
         if (ids.empty()) {
             ids = id;

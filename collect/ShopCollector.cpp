@@ -7,6 +7,8 @@
 #include "collect/SalesRange.h"
 #include "collect/WholeShopControls.h"
 #include "json/NativeJsonDocument.h"
+#include "json/NumberOrStringText.h"
+#include "net/EncodeUriText.h"
 #include "net/PageFetch.h"
 #include "net/TextNumbers.h"
 #include "net/WebRequest.h"
@@ -52,7 +54,7 @@ int CollectPage(WindowPort& window, const CollectorConfig& config, int row, cons
     counters.seen += count;
     window.SetCell(kTasks, row, TaskList::kSeen, std::to_string(counters.seen));
     // The shop count is remembered per product; it is the same on the whole page.
-    if (count > 0) shopCount = document.NodeJson("itemSize");
+    if (count > 0) shopCount = NumberOrStringText(document.NodeJson("itemSize"));
     const NativeJsonNode products = document.Find("products");
     std::array<std::string, kRangeBoxes.size()> ranges;
     RangeBounds priceRange;
@@ -62,8 +64,9 @@ int CollectPage(WindowPort& window, const CollectorConfig& config, int row, cons
     for (int i = 0; i < count; ++i) {
         const NativeJsonNode item = products.Element({}, static_cast<std::size_t>(i));
         std::string title = item.NodeValueText("productTitle");
-        const std::string itemId = item.NodeJson("itemId");
-        std::string price = item.NodeJson("productPrice");
+        // A price sent as a string is shown, and compared, as the number it spells.
+        const std::string itemId = NumberOrStringText(item.NodeJson("itemId"));
+        std::string price = NumberOrStringText(item.NodeJson("productPrice"));
         std::string image = item.NodeValueText("imageUrl");
         std::string sales = SalesTextToNumber(item.NodeValueText("volumeDesc"));
         // The ranges are read for every product: an edit during a run applies from the next one.
@@ -91,6 +94,10 @@ void CollectShop(WindowPort& window, const CollectorConfig& config, int row) {
     const StopToken stop = CurrentStopToken();
     window.SetCell(kTasks, row, TaskList::kStatus, std::string(kCollecting));
     const std::string userId = window.Cell(kTasks, row, TaskList::kUserId);
+    if (!IsValidUserId(userId)) {
+        window.SetCell(kTasks, row, TaskList::kStatus, std::string(kInvalidUserId));
+        return;
+    }
     long long limit = TextToInteger(window.Text(kPages));
     if (limit == 0) limit = kAllPages;
 
@@ -117,11 +124,21 @@ void CollectShop(WindowPort& window, const CollectorConfig& config, int row) {
 
 std::string ShopPageRequest(const CollectorConfig& config, std::string_view userId, int page, int& status) {
     const std::string url = "https://" + config.miniProgramHost +
-                            "/rest/app/gmp/main/ks/program/shelf/list?__NS_sig3=" + config.nsSig3 +
-                            "&userId=" + std::string(userId) + "&page=" + std::to_string(page);
+                            "/rest/app/gmp/main/ks/program/shelf/list?__NS_sig3=" + EncodeUriText(config.nsSig3, 1) +
+                            "&userId=" + EncodeUriText(userId, 1) + "&page=" + std::to_string(page);
     std::string cookie = config.miniProgramCookie;
     return WebGet(url, /*decodeUtf8=*/true, &cookie, /*receivedCookies=*/nullptr, /*headerBlock=*/{},
                   /*responseHeaders=*/nullptr, &status);
+}
+
+bool IsValidUserId(std::string_view userId) {
+    if (userId.empty() || EncodeUriText(userId, 1).empty()) return false;  // empty, or not UTF-8
+    for (const char c : userId) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F) return false;
+    }
+    // The no-break and the ideographic blank, as a pasted text may carry them.
+    return userId.find("\xC2\xA0") == std::string_view::npos && userId.find("\xE3\x80\x80") == std::string_view::npos;
 }
 
 void ShopCollector(WindowPort& window, const CollectorConfig& config) {
@@ -129,9 +146,16 @@ void ShopCollector(WindowPort& window, const CollectorConfig& config) {
     if (window.RowCount(kResults) > 0 && window.AskYesNo(kAskClear)) window.ClearRows(kResults);
     const int rows = window.RowCount(kTasks);
     window.SetProgressMaximum(kProgress, rows);
+    // Without the session the platform refuses every shelf request; say so once per row and
+    // send nothing.
+    const std::string missing = ShelfCredentialsProblem(config);
     for (int row = 0; row < rows && !stop.StopRequested(); ++row) {
         window.SetProgress(kProgress, row + 1);
         if (window.Cell(kTasks, row, TaskList::kStatus) == kDone) continue;
+        if (!missing.empty()) {
+            window.SetCell(kTasks, row, TaskList::kStatus, std::string(kFailedPrefix) + missing);
+            continue;
+        }
         CollectShop(window, config, row);
     }
 }

@@ -12,7 +12,12 @@ namespace corvanta {
 // The worker of "开始采集" on the whole-shop tab. Stops early when the thread's stop token is set.
 void ShopCollector(WindowPort& window, const CollectorConfig& config);
 
-// One shelf page of a shop as the platform answers it (empty text and status 0 on failure).
+// A user ID that may go into a shelf request: not empty, UTF-8, without blanks or control
+// characters. Other rows are marked "用户ID无效" and send nothing.
+bool IsValidUserId(std::string_view userId);
+
+// One shelf page of a shop as the platform answers it (empty text and status 0 on failure). Every
+// query value is percent-encoded.
 std::string ShopPageRequest(const CollectorConfig& config, std::string_view userId, int page, int& status);
 
 }  // namespace corvanta

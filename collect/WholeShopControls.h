@@ -57,6 +57,8 @@ inline constexpr std::string_view kProgress = "进度条1";
 inline constexpr std::string_view kCollecting = "采集中";
 inline constexpr std::string_view kDone = "采集完成";
 inline constexpr std::string_view kFailedPrefix = "采集失败: ";  // followed by the reason
+// An empty user ID, or one holding blanks or control characters: nothing is sent for it.
+inline constexpr std::string_view kInvalidUserId = "用户ID无效";
 
 // Asked before pasting user IDs or collecting into a list that has rows.
 inline constexpr std::string_view kAskClear = "是否清空当前内容?";

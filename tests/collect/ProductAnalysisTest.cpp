@@ -94,6 +94,36 @@ TEST_F(ProductAnalysisTest, FaultsLeaveTheRowForTheNextRun) {
     }
 }
 
+TEST_F(ProductAnalysisTest, EmptyAndStringNumbersReadLikeTheFieldsTheyStandFor) {
+    const struct {
+        const char* comment;  // commentInfo members
+        const char* price;
+        const char* reviews;
+        const char* shownPrice;
+    } cases[] = {
+        {R"("commentColumn":"","halfJumpIconName":"共12条商品评价")", R"("1990")", "12", "19.9"},
+        {R"("commentColumn":"345")", "2000", "345", "20"},
+        {R"("commentColumn":678)", R"("")", "678", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.comment);
+        window_.PortFor()->ClearRows(ProductList::kName);
+        window_.SetClipboardText(LinkOf(12345678));
+        PasteProductLinks(*window_.PortFor());
+        Server().AddFault(
+            {.kind = sim::FaultKind::FixedAnswer,
+             .pathPrefix = kDetailPath,
+             .times = 1,
+             .body = std::string(R"({"result":1,"data":{"itemInfo":{"title":"t","sellerId":"42","price":)") + c.price +
+                     R"(},"commentInfo":{)" + c.comment + "}}}"});
+        RunWorker(ProductAnalysis);
+        const auto row = window_.Rows(ProductList::kName).at(0);
+        EXPECT_EQ(row[ProductList::kReviews], c.reviews);
+        EXPECT_EQ(row[ProductList::kPrice], c.shownPrice);
+        EXPECT_EQ(row[ProductList::kShopId], "42");
+    }
+}
+
 TEST_F(ProductAnalysisTest, NothingChangesAfterAStop) {
     std::string links;
     for (int i = 0; i < 30; ++i) links += LinkOf(ProductAt(2, i).itemId) + "\r\n";

@@ -1,5 +1,7 @@
 #include "collect/SelectionPoolRun.h"
 
+#include <set>
+
 #include "CollectorFixture.h"
 #include "collect/SelectionPoolControls.h"
 #include "net/EncodeUriText.h"
@@ -157,6 +159,93 @@ TEST_F(SelectionPoolTest, WrongTokenAndFaultsFailTheKeywordInsteadOfRepeatingIt)
         EXPECT_EQ(Status(0), "采集完成");
         Server().ClearFaults();
     }
+}
+
+TEST_F(SelectionPoolTest, AnExhaustedPoolEndsTheKeyword) {
+    // The platform's own end: "no_more" after the last page.
+    AddKeyword("a");
+    window_.SetText(tab::kPages, "50");
+    RunWorker(SelectionPoolRun);
+    EXPECT_EQ(Status(0), "采集完成");
+    const auto rows = window_.Rows(ResultList::kName);
+    const std::size_t pages = RequestsTo(kPoolPath).size();
+    EXPECT_LT(pages, 50u);
+    EXPECT_EQ(pages, (rows.size() + 19) / 20);
+    std::set<std::string> links;
+    for (const auto& row : rows) links.insert(row[ResultList::kLink]);
+    EXPECT_EQ(links.size(), rows.size());
+
+    // A cursor that does not move forward, and an empty list with a fresh cursor.
+    const std::string item = R"({"relItemId":1,"itemTitle":"t","reservePrice":1})";
+    for (const std::string& answer : {R"({"result":1,"pcursor":"0","itemList":[)" + item + "]}",
+                                      std::string(R"({"result":1,"pcursor":"20","itemList":[]})")}) {
+        SCOPED_TRACE(answer);
+        Server().ClearRequests();
+        Server().ClearFaults();
+        Server().AddFault({.kind = sim::FaultKind::FixedAnswer, .pathPrefix = kPoolPath, .body = answer});
+        RunWorker(SelectionPoolRun);
+        EXPECT_EQ(Status(0), "采集完成");
+        EXPECT_EQ(RequestsTo(kPoolPath).size(), 1u);
+    }
+}
+
+TEST_F(SelectionPoolTest, AMissingTokenIsSaidBeforeAnyRequest) {
+    AddKeyword("a");
+    AddKeyword("b");
+    for (const char* token : {"", "  "}) {
+        window_.SetText(tab::kToken, token);
+        RunWorker(SelectionPoolRun);
+        EXPECT_EQ(Status(0), "采集失败: 未设置token");
+        EXPECT_EQ(Status(1), "采集失败: 未设置token");
+    }
+    EXPECT_TRUE(Server().Requests().empty());
+}
+
+TEST_F(SelectionPoolTest, ShopCountsThatFailAreRetriedAndCounted) {
+    AddKeyword("袜子");
+    window_.SetChecked(tab::kCountShopProducts, true);
+    Server().AddFault({.kind = sim::FaultKind::ServerError, .host = config_.miniProgramHost});
+    RunWorker(SelectionPoolRun);
+    int failed = 0;
+    for (const auto& row : window_.Rows(ResultList::kName)) {
+        if (row[ResultList::kShopId].empty()) continue;
+        EXPECT_EQ(row[ResultList::kShopProductCount], "获取失败");
+        ++failed;
+    }
+    ASSERT_GT(failed, 0);
+    EXPECT_EQ(RequestsTo(kShelfPath).size(), 3u * static_cast<std::size_t>(failed));
+    EXPECT_EQ(Status(0), "采集完成，" + std::to_string(failed) + "个商品数获取失败");
+
+    // One failure that a retry mends leaves a clean run.
+    Server().ClearFaults();
+    Server().AddFault({.kind = sim::FaultKind::ConnectionReset, .host = config_.miniProgramHost, .times = 1});
+    RunWorker(SelectionPoolRun);
+    EXPECT_EQ(Status(0), "采集完成");
+}
+
+TEST_F(SelectionPoolTest, NumbersSentAsStringsShowWithoutQuotes) {
+    AddKeyword("a");
+    window_.SetChecked(tab::kCountShopProducts, true);
+    Server().AddFault({.kind = sim::FaultKind::FixedAnswer,
+                       .pathPrefix = kPoolPath,
+                       .times = 1,
+                       .body = R"({"result":1,"pcursor":"no_more","itemList":[{"relItemId":"77","itemTitle":"t",)"
+                               R"("reservePrice":"79.90","commissionRate":"20","profitAmount":"1.50","promoterNum":"",)"
+                               R"("soldCountThirtyDays":"150","itemImgUrl":"https://img/product/item-42-x.jpg"}]})"});
+    Server().AddFault({.kind = sim::FaultKind::FixedAnswer,
+                       .pathPrefix = kShelfPath,
+                       .times = 1,
+                       .body = R"({"result":1,"itemSize":"7","products":[]})"});
+    RunWorker(SelectionPoolRun);
+    const auto rows = window_.Rows(ResultList::kName);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][ResultList::kPrice], "79.90");
+    EXPECT_EQ(rows[0][ResultList::kCommissionRate], "20%");
+    EXPECT_EQ(rows[0][ResultList::kProfit], "1.50");
+    EXPECT_EQ(rows[0][ResultList::kPromoters], "");
+    EXPECT_EQ(rows[0][ResultList::kSales30Days], "150");
+    EXPECT_EQ(rows[0][ResultList::kShopProductCount], "7");
+    EXPECT_EQ(rows[0][ResultList::kLink].substr(rows[0][ResultList::kLink].size() - 6), "?id=77");
 }
 
 TEST_F(SelectionPoolTest, NothingChangesAfterAStop) {

@@ -35,12 +35,12 @@ TEST_F(ShareLinksTest, PasteNormalisesLinksAndResolveFindsEveryId) {
     rows = window_.Rows(LinkList::kName);
     EXPECT_EQ(rows[0][LinkList::kId], middle->userId);
     EXPECT_EQ(rows[1][LinkList::kId], last->userId);
-    EXPECT_EQ(rows[2][LinkList::kId], "");
+    EXPECT_EQ(rows[2][LinkList::kId], "未取得ID: HTTP 404");
     // Redirects are not followed: one request per link.
     EXPECT_EQ(Server().Requests().size(), 3u);
 }
 
-TEST_F(ShareLinksTest, FaultsLeaveTheIdEmptyAndARepeatFillsIt) {
+TEST_F(ShareLinksTest, FaultsLeaveAReasonAndARepeatFillsTheId) {
     const auto& link = Sim().ShortLinks().front();
     window_.SetClipboardText(ShareText(link.code));
     PasteShareLinks(*window_.PortFor(), config_);
@@ -48,7 +48,16 @@ TEST_F(ShareLinksTest, FaultsLeaveTheIdEmptyAndARepeatFillsIt) {
         SCOPED_TRACE(FaultName(kind));
         Server().AddFault({.kind = kind, .host = config_.shortLinkHost});
         RunWorker(ShareLinkResolve);
-        EXPECT_EQ(window_.Cell(LinkList::kName, 0, LinkList::kId), "");
+        const std::string cell = window_.Cell(LinkList::kName, 0, LinkList::kId);
+        EXPECT_TRUE(IsShareIdFailure(cell)) << cell;
+        // A 200 answer does not redirect; the loop's own redirect names no ID.
+        if (kind == sim::FaultKind::EmptyBody || kind == sim::FaultKind::HtmlInsteadOfJson) {
+            EXPECT_EQ(cell, "未取得ID: 链接没有跳转");
+        } else if (kind == sim::FaultKind::RedirectLoop) {
+            EXPECT_EQ(cell, "未取得ID: 跳转地址中没有用户ID");
+        } else if (kind == sim::FaultKind::ConnectionReset) {
+            EXPECT_EQ(cell, "未取得ID: 连接被服务器重置");
+        }
         Server().ClearFaults();
         RunWorker(ShareLinkResolve);
         EXPECT_EQ(window_.Cell(LinkList::kName, 0, LinkList::kId), link.userId);
@@ -77,9 +86,10 @@ TEST_F(ShareLinksTest, NothingChangesAfterAStop) {
 }
 
 TEST_F(ShareLinksTest, CopyJoinsIdsAndSkipsOnlyLeadingEmptyOnes) {
-    for (const char* id : {"", "123", "", "456"}) window_.AppendRow(LinkList::kName, {"", "x", id});
+    for (const char* id : {"", "123", "", "456", "未取得ID: 链接没有跳转", "789"})
+        window_.AppendRow(LinkList::kName, {"", "x", id});
     CopyAllIds(*window_.PortFor());
-    EXPECT_EQ(window_.ClipboardText(), "123\r\n\r\n456");
+    EXPECT_EQ(window_.ClipboardText(), "123\r\n\r\n456\r\n\r\n789");
     EXPECT_EQ(window_.Notices(), std::vector<std::string>{"复制完成"});
 }
 

@@ -226,6 +226,65 @@ TEST_F(ShopCollectorTest, NothingChangesAfterAStop) {
     EXPECT_EQ(outcome.tasksAfterEnd[0][TaskList::kStatus], "采集中");
 }
 
+TEST_F(ShopCollectorTest, UserIdsAreEncodedAndInvalidOnesSendNothing) {
+    const std::string real = Sim().Goods().Shops()[2].userId;
+    AddShop(real + "&page=3");
+    for (const char* invalid : {"", " ", "123 456", "123\t456", "123\x01",
+                                "\xE3\x80\x80"
+                                "123",
+                                "123\xC2\xA0", "\xFF\xFE"}) {
+        AddShop(invalid);
+    }
+    RunWorker(ShopCollector);
+    const auto requests = RequestsTo(kShelfPath);
+    ASSERT_EQ(requests.size(), 1u);
+    // The whole text is the user ID, and page 1 is page 1.
+    EXPECT_EQ(requests[0].QueryParam("userId"), real + "&page=3");
+    EXPECT_EQ(requests[0].QueryParam("page"), "1");
+    EXPECT_NE(requests[0].query.find("userId=" + real + "%26page%3D3&page=1"), std::string::npos) << requests[0].query;
+    for (int row = 1; row < window_.RowCount(TaskList::kName); ++row) EXPECT_EQ(Status(row), "用户ID无效") << row;
+}
+
+TEST_F(ShopCollectorTest, MissingCredentialsAreSaidOnceBeforeAnyRequest) {
+    AddShop(Sim().Goods().Shops()[0].userId);
+    AddShop(Sim().Goods().Shops()[1].userId);
+    const struct {
+        std::string problem, cookie, status;
+    } cases[] = {
+        {"缺少secrets.ini", "", "采集失败: 缺少secrets.ini"},
+        {"", "", "采集失败: 未设置小程序凭据"},
+    };
+    for (const auto& c : cases) {
+        config_.credentialsProblem = c.problem;
+        config_.miniProgramCookie = c.cookie;
+        RunWorker(ShopCollector);
+        EXPECT_EQ(Status(0), c.status);
+        EXPECT_EQ(Status(1), c.status);
+    }
+    EXPECT_TRUE(Server().Requests().empty());
+}
+
+TEST_F(ShopCollectorTest, PricesAndCountsSentAsStringsReadAsNumbers) {
+    AddShop(Sim().Goods().Shops()[0].userId);
+    window_.SetText(tab::kPriceLow, "70");
+    window_.SetText(tab::kPriceHigh, "80");
+    Server().AddFault({.kind = sim::FaultKind::FixedAnswer,
+                       .pathPrefix = kShelfPath,
+                       .times = 1,
+                       .body = R"({"result":1,"itemSize":"3","products":[)"
+                               R"({"productTitle":"a","itemId":"101","productPrice":"79.90","volumeDesc":"已售5"},)"
+                               R"({"productTitle":"b","itemId":102,"productPrice":"85","volumeDesc":"已售5"},)"
+                               R"({"productTitle":"c","itemId":103,"productPrice":75.5,"volumeDesc":"已售5"}]})"});
+    RunWorker(ShopCollector);
+    const auto rows = window_.Rows(ResultList::kName);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][ResultList::kPrice], "79.90");
+    EXPECT_EQ(rows[0][ResultList::kLink].substr(rows[0][ResultList::kLink].size() - 7), "?id=101");
+    EXPECT_EQ(rows[1][ResultList::kPrice], "75.5");
+    EXPECT_EQ(window_.Cell(TaskList::kName, 0, TaskList::kShopCount), "3");
+    EXPECT_EQ(window_.Cell(TaskList::kName, 0, TaskList::kRejected), "1");
+}
+
 TEST(SalesRangeTest, SalesTextsAndInclusiveRanges) {
     EXPECT_EQ(SalesTextToNumber("已售1.2w"), "12000");
     EXPECT_EQ(SalesTextToNumber("已售356"), "356");
