@@ -31,6 +31,8 @@ bool IsNumber(std::string_view text) {
 bool RunsAsFormula(std::string_view cell) {
     if (cell.empty()) return false;
     const char first = cell.front();
+    // A leading tab or carriage return is skipped by some spreadsheets before they look for "=".
+    if (first == '\t' || first == '\r') return true;
     return (first == '=' || first == '+' || first == '-' || first == '@') && !IsNumber(cell);
 }
 

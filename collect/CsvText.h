@@ -13,8 +13,8 @@ namespace corvanta {
 // CR LF.
 std::string BuildCsvText(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows);
 
-// One field as written: a leading "=", "+", "-" or "@" on a text that is not a number gets a
-// single quote in front; then quoted when needed.
+// One field as written: a leading tab or carriage return, or a leading "=", "+", "-" or "@" on a
+// text that is not a number, gets a single quote in front; then quoted when needed.
 std::string CsvField(std::string_view cell);
 
 // "表格文件_" + year 年 month 月 day 日, then hour 时 minute 分 second 秒, dropping the trailing

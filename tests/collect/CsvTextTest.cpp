@@ -27,6 +27,9 @@ TEST(CsvText, FieldsKeepEveryCharacterAndNeverRunAsFormulas) {
         {"-.", "'-."},
         {"12=3", "12=3"},
         {"😀 emoji", "😀 emoji"},
+        {"\t=1+2", "'\t=1+2"},
+        {"\r=1+2", "\"'\r=1+2\""},
+        {"a\tb", "a\tb"},
     };
     for (const auto& c : cases) EXPECT_EQ(CsvField(c.cell), c.written) << c.cell;
 }
