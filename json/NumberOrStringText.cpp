@@ -1,6 +1,6 @@
 #include "json/NumberOrStringText.h"
 
-#include "json/JsonDocument.h"
+#include "json/NativeJsonDocument.h"
 
 namespace corvanta {
 
@@ -10,9 +10,9 @@ std::string NumberOrStringText(std::string_view json) {
     const std::string_view inner = json.substr(1, json.size() - 2);
     // Escapes are rare in these fields; only they need the reader.
     if (inner.find('\\') == std::string_view::npos) return std::string(inner);
-    JsonDocument value;
-    if (!value.Parse(json)) return {};
-    return value.GetText();
+    NativeJsonDocument value;
+    if (!value.ParseText("[" + std::string(json) + "]")) return {};
+    return value.NodeValueText("[0]");
 }
 
 }  // namespace corvanta
