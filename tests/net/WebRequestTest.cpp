@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -97,6 +98,23 @@ protected:
         const std::vector<SimRequest> requests = server_->Requests();
         EXPECT_EQ(requests.size(), 1U);
         return requests.empty() ? SimRequest{} : requests.front();
+    }
+
+    // A server for kHost whose certificate expired; null when it cannot start.
+    static std::unique_ptr<sim::SimServer> ExpiredServer() {
+        sim::ServerOptions options;
+        options.certificateNames = {kHost};
+        options.expiredCertificate = true;
+        auto expired = std::make_unique<sim::SimServer>(options);
+        expired->Route("*", "GET", "/echo", [](const SimRequest&) { return SimResponse::Json("{}"); });
+        if (!expired->Start()) return nullptr;
+        return expired;
+    }
+
+    // A loopback port nothing listens on (any more); 0 when none could be had.
+    static std::uint16_t ClosedPort() {
+        sim::SimServer gone(sim::ServerOptions{});
+        return gone.Start() ? gone.Port() : 0;
     }
 
     static std::vector<std::string> HeaderNames(const SimRequest& request) {
@@ -248,12 +266,9 @@ TEST_F(WebRequestTest, BodyTextIsDecodedAsAskedAndCutAtTheFirstZeroByte) {
 }
 
 TEST_F(WebRequestTest, UntrustedPeersAreRefused) {
-    sim::ServerOptions options;
-    options.certificateNames = {kHost};
-    options.expiredCertificate = true;
-    sim::SimServer expired(options);
-    expired.Route("*", "GET", "/echo", [](const SimRequest&) { return SimResponse::Json("{}"); });
-    ASSERT_TRUE(expired.Start());
+    const std::unique_ptr<sim::SimServer> expiredServer = ExpiredServer();
+    ASSERT_TRUE(expiredServer);
+    const sim::SimServer& expired = *expiredServer;
 
     struct Case {
         const char* what;
@@ -286,12 +301,8 @@ TEST_F(WebRequestTest, UntrustedPeersAreRefused) {
 }
 
 TEST_F(WebRequestTest, UnreachableOrUnusableTargetsFailPromptly) {
-    std::uint16_t closedPort = 0;
-    {
-        sim::SimServer gone(sim::ServerOptions{});
-        ASSERT_TRUE(gone.Start());
-        closedPort = gone.Port();
-    }
+    const std::uint16_t closedPort = ClosedPort();
+    ASSERT_NE(closedPort, 0);
     const std::string cases[] = {
         "https://127.0.0.1:" + std::to_string(closedPort) + "/",
         "",
@@ -497,18 +508,11 @@ TEST_F(WebRequestTest, TheDeadlineEndsATrickleAndTheStallLimitAPost) {
 
 // Every kind of transport failure, the reason a task row shows for it, and how often it is tried.
 TEST_F(WebRequestTest, TransportFailuresHaveTheirReasonAndAreRetriedOnlyWhenThatCanHelp) {
-    sim::ServerOptions options;
-    options.certificateNames = {kHost};
-    options.expiredCertificate = true;
-    sim::SimServer expired(options);
-    expired.Route("*", "GET", "/echo", [](const SimRequest&) { return SimResponse::Json("{}"); });
-    ASSERT_TRUE(expired.Start());
-    std::uint16_t closedPort = 0;
-    {
-        sim::SimServer gone(sim::ServerOptions{});
-        ASSERT_TRUE(gone.Start());
-        closedPort = gone.Port();
-    }
+    const std::unique_ptr<sim::SimServer> expiredServer = ExpiredServer();
+    ASSERT_TRUE(expiredServer);
+    const sim::SimServer& expired = *expiredServer;
+    const std::uint16_t closedPort = ClosedPort();
+    ASSERT_NE(closedPort, 0);
     const NetworkSettings trusted = CurrentNetworkSettings();
     NetworkSettings unknownCa;
     unknownCa.resolveOverrides = {server_->ResolveOverride(kHost)};
