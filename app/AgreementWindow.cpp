@@ -16,6 +16,12 @@ AgreementWindow::AgreementWindow(DisclaimerSettings& settings, QWidget* parent)
     if (text.open(QIODevice::ReadOnly)) ui_->编辑框1->setPlainText(QString::fromUtf8(text.readAll()));
     connect(ui_->按钮2, &QPushButton::clicked, this, &AgreementWindow::Agree);
     connect(ui_->按钮1, &QPushButton::clicked, this, &AgreementWindow::Refuse);
+    // Enter alone must decide nothing: a stray key on a fresh start would otherwise refuse and
+    // end the program. Neither button is a default one (see the layout), and the keyboard starts
+    // in the text, where reading begins.
+    ui_->按钮1->setDefault(false);
+    ui_->按钮2->setDefault(false);
+    ui_->编辑框1->setFocus(Qt::OtherFocusReason);
     // Closing the window is not an answer: the gate reads the stored one again.
 }
 

@@ -70,6 +70,31 @@ private slots:
         QCOMPARE(DisclaimerSettings(File()).Answer(), std::string("不同意"));
     }
 
+    // A stray Enter, wherever the keyboard is, neither agrees nor refuses.
+    void enterAloneDecidesNothing() {
+        for (const char* focused : {"编辑框1", "按钮1", "按钮2"}) {
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+                DisclaimerSettings settings(File());
+                AgreementWindow window(settings);
+                window.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&window));
+                window.activateWindow();
+                QCOMPARE(window.focusWidget(), window.findChild<QWidget*>("编辑框1"));
+                for (auto* button : window.findChildren<QPushButton*>()) {
+                    QVERIFY(!button->isDefault());
+                    QVERIFY(!button->autoDefault());
+                }
+                auto* target = window.findChild<QWidget*>(focused);
+                target->setFocus();
+                QTest::keyClick(target, key);
+                QTest::qWait(10);
+                QVERIFY2(window.isVisible(), focused);
+                QCOMPARE(window.result(), 0);
+                QCOMPARE(settings.Answer(), std::string("未阅读"));
+            }
+        }
+    }
+
     void onlyTheExactAnswerPasses() {
         for (const char* stored : {"已同意了", " 不同意", "yes"}) {
             IniFile ini;
