@@ -17,4 +17,4 @@ apt-get install -y --no-install-recommends \
   rapidjson-dev nlohmann-json3-dev libsimdjson-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin libqt6webengine6-data \
-  fonts-noto-cjk xvfb xauth dbus-x11
+  fonts-noto-cjk fonts-noto-color-emoji xvfb xauth dbus-x11
