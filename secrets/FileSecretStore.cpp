@@ -5,12 +5,17 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/AtomicFile.h"
 
 namespace corvanta {
 
 namespace {
+// A write reads the whole file and replaces it: two writers at once (the window saves the token
+// on a thread of its own while a login saves the cookie) would each drop the other's value.
+std::mutex storeMutex;
+
 QString ToQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A damaged or missing file reads as an empty object, so a later write starts it afresh.
@@ -44,6 +49,7 @@ bool FileSecretStore::Remove(std::string_view key) {
 }
 
 bool FileSecretStore::Store(std::string_view key, const std::optional<std::string_view>& value) {
+    const std::lock_guard lock(storeMutex);
     QJsonObject object = ReadObject(file_);
     if (value) {
         object.insert(ToQ(key), ToQ(*value));
