@@ -1,6 +1,8 @@
 #include "app/CsvExport.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 #include <filesystem>
 #include <vector>
@@ -24,7 +26,26 @@ struct ListCopy {
 };
 
 QString ToQ(const std::filesystem::path& path) { return QString::fromStdU16String(path.generic_u16string()); }
+
+// Only the UI thread opens files.
+UrlOpener urlOpener;
+
+bool OpenUrl(const QUrl& url) { return urlOpener ? urlOpener(url) : QDesktopServices::openUrl(url); }
+
+// On a machine with no program for CSV files the opener does nothing visible: the user learns
+// why and may open the folder to take the file from there.
+void OpenWrittenFile(QWidget* owner, const QString& file) {
+    if (OpenUrl(QUrl::fromLocalFile(file))) return;
+    if (!MessageBox::Question(
+            owner, QStringLiteral("系统中没有设置打开此类文件的程序,无法打开文件。是否打开文件所在的文件夹?"))) {
+        return;
+    }
+    if (OpenUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()))) return;
+    MessageBox::Information(owner, QStringLiteral("无法打开文件夹。文件保存在:") + QDir::toNativeSeparators(file));
+}
 }  // namespace
+
+void SetUrlOpener(UrlOpener opener) { urlOpener = std::move(opener); }
 
 void CsvExport(WindowBridge& bridge, const StopToken& token, const std::string& list, std::string& fileName) {
     if (fileName.empty()) fileName = ProposedCsvName();
@@ -60,7 +81,7 @@ void CsvExport(WindowBridge& bridge, const StopToken& token, const std::string& 
             token,
             [b = &bridge, chosen] {
                 if (MessageBox::Question(&b->Window(), QStringLiteral("文件写出成功,是否打开查看?"))) {
-                    QDesktopServices::openUrl(QUrl::fromLocalFile(chosen));
+                    OpenWrittenFile(&b->Window(), chosen);
                 }
                 return true;
             },

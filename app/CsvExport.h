@@ -1,5 +1,7 @@
 #pragma once
 // Saving a list view of the main window as a CSV file (GB18030) the user chooses.
+#include <QUrl>
+#include <functional>
 #include <string>
 
 #include "platform/StopToken.h"
@@ -12,6 +14,11 @@ class WindowBridge;
 // thread, the text is built and written on the calling thread. An empty `fileName` is replaced
 // by a fresh proposed name. ".csv" is appended when the chosen name lacks it. The file is
 // replaced in one step, so a failed export leaves no partial file.
+// Opens a file or a folder with the program the system has for it; false when there is none.
+using UrlOpener = std::function<bool(const QUrl&)>;
+// Replaces the system's opener (tests); an empty one puts the system's back.
+void SetUrlOpener(UrlOpener opener);
+
 void CsvExport(WindowBridge& bridge, const StopToken& token, const std::string& list, std::string& fileName);
 
 }  // namespace corvanta

@@ -11,11 +11,22 @@ int ListModel::rowCount(const QModelIndex& parent) const { return parent.isValid
 
 int ListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount(); }
 
+QString OneLine(const std::string& text) {
+    if (text.find_first_of("\r\n") == std::string::npos) return QString::fromStdString(text);
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\r\n"), kLineBreakMark);
+    shown.replace(QLatin1Char('\r'), kLineBreakMark);
+    shown.replace(QLatin1Char('\n'), kLineBreakMark);
+    return shown;
+}
+
 QVariant ListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= RowCount() || index.column() >= ColumnCount()) return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        return QString::fromStdString(rows_[static_cast<size_t>(index.row())][static_cast<size_t>(index.column())]);
-    }
+    const std::string& cell = rows_[static_cast<size_t>(index.row())][static_cast<size_t>(index.column())];
+    // Every row of a list has the height of one line (uniform heights keep long lists fast), so
+    // a line break would cut a title: it shows as a mark. The tool tip shows the real lines.
+    if (role == Qt::DisplayRole) return OneLine(cell);
+    if (role == Qt::ToolTipRole) return QString::fromStdString(cell);
     if (role == Qt::TextAlignmentRole && columns_[static_cast<size_t>(index.column())].rightAligned) {
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     }
@@ -24,8 +35,11 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount()) return {};
-    if (role == Qt::DisplayRole) {
-        return QString::fromStdString(columns_[static_cast<size_t>(section)].title);
+    const ListColumn& column = columns_[static_cast<size_t>(section)];
+    if (role == Qt::DisplayRole) return QString::fromStdString(column.title);
+    // A caption stands over its column's texts, so it is aligned like them.
+    if (role == Qt::TextAlignmentRole) {
+        return static_cast<int>((column.rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     return {};
 }

@@ -2,12 +2,18 @@
 // The rows of one report-style list view. Cells are UTF-8 texts; the model takes rows in
 // batches so that many rows arriving at once cost one insertion notice, not one per row.
 #include <QAbstractTableModel>
+#include <QString>
 #include <string>
 #include <vector>
 
 #include "collect/ListColumns.h"
 
 namespace corvanta {
+
+// What a list cell shows in place of a line break; the cell's text keeps the break.
+inline const QString kLineBreakMark = QStringLiteral("⏎");
+// `text` on one line: each CR LF, CR or LF becomes kLineBreakMark.
+QString OneLine(const std::string& text);
 
 class ListModel : public QAbstractTableModel {
     Q_OBJECT

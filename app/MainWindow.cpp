@@ -5,12 +5,16 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
-#include <QStyle>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
 
+#include "app/ControlSizing.h"
 #include "app/CsvExport.h"
 #include "app/GuiWindowPort.h"
 #include "app/ListModel.h"
 #include "app/ListSort.h"
+#include "app/SecretSaver.h"
 #include "app/WindowBridge.h"
 #include "collect/ListColumns.h"
 #include "collect/ProductAnalysisControls.h"
@@ -25,22 +29,68 @@
 
 namespace corvanta {
 
+namespace {
+// How long typing in the token box may pause before the token is saved.
+constexpr int kTokenSavePauseMs = 800;
+
+// The reveal button's picture shows the box's state: an eye, struck through while masked.
+QIcon EyeIcon(const QColor& color, bool struckThrough) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 2.5));
+    QPainterPath lids;
+    lids.moveTo(3, 16);
+    lids.quadTo(16, 3, 29, 16);
+    lids.quadTo(16, 29, 3, 16);
+    painter.drawPath(lids);
+    painter.setBrush(color);
+    painter.drawEllipse(QPointF(16, 16), 4.5, 4.5);
+    if (struckThrough) painter.drawLine(QPointF(5, 27), QPointF(27, 5));
+    return QIcon(pixmap);
+}
+}  // namespace
+
 MainWindow::MainWindow(SecretStore& secrets, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainWindow>()), secrets_(secrets) {
     ui_->setupUi(this);
     move(50, 50);
     bridge_ = new WindowBridge(*this);
+    saver_ = std::make_unique<SecretSaver>(secrets_);
     SetUpLists();
     SetUpTokenBox();
     SetUpButtons();
+    FitButtonsToCaptions(*this);
 
-    ui_->编辑框_token->setText(QString::fromStdString(secrets_.Read(SecretStore::kToken).value_or("")));
+    savedToken_ = secrets_.Read(SecretStore::kToken).value_or("");
+    ui_->编辑框_token->setText(QString::fromStdString(savedToken_));
+    ui_->编辑框_token->setCursorPosition(0);
     storeCookie_ = secrets_.Read(SecretStore::kCookie).value_or("");
     if (const auto& load = Features().SessionLoader()) load(storeCookie_);
     WebDeviceCookie();
 }
 
-MainWindow::~MainWindow() { StopAllWork(); }
+MainWindow::~MainWindow() {
+    StopAllWork();
+    SaveToken();
+    // The box still ends its editing as it is taken down, after this window has gone.
+    ui_->编辑框_token->disconnect(this);
+    // The saver writes what still waits as it goes.
+}
+
+void MainWindow::SaveToken() {
+    tokenPause_->stop();
+    std::string token = ui_->编辑框_token->text().toStdString();
+    if (token == savedToken_) return;
+    savedToken_ = token;
+    saver_->Save(SecretStore::kToken, std::move(token));
+}
+
+void MainWindow::FlushSecrets() {
+    SaveToken();
+    saver_->Flush();
+}
 
 void MainWindow::StopAllWork() {
     for (auto& [name, task] : tasks_) task->StopAll(false);
@@ -49,6 +99,7 @@ void MainWindow::StopAllWork() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     StopAllWork();
+    FlushSecrets();
     event->accept();
 }
 
@@ -82,6 +133,7 @@ void MainWindow::SetUpLists() {
         for (int c = 0; c < model->ColumnCount(); ++c) {
             view->header()->resizeSection(c, model->Columns()[static_cast<size_t>(c)].width);
         }
+        KeepCaptionsVisible(*view->header());
         lists_[name] = model;
         bridge_->AddList(name, model);
     }
@@ -103,16 +155,37 @@ void MainWindow::SetUpLists() {
 
 void MainWindow::SetUpTokenBox() {
     QLineEdit* box = ui_->编辑框_token;
-    revealToken_ =
-        box->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    revealToken_ = box->addAction(QIcon(), QLineEdit::TrailingPosition);
     revealToken_->setObjectName(QStringLiteral("动作_显示token"));
     revealToken_->setCheckable(true);
-    revealToken_->setToolTip(QStringLiteral("显示token"));
-    connect(revealToken_, &QAction::toggled, box,
-            [box](bool shown) { box->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
-    connect(box, &QLineEdit::textChanged, this,
-            [this](const QString& text) { secrets_.Write(SecretStore::kToken, text.toStdString()); });
-    connect(ui_->按钮20, &QPushButton::clicked, box, [box] { box->setText(QGuiApplication::clipboard()->text()); });
+    const QColor ink = box->palette().color(QPalette::Text);
+    auto showState = [this, box, ink](bool shown) {
+        box->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        revealToken_->setIcon(EyeIcon(ink, !shown));
+        revealToken_->setText(shown ? QStringLiteral("隐藏token") : QStringLiteral("显示token"));
+        revealToken_->setToolTip(revealToken_->text());
+    };
+    showState(false);
+    connect(revealToken_, &QAction::toggled, box, showState);
+
+    // Saving asks the keyring, which may take seconds: not at every keystroke, and never on the
+    // UI thread. The token is saved when editing ends, after a pause in typing, and at closing.
+    tokenPause_ = new QTimer(this);
+    tokenPause_->setSingleShot(true);
+    tokenPause_->setInterval(kTokenSavePauseMs);
+    connect(tokenPause_, &QTimer::timeout, this, &MainWindow::SaveToken);
+    connect(box, &QLineEdit::textChanged, tokenPause_, qOverload<>(&QTimer::start));
+    connect(box, &QLineEdit::editingFinished, this, &MainWindow::SaveToken);
+    // A token longer than the box would show scrolled to its end, its first dot cut at the left
+    // edge: a box nobody types in shows the token's start.
+    connect(box, &QLineEdit::editingFinished, box, [box] {
+        if (!box->hasFocus()) box->setCursorPosition(0);
+    });
+    connect(ui_->按钮20, &QPushButton::clicked, this, [this, box] {
+        box->setText(QGuiApplication::clipboard()->text());
+        box->setCursorPosition(0);
+        SaveToken();
+    });
 }
 
 void MainWindow::AddTask(QAbstractButton* button, WorkerTask::Mode mode, std::function<WorkerRoutine()> routine) {
@@ -134,9 +207,12 @@ void MainWindow::AddUiFeature(QAbstractButton* button, Feature feature) {
     });
 }
 
-void MainWindow::ExportOnUiThread(const std::string& list) {
+void MainWindow::ExportOnUiThread(const std::string& list, QAbstractButton* button) {
     std::string name;
     CsvExport(*bridge_, StopToken(), list, name);
+    // Closing the dialogs gives the focus back to whatever had it before, possibly a range box
+    // with its text selected, where the next keystroke would overwrite a filter.
+    button->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::SetUpButtons() {
@@ -166,9 +242,9 @@ void MainWindow::SetUpButtons() {
 
     connect(ui_->按钮4, &QPushButton::clicked, this, [this] { List(whole_shop::TaskList::kName)->ClearRows(); });
     connect(ui_->按钮11, &QPushButton::clicked, this,
-            [this] { ExportOnUiThread(std::string(selection_pool::ResultList::kName)); });
+            [this] { ExportOnUiThread(std::string(selection_pool::ResultList::kName), ui_->按钮11); });
     connect(ui_->按钮19, &QPushButton::clicked, this,
-            [this] { ExportOnUiThread(std::string(product_analysis::ProductList::kName)); });
+            [this] { ExportOnUiThread(std::string(product_analysis::ProductList::kName), ui_->按钮19); });
 }
 
 }  // namespace corvanta

@@ -11,6 +11,7 @@
 
 class QAction;
 class QMenu;
+class QTimer;
 namespace Ui {
 class MainWindow;
 }
@@ -18,14 +19,15 @@ class MainWindow;
 namespace corvanta {
 
 class ListModel;
+class SecretSaver;
 class SecretStore;
 class WindowBridge;
 
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    // Loads the token and the store cookie from `secrets`; the token is saved back there on
-    // every change of its box.
+    // Loads the token and the store cookie from `secrets`; the token is saved back there, on a
+    // thread of its own, when editing ends, after a pause in typing and at closing.
     explicit MainWindow(SecretStore& secrets, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -42,6 +44,8 @@ public:
 
     // Stops every background run and waits until their threads have ended.
     void StopAllWork();
+    // Saves the token box's text if it changed and waits until every save has been written.
+    void FlushSecrets();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -53,7 +57,8 @@ private:
     void AddTask(QAbstractButton* button, WorkerTask::Mode mode, std::function<WorkerRoutine()> routine);
     void AddFeatureTask(QAbstractButton* button, WorkerTask::Mode mode, Feature feature);
     void AddUiFeature(QAbstractButton* button, Feature feature);
-    void ExportOnUiThread(const std::string& list);
+    void ExportOnUiThread(const std::string& list, QAbstractButton* button);
+    void SaveToken();
 
     std::unique_ptr<Ui::MainWindow> ui_;
     SecretStore& secrets_;
@@ -63,6 +68,9 @@ private:
     QMenu* productListMenu_ = nullptr;
     QAction* revealToken_ = nullptr;
     std::string storeCookie_;
+    std::unique_ptr<SecretSaver> saver_;
+    QTimer* tokenPause_ = nullptr;
+    std::string savedToken_;  // the last token given to the saver
 };
 
 }  // namespace corvanta

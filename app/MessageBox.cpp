@@ -1,12 +1,13 @@
 #include "app/MessageBox.h"
 
 #include <QMessageBox>
+#include <deque>
 
 namespace corvanta {
 
 namespace {
 // Message boxes only ever run on the UI thread.
-std::optional<bool> nextAnswer;
+std::deque<bool> nextAnswers;
 QString lastText;
 
 const QString kTitle = QStringLiteral("信息：");
@@ -14,12 +15,15 @@ const QString kTitle = QStringLiteral("信息：");
 
 std::optional<bool> MessageBox::TakeNextAnswer(const QString& text) {
     lastText = text;
-    std::optional<bool> answer;
-    answer.swap(nextAnswer);
+    if (nextAnswers.empty()) return std::nullopt;
+    const bool answer = nextAnswers.front();
+    nextAnswers.pop_front();
     return answer;
 }
 
-void MessageBox::SetNextAnswer(bool yes) { nextAnswer = yes; }
+void MessageBox::SetNextAnswer(bool yes) { nextAnswers.assign(1, yes); }
+
+void MessageBox::SetNextAnswers(std::initializer_list<bool> answers) { nextAnswers.assign(answers); }
 
 QString MessageBox::LastText() { return lastText; }
 

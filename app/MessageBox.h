@@ -2,6 +2,7 @@
 // The program's message boxes (title "信息："). Tests preset the next answer so that no modal
 // box waits for a person.
 #include <QString>
+#include <initializer_list>
 #include <optional>
 
 class QWidget;
@@ -15,8 +16,11 @@ public:
     static void Information(QWidget* owner, const QString& text);
     static void Critical(QWidget* owner, const QString& text);
 
-    // The next box is not shown: it is answered with `yes` (a notice is just closed).
+    // The next box is not shown: it is answered with `yes` (a notice is just closed). Replaces
+    // any answers still waiting.
     static void SetNextAnswer(bool yes);
+    // The next boxes, one answer each, in order.
+    static void SetNextAnswers(std::initializer_list<bool> answers);
     // The text of the last box asked or shown, answered or not.
     static QString LastText();
 

@@ -88,6 +88,8 @@ void WorkerTask::Finished(const std::shared_ptr<Run>& run) {
     if (mode_ == Mode::Busy) {
         button_.setText(idleCaption_);
         button_.setEnabled(true);
+        // Disabling the button moved the focus on, into whatever box came next: it comes back.
+        button_.setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -12,13 +13,17 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 
+#include "app/CsvExport.h"
 #include "app/FileDialog.h"
 #include "app/ListModel.h"
 #include "app/MainWindow.h"
@@ -26,6 +31,7 @@
 #include "app/QtTranslations.h"
 #include "app/UiDelay.h"
 #include "app/WindowBridge.h"
+#include "collect/ListColumns.h"
 #include "collect/MainWindowControls.h"
 #include "platform/AtomicFile.h"
 #include "platform/Delay.h"
@@ -37,6 +43,37 @@
 
 using namespace corvanta;
 using Products = selection_pool::ResultList;
+
+namespace {
+// A keyring that takes its time, noting which thread asked and what it was given.
+class SlowKeyring : public SecretStore {
+public:
+    std::optional<std::string> Read(std::string_view) override { return std::nullopt; }
+    bool Write(std::string_view, std::string_view value) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::lock_guard lock(mutex_);
+        values_.emplace_back(value);
+        if (std::this_thread::get_id() == ui_) onUiThread_ = true;
+        return true;
+    }
+    bool Remove(std::string_view) override { return true; }
+
+    std::vector<std::string> Values() {
+        const std::lock_guard lock(mutex_);
+        return values_;
+    }
+    bool AskedOnUiThread() {
+        const std::lock_guard lock(mutex_);
+        return onUiThread_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> values_;
+    bool onUiThread_ = false;
+    const std::thread::id ui_ = std::this_thread::get_id();
+};
+}  // namespace
 
 class MainWindowTest : public MainWindowTestBase {
     Q_OBJECT
@@ -57,7 +94,10 @@ private slots:
         Open();
     }
 
-    void cleanup() { CloseWindow(); }
+    void cleanup() {
+        CloseWindow();
+        SetUrlOpener({});
+    }
 
     // Qt's own buttons read in Chinese whatever the system's language.
     void qtsOwnDialogTextsAreChinese() {
@@ -340,19 +380,201 @@ private slots:
 
         auto* box = Find<QLineEdit>(selection_pool::kToken);
         QCOMPARE(box->text(), QString("plain-token"));
+        // The reveal button shows which state the box is in.
+        QAction* reveal = window->RevealTokenAction();
         QCOMPARE(box->echoMode(), QLineEdit::Password);
-        window->RevealTokenAction()->trigger();
+        QCOMPARE(reveal->text(), QString("显示token"));
+        const qint64 maskedIcon = reveal->icon().cacheKey();
+        reveal->trigger();
         QCOMPARE(box->echoMode(), QLineEdit::Normal);
+        QVERIFY(reveal->isChecked());
+        QCOMPARE(reveal->text(), QString("隐藏token"));
+        QVERIFY(reveal->icon().cacheKey() != maskedIcon);
 
         QGuiApplication::clipboard()->setText("pasted-token");
         QTest::mouseClick(Button(selection_pool::kPasteToken), Qt::LeftButton);
         QCOMPARE(box->text(), QString("pasted-token"));
-        QCOMPARE(FileSecretStore(Path("secrets.json")).Read("token").value_or(""), std::string("pasted-token"));
+        QTRY_COMPARE(FileSecretStore(Path("secrets.json")).Read("token").value_or(""), std::string("pasted-token"));
+        box->end(false);  // the pasted token shows from its start
         QTest::keyClick(box, Qt::Key_X);
-        QCOMPARE(FileSecretStore(Path("secrets.json")).Read("token").value_or(""), std::string("pasted-tokenx"));
+        QTRY_COMPARE(FileSecretStore(Path("secrets.json")).Read("token").value_or(""), std::string("pasted-tokenx"));
         struct stat info {};
         QCOMPARE(::stat(Path("secrets.json").c_str(), &info), 0);
         QCOMPARE(info.st_mode & 0777u, 0600u);
+    }
+
+    // Typing asks nothing of the keyring; it is asked off the UI thread when editing ends, after
+    // a pause, and at closing, and the last value always arrives.
+    void tokenIsSavedOffTheUiThreadAfterEditing() {
+        window.reset();
+        auto keyring = std::make_unique<SlowKeyring>();
+        SlowKeyring& written = *keyring;
+        secrets = std::move(keyring);
+        Open();
+        auto* box = Find<QLineEdit>(selection_pool::kToken);
+        box->setFocus();
+        QTest::keyClicks(box, "abc");
+        QVERIFY(written.Values().empty());
+        QTest::keyClick(box, Qt::Key_Return);  // editing ends
+        QTRY_COMPARE(written.Values(), std::vector<std::string>{"abc"});
+
+        QTest::keyClicks(box, "de");  // then a pause
+        QTRY_COMPARE(written.Values(), (std::vector<std::string>{"abc", "abcde"}));
+
+        // A long token shows from its start once nobody types in the box, not cut at the left.
+        Paste(std::string(300, 'k'));
+        QTest::mouseClick(Button(selection_pool::kPasteToken), Qt::LeftButton);
+        QCOMPARE(box->cursorPosition(), 0);
+        box->setFocus();
+        box->end(false);
+        QTest::keyClicks(box, "abcdef");
+        Button(selection_pool::kPasteToken)->setFocus();
+        QCOMPARE(box->cursorPosition(), 0);
+        QVERIFY(box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() <= box->contentsRect().left() + 4);
+        box->setText("abcde");
+        QTRY_COMPARE(written.Values().back(), std::string("abcde"));
+
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_F);
+        window.reset();  // closing at once
+        QCOMPARE(written.Values().back(), std::string("abcdef"));
+        QVERIFY(!written.AskedOnUiThread());
+    }
+
+    // A line break in a cell shows as a mark on one line; the data, the copy and the export
+    // keep it.
+    void lineBreaksShowAsAMarkOnOneRowHeight() {
+        using whole_shop::ResultList;
+        ListModel& results = List(ResultList::kName);
+        const struct {
+            const char* title;
+            const char* shown;
+        } cases[] = {
+            {"上衣\n夏季", "上衣⏎夏季"}, {"裙\r\n长款", "裙⏎长款"}, {"裤\r短款\n\n", "裤⏎短款⏎⏎"}, {"鞋", "鞋"}};
+        for (const auto& c : cases) results.AppendRows({{"", c.title, "https://x/1"}}, true);
+        auto* view = Find<QTreeView>(ResultList::kName);
+        const int oneLine = view->fontMetrics().lineSpacing();
+        for (int row = 0; row < results.RowCount(); ++row) {
+            const QModelIndex cell = results.index(row, ResultList::kTitle);
+            QCOMPARE(cell.data(Qt::DisplayRole).toString(), QString::fromUtf8(cases[row].shown));
+            QCOMPARE(results.Cell(row, ResultList::kTitle), std::string(cases[row].title));
+            QCOMPARE(view->visualRect(cell).height(), view->visualRect(results.index(3, 0)).height());
+            QVERIFY(view->visualRect(cell).height() < 2 * oneLine);
+        }
+        FileDialog::SetNextFileName(QString::fromStdString(Path("breaks.csv").string()));
+        MessageBox::SetNextAnswer(false);
+        QTest::mouseClick(Button(whole_shop::kExport), Qt::LeftButton);
+        QTRY_VERIFY(Button(whole_shop::kExport)->isEnabled());
+        std::string bytes;
+        QVERIFY(ReadWholeFile(Path("breaks.csv"), bytes));
+        QVERIFY(bytes.find(Utf8ToGb18030("\"上衣\n夏季\"")) != std::string::npos);
+        QVERIFY(bytes.find(Utf8ToGb18030("\"裙\r\n长款\"")) != std::string::npos);
+    }
+
+    // Every caption stands like its column, and stays whole with its sort marker.
+    void captionsAlignAndFitTheirColumns() {
+        for (const std::string& name : ListNames()) {
+            const ListModel& list = List(name);
+            for (int c = 0; c < list.ColumnCount(); ++c) {
+                const Qt::Alignment cells =
+                    list.Columns()[static_cast<size_t>(c)].rightAligned ? Qt::AlignRight : Qt::AlignLeft;
+                const auto caption = Qt::Alignment(list.headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
+                QVERIFY2((caption & Qt::AlignHorizontal_Mask) == cells, (name + " " + list.Titles()[c]).c_str());
+            }
+        }
+        ListModel& products = List(Products::kName);
+        products.AppendRows({{"", "a", "", "5", "", "", "", "", "10086"}, {"", "b", "", "3", "", "", "", "", "7"}},
+                            true);
+        QHeaderView* header = Find<QTreeView>(Products::kName)->header();
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int c = 0; c < products.ColumnCount(); ++c) {
+            for (int click = 0; click < 2; ++click) {  // "▽", then "△"
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                  QPoint(header->sectionViewportPosition(c) + 5, header->height() / 2));
+                const QString title = QString::fromStdString(products.Titles()[static_cast<size_t>(c)]);
+                QVERIFY(title.endsWith(click == 0 ? "▽" : "△"));
+                QVERIFY2(header->sectionSize(c) >= header->fontMetrics().horizontalAdvance(title) + 2 * margin,
+                         title.toUtf8().constData());
+            }
+        }
+        QVERIFY(header->sectionSize(Products::kShopId) > 50);
+    }
+
+    // Each button is at least as wide as its caption in the font of this machine.
+    void buttonsAreWideEnoughForTheirCaptions() {
+        auto* outer = Find<QTabWidget>(main_window::kTabs);
+        auto* inner = Find<QTabWidget>(main_window::kStoreTabs);
+        int checked = 0;
+        for (int page = 0; page < outer->count(); ++page) {
+            outer->setCurrentIndex(page);
+            for (int sub = 0; sub < inner->count(); ++sub) {
+                inner->setCurrentIndex(sub);
+                QTest::qWait(1);
+                for (QPushButton* button : window->findChildren<QPushButton*>()) {
+                    if (!button->isVisible()) continue;
+                    const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+                    const int need = button->fontMetrics().horizontalAdvance(button->text()) + 2 * margin;
+                    QVERIFY2(button->width() >= need, button->text().toUtf8().constData());
+                    ++checked;
+                }
+            }
+        }
+        QVERIFY(checked >= 15);
+    }
+
+    // After an export the keyboard is on the button that started it, not in a range box.
+    void focusReturnsToTheExportButton() {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        const struct {
+            std::string_view button;
+            std::string_view rangeBox;
+            int tab;
+        } cases[] = {{whole_shop::kExport, whole_shop::kSalesLow, 1},
+                     {selection_pool::kExport, selection_pool::kPriceStart, 0}};
+        for (const auto& c : cases) {
+            Find<QTabWidget>(main_window::kTabs)->setCurrentIndex(c.tab);
+            QLineEdit* range = Edit(c.rangeBox);
+            range->setFocus();
+            range->selectAll();
+            QTRY_COMPARE(QApplication::focusWidget(), range);
+            FileDialog::SetNextFileName(QString::fromStdString(Path("focus.csv").string()));
+            MessageBox::SetNextAnswer(false);
+            QAbstractButton* button = Button(c.button);
+            button->click();
+            QTRY_VERIFY(button->isEnabled());
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(button));
+        }
+    }
+
+    // "是否打开查看?" with no program for CSV files: the user is told and may open the folder.
+    void noProgramForTheFileOffersItsFolder() {
+        const QString file = QString::fromStdString(Path("open.csv").string());
+        const struct {
+            bool openFolder;  // the answer to the second question
+            bool folderOpens;
+            int opened;  // how many addresses were tried
+            const char* lastText;
+        } cases[] = {
+            {true, true, 2, "系统中没有设置打开此类文件的程序,无法打开文件。是否打开文件所在的文件夹?"},
+            {false, true, 1, "系统中没有设置打开此类文件的程序,无法打开文件。是否打开文件所在的文件夹?"},
+            {true, false, 2, "无法打开文件夹。文件保存在:"},
+        };
+        for (const auto& c : cases) {
+            std::vector<QUrl> tried;
+            SetUrlOpener([&](const QUrl& url) {
+                tried.push_back(url);
+                return url.toLocalFile() != file && c.folderOpens;
+            });
+            FileDialog::SetNextFileName(file);
+            MessageBox::SetNextAnswers({true, c.openFolder, true});
+            QTest::mouseClick(Button(selection_pool::kExport), Qt::LeftButton);
+            QCOMPARE(static_cast<int>(tried.size()), c.opened);
+            QCOMPARE(tried[0], QUrl::fromLocalFile(file));
+            if (c.opened == 2) QCOMPARE(tried[1], QUrl::fromLocalFile(dir.path()));
+            QVERIFY(MessageBox::LastText().startsWith(QString::fromUtf8(c.lastText)));
+        }
+        MessageBox::SetNextAnswers({});
     }
 
     void delayOnTheUiThreadKeepsTheWindowAnswering() {
