@@ -3,9 +3,13 @@
 #include <qt6keychain/keychain.h>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMetaObject>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <type_traits>
 
 namespace corvanta {
 
@@ -16,6 +20,53 @@ const QString kService = QStringLiteral("Corvanta");
 std::atomic<bool> keyringHangs{false};
 
 QString ToQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// QtKeychain passes every job through one process-wide queue that lives in the thread of the
+// first job, so jobs started from several threads would be run from a thread that does not own
+// them. Every keyring job of the process therefore runs on this one thread, whoever asks: the
+// window may then save from a thread of its own while the UI thread stays free. The thread ends
+// with the application object.
+class KeyringThread {
+public:
+    // The thread, started on first use; null when no application object exists.
+    static QObject* Context() {
+        static std::mutex mutex;
+        const std::lock_guard lock(mutex);
+        if (context == nullptr && QCoreApplication::instance() != nullptr) {
+            thread = new QThread;
+            thread->setObjectName(QStringLiteral("Keyring"));
+            context = new QObject;
+            context->moveToThread(thread);
+            QObject::connect(thread, &QThread::finished, context, &QObject::deleteLater);
+            thread->start();
+            qAddPostRoutine(&KeyringThread::End);
+        }
+        return context;
+    }
+
+private:
+    static void End() {
+        thread->quit();
+        thread->wait();
+        delete thread;
+        thread = nullptr;
+        context = nullptr;
+    }
+
+    static inline QThread* thread = nullptr;
+    static inline QObject* context = nullptr;
+};
+
+// Runs `call` on the keyring thread and waits for its result.
+template <typename Call>
+std::invoke_result_t<Call> OnKeyringThread(Call call) {
+    QObject* context = KeyringThread::Context();
+    if (QThread::currentThread() == context->thread()) return call();
+    std::invoke_result_t<Call> result{};
+    QMetaObject::invokeMethod(
+        context, [&] { result = call(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
 
 // Runs `job` to its end or until the time-out; false on time-out. The job deletes itself
 // when it finishes, also after a time-out.
@@ -28,8 +79,7 @@ bool RunJob(QKeychain::Job& job, std::chrono::milliseconds timeout) {
     });
     QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
     job.start();
-    // Typing in the window must not re-enter the store while it waits.
-    if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!finished) loop.exec();
     if (!finished) keyringHangs = true;
     return finished;
 }
@@ -66,19 +116,21 @@ namespace {
 template <typename Job, typename Prepare, typename Collect>
 KeyringSecretStore::KeyringResult RunKeyringJob(std::string_view key, std::chrono::milliseconds timeout,
                                                 Prepare prepare, Collect collect) {
-    auto job = std::make_unique<Job>(kService);
-    job->setKey(ToQ(key));
-    job->setAutoDelete(false);
-    prepare(*job);
-    if (!RunJob(*job, timeout)) {
-        // The job still runs; it deletes itself when it ends.
-        job.release()->setAutoDelete(true);
-        return KeyringSecretStore::KeyringResult::Unavailable;
-    }
-    if (job->error() == QKeychain::EntryNotFound) return KeyringSecretStore::KeyringResult::NotFound;
-    if (job->error() != QKeychain::NoError) return KeyringSecretStore::KeyringResult::Unavailable;
-    collect(*job);
-    return KeyringSecretStore::KeyringResult::Done;
+    return OnKeyringThread([&] {
+        auto job = std::make_unique<Job>(kService);
+        job->setKey(ToQ(key));
+        job->setAutoDelete(false);
+        prepare(*job);
+        if (!RunJob(*job, timeout)) {
+            // The job still runs; it deletes itself when it ends.
+            job.release()->setAutoDelete(true);
+            return KeyringSecretStore::KeyringResult::Unavailable;
+        }
+        if (job->error() == QKeychain::EntryNotFound) return KeyringSecretStore::KeyringResult::NotFound;
+        if (job->error() != QKeychain::NoError) return KeyringSecretStore::KeyringResult::Unavailable;
+        collect(*job);
+        return KeyringSecretStore::KeyringResult::Done;
+    });
 }
 }  // namespace
 

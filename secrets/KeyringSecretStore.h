@@ -2,6 +2,7 @@
 // Secrets in the system keyring when one answers, else in a FileSecretStore. Calls block until
 // the keyring answers or gives up after a short time-out; after a time-out the keyring is not
 // asked again in this process. The keyring is only asked while a Qt application object exists.
+// Any thread may call; the keyring itself is asked from one thread of the process.
 #include <chrono>
 #include <filesystem>
 

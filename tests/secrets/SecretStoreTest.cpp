@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 #include <fstream>
 #include <functional>
@@ -80,6 +81,24 @@ TEST(KeyringSecretStore, ReadsAndRemovesWhatTheFallbackFileHolds) {
     EXPECT_TRUE(store.Remove(key));
     EXPECT_FALSE(FileSecretStore(file).Read(key));
     EXPECT_FALSE(store.Read(key));
+}
+
+// The window saves from a thread of its own while the UI thread reads: both may ask the same
+// store, in turns, and every value arrives.
+TEST(KeyringSecretStore, AnyThreadMayAsk) {
+    QTemporaryDir dir;
+    const std::filesystem::path file = dir.filePath("secrets.json").toStdString();
+    const std::string key = "test-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    KeyringSecretStore store(file, std::chrono::milliseconds(2000));
+    for (const char* value : {"one", "two", "three"}) {
+        EXPECT_NE(store.Read(key).value_or(""), value);
+        std::unique_ptr<QThread> writer(QThread::create([&] { EXPECT_TRUE(store.Write(key, value)); }));
+        writer->start();
+        ASSERT_TRUE(writer->wait(10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(store.Read(key).value_or(""), value);
+    }
+    EXPECT_TRUE(store.Remove(key));
 }
 
 }  // namespace
