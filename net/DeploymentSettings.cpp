@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "net/TextNumbers.h"
+#include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 #include "platform/StandardPaths.h"
 
@@ -74,21 +75,6 @@ int ReadPause(const IniFile& ini, std::string_view key, int fallback, std::vecto
     return static_cast<int>(ReadNumber(ini, kPauses, key, fallback, 0, 3600 * 1000, "milliseconds", warnings));
 }
 
-// Secrets must stay the user's own: a file others can read is made private again.
-void KeepPrivate(const fs::path& secrets, std::vector<std::string>* warnings) {
-    std::error_code failed;
-    const fs::perms mode = fs::status(secrets, failed).permissions();
-    if (failed) return;
-    const fs::perms others = fs::perms::group_all | fs::perms::others_all;
-    if ((mode & others) == fs::perms::none) return;
-    fs::permissions(secrets, others, fs::perm_options::remove, failed);
-    if (warnings) {
-        warnings->push_back(secrets.string() + " was readable by other users" +
-                            (failed ? "; its mode could not be changed: " + failed.message()
-                                    : "; it is now readable by its owner only"));
-    }
-}
-
 }  // namespace
 
 bool DeploymentSettings::IsConfigured() const {
@@ -139,7 +125,11 @@ DeploymentSettings LoadDeploymentSettings(const fs::path& file, std::vector<std:
     const fs::path secretsFile = SecretsPathFor(file);
     IniFile secrets;
     const bool secretsRead = secrets.Load(secretsFile);
-    if (secretsRead) KeepPrivate(secretsFile, warnings);
+    // Secrets must stay the user's own: a file others can read is made private again.
+    std::string warning;
+    if (secretsRead && KeepOwnerOnly(secretsFile, &warning) && !warning.empty() && warnings) {
+        warnings->push_back(warning);
+    }
     settings.proxyPassword = secrets.Value(kSecrets, "proxy_password");
     settings.miniProgramCookie = secrets.Value(kSecrets, "mini_program_cookie");
     settings.shelfSignature = secrets.Value(kSecrets, "ns_sig3");

@@ -2,19 +2,81 @@
 // Replacing a file so that readers see either the old or the new content, never a mix or a
 // truncated file: the bytes go to a temporary file in the same folder, are flushed to disk and
 // then renamed over the target.
+//
+// Only a regular file (or a name that does not exist yet) is replaced that way. A symbolic link
+// is followed and its target replaced, so the link stays a link. A device, a FIFO or a socket
+// cannot be replaced without destroying it (`--output /dev/null` run as root would leave a
+// regular file in /dev): those are opened and written directly.
+//
+// Temporary files are named "." + the target's name + ".tmp-" + the writer's process ID + "-"
+// + six random characters. A writer that was killed leaves its file behind; the next write to
+// the same target removes every such file whose process is gone.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace corvanta {
 
-// With ownerOnly the file gets mode 0600 (for files that hold credentials); otherwise an
-// existing file keeps its mode and a new one gets the usual 0666 less the umask.
-// On failure the target is untouched, no temporary file is left and *error says why.
+// A file written in pieces and put in place at the end (Commit). Destroying it without a Commit
+// leaves the target untouched and removes the temporary file.
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Opens the output for `path`, so that a missing folder or a folder without write
+    // permission shows at once. With ownerOnly a replaced file gets mode 0600 (for files that
+    // hold credentials); otherwise an existing file keeps its mode and a new one gets the usual
+    // 0666 less the umask.
+    bool Open(const std::filesystem::path& path, std::string* error, bool ownerOnly = false);
+    bool Write(std::string_view bytes, std::string* error);
+    // Flushes and renames the temporary file over the target (a direct output is only flushed).
+    // On failure the temporary file stays, for the caller to rescue (TemporaryPath) or Discard.
+    bool Commit(std::string* error);
+    void Discard();
+    // Closes the file and leaves the temporary file where it is: the rows a failed rescue could
+    // not save elsewhere.
+    void Release();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    // True when the output is a device or FIFO, written in place.
+    bool Direct() const { return direct_; }
+    // The file the bytes end up in: the path with its symbolic links followed.
+    const std::filesystem::path& Target() const { return target_; }
+    // Empty for a direct output.
+    const std::filesystem::path& TemporaryPath() const { return temporary_; }
+    // Bytes written so far (all of them went through write() without an error).
+    std::uint64_t Written() const { return written_; }
+
+private:
+    int fd_ = -1;
+    bool direct_ = false;
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    std::uint64_t written_ = 0;
+};
+
+// Open, Write and Commit in one call. On failure the target is untouched, no temporary file is
+// left and *error says why.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error = nullptr,
                          bool ownerOnly = false);
 
-// The whole file, or false when it cannot be read or is not a regular file.
-bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
+// What ReadWholeFile reads at most: input files, settings and token files are small, and a file
+// larger than this is a mistake (or /dev/zero behind a link), not something to load into memory.
+inline constexpr std::uint64_t kMaxReadBytes = 256ull << 20;
+
+// The whole file, or false (with *error when given) when it is not a regular file, is larger
+// than `limit`, or cannot be read. A FIFO would block and a device could stream forever.
+bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::string* error = nullptr,
+                   std::uint64_t limit = kMaxReadBytes);
+
+// Files that hold secrets are kept readable by their owner only: when group or others have any
+// permission, it is taken away and *warning says so. A symbolic link is not followed (the mode
+// of a file it points to is that file's owner's business), and only a regular file is changed.
+// False when the file is missing.
+bool KeepOwnerOnly(const std::filesystem::path& path, std::string* warning);
 
 }  // namespace corvanta

@@ -1,7 +1,13 @@
 #include "platform/AtomicFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
 
 #include "tests/platform/TempFolder.h"
 
@@ -58,6 +64,134 @@ TEST_F(AtomicFileTest, FailureReportsAndTouchesNothing) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(EntriesIn(folder_), 1u);
     EXPECT_TRUE(std::filesystem::is_directory(target));
+}
+
+std::string Read(const std::filesystem::path& path) {
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(path, bytes)) << path;
+    return bytes;
+}
+
+// Whatever the path names, the bytes land where a reader of that path finds them, and nothing
+// that is not a regular file is replaced by one.
+TEST_F(AtomicFileTest, OutputPathKinds) {
+    namespace fs = std::filesystem;
+    fs::create_directory(folder_ / "real");
+    std::ofstream(folder_ / "real" / "target.csv") << "old";
+    fs::create_symlink("real/target.csv", folder_ / "link.csv");
+    fs::create_symlink(folder_ / "link.csv", folder_ / "link-to-link.csv");
+    fs::create_symlink("real/absent.csv", folder_ / "dangling.csv");
+    ASSERT_EQ(mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+
+    std::string error;
+    // A device stays a device (as root, replacing /dev/null would leave a regular file there).
+    ASSERT_TRUE(WriteFileAtomically("/dev/null", "rows", &error)) << error;
+    struct stat device {};
+    ASSERT_EQ(stat("/dev/null", &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode));
+
+    // A symbolic link stays a link; the file it names gets the bytes, also through a chain of
+    // links and when the named file does not exist yet.
+    ASSERT_TRUE(WriteFileAtomically(folder_ / "link.csv", "new", &error)) << error;
+    ASSERT_TRUE(WriteFileAtomically(folder_ / "link-to-link.csv", "newer", &error)) << error;
+    ASSERT_TRUE(WriteFileAtomically(folder_ / "dangling.csv", "made", &error)) << error;
+    for (const char* link : {"link.csv", "link-to-link.csv", "dangling.csv"})
+        EXPECT_TRUE(fs::is_symlink(folder_ / link));
+    EXPECT_EQ(Read(folder_ / "real" / "target.csv"), "newer");
+    EXPECT_EQ(Read(folder_ / "real" / "absent.csv"), "made");
+
+    // A FIFO is written in place, for the reader at its other end.
+    std::string received;
+    std::thread reader([&] {
+        std::ifstream in(folder_ / "fifo", std::ios::binary);
+        received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    EXPECT_TRUE(WriteFileAtomically(folder_ / "fifo", "through", &error)) << error;
+    reader.join();
+    EXPECT_EQ(received, "through");
+    EXPECT_FALSE(fs::is_regular_file(folder_ / "fifo"));
+
+    // Nothing else was left next to the targets.
+    EXPECT_EQ(EntriesIn(folder_), 5u);
+    EXPECT_EQ(EntriesIn(folder_ / "real"), 2u);
+
+    // A link loop is an error, not a hang.
+    fs::create_symlink("loop-b", folder_ / "loop-a");
+    fs::create_symlink("loop-a", folder_ / "loop-b");
+    EXPECT_FALSE(WriteFileAtomically(folder_ / "loop-a", "x", &error));
+}
+
+// A writer killed halfway leaves its temporary file; the next write to the same target removes
+// it, but not the file of a writer that still runs, nor anything of another target.
+TEST_F(AtomicFileTest, StaleTemporariesAreRemovedByTheNextWrite) {
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const auto stale = folder_ / (".out.csv.tmp-" + std::to_string(gone) + "-a1B2c3");
+    const auto running = folder_ / (".out.csv.tmp-" + std::to_string(getppid()) + "-a1B2c3");
+    const auto other = folder_ / (".other.csv.tmp-" + std::to_string(gone) + "-a1B2c3");
+    for (const auto& file : {stale, running, other}) std::ofstream(file) << "half";
+
+    AtomicFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(folder_ / "out.csv", &error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    // Its own temporary file is found the same way.
+    EXPECT_EQ(file.TemporaryPath().filename().string().rfind(".out.csv.tmp-" + std::to_string(getpid()) + "-", 0), 0u);
+    ASSERT_TRUE(file.Write("rows", &error));
+    ASSERT_TRUE(file.Commit(&error)) << error;
+    EXPECT_EQ(Read(folder_ / "out.csv"), "rows");
+}
+
+TEST_F(AtomicFileTest, ReadsOnlyRegularFilesUpToTheLimit) {
+    std::ofstream(folder_ / "small.txt") << "12345";
+    std::string bytes, error;
+    EXPECT_TRUE(ReadWholeFile(folder_ / "small.txt", bytes, &error, 5));
+    EXPECT_EQ(bytes, "12345");
+    struct Case {
+        std::filesystem::path path;
+        std::string because;
+    };
+    ASSERT_EQ(mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+    for (const Case& c : std::vector<Case>{{folder_ / "small.txt", "larger than"},
+                                           {"/dev/zero", "not a regular file"},
+                                           {folder_ / "fifo", "not a regular file"},
+                                           {folder_, "not a regular file"},
+                                           {folder_ / "absent", "No such file"}}) {
+        bytes = "kept";
+        error.clear();
+        EXPECT_FALSE(ReadWholeFile(c.path, bytes, &error, 4)) << c.path;
+        EXPECT_NE(error.find(c.because), std::string::npos) << error;
+        EXPECT_EQ(bytes, "kept");
+    }
+}
+
+TEST_F(AtomicFileTest, KeepOwnerOnlyNeverFollowsALink) {
+    const auto secret = folder_ / "secrets.ini";
+    const auto shared = folder_ / "shared.txt";
+    std::ofstream(secret) << "s";
+    std::ofstream(shared) << "x";
+    ASSERT_EQ(chmod(secret.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0644), 0);
+    std::filesystem::create_symlink(shared, folder_ / "link.ini");
+
+    std::string warning;
+    EXPECT_TRUE(KeepOwnerOnly(secret, &warning));
+    EXPECT_NE(warning.find("readable by its owner only"), std::string::npos) << warning;
+    EXPECT_EQ(ModeOf(secret), 0600);
+
+    warning.clear();
+    EXPECT_TRUE(KeepOwnerOnly(folder_ / "link.ini", &warning));
+    EXPECT_NE(warning.find("symbolic link"), std::string::npos) << warning;
+    EXPECT_EQ(ModeOf(shared), 0644);
+
+    warning.clear();
+    EXPECT_TRUE(KeepOwnerOnly(secret, &warning));
+    EXPECT_TRUE(warning.empty()) << warning;
+    EXPECT_FALSE(KeepOwnerOnly(folder_ / "absent", &warning));
 }
 
 }  // namespace
