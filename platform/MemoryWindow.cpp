@@ -69,6 +69,9 @@ struct MemoryWindow::State {
     struct List {
         std::vector<std::string> titles;
         Rows rows;
+        RowSink sink;
+        std::size_t streamed = 0;  // rows handed to the sink, counted after `rows`
+        std::size_t Count() const { return rows.size() + streamed; }
     };
     struct Bar {
         int position = 0;
@@ -124,18 +127,24 @@ struct MemoryWindow::State {
     void AppendTo(List& target, std::string_view list, std::vector<std::string> cells, bool numbered) {
         if (numbered) {
             if (cells.empty()) cells.emplace_back();
-            cells[0] = std::to_string(target.rows.size() + 1);
+            cells[0] = std::to_string(target.Count() + 1);
         }
-        target.rows.push_back(std::move(cells));
+        const int index = static_cast<int>(target.Count());
+        if (target.sink) {
+            target.sink(cells);
+            ++target.streamed;
+        } else {
+            target.rows.push_back(std::move(cells));
+        }
         // A change is only built for an observer: rows arrive by the ten thousand.
         if (observer) {
             Report({Change::Kind::RowAppended,
                     std::string(list),
-                    static_cast<int>(target.rows.size()) - 1,
+                    index,
                     -1,
                     0,
                     {},
-                    target.rows.back()});
+                    target.sink ? std::move(cells) : target.rows.back()});
         }
     }
     void SetCell(std::string_view list, int row, int column, std::string text) {
@@ -160,7 +169,7 @@ struct MemoryWindow::State {
     }
     int RowCount(std::string_view list) const {
         const List* found = FindList(list);
-        return found ? static_cast<int>(found->rows.size()) : 0;
+        return found ? static_cast<int>(found->Count()) : 0;
     }
     std::string Text(std::string_view control) const {
         Expect(control, Use::Text);
@@ -242,7 +251,9 @@ public:
     void ClearRows(std::string_view list) override {
         Write([&] {
             state_->Expect(list, Use::List);
-            state_->ListNamed(list).rows.clear();
+            State::List& cleared = state_->ListNamed(list);
+            cleared.rows.clear();
+            cleared.streamed = 0;
             state_->Report({Change::Kind::RowsCleared, std::string(list), -1, -1, 0, {}, {}});
         });
     }
@@ -427,6 +438,12 @@ std::vector<std::string> MemoryWindow::Notices() const {
 void MemoryWindow::SetObserver(Observer observer) {
     const std::lock_guard lock(state_->mutex);
     state_->observer = std::move(observer);
+}
+
+void MemoryWindow::StreamRows(std::string_view list, RowSink sink) {
+    const std::lock_guard lock(state_->mutex);
+    state_->Expect(list, Use::List);
+    state_->ListNamed(list).sink = std::move(sink);
 }
 
 std::unique_ptr<WindowPort> MemoryWindow::PortFor(StopToken worker) {

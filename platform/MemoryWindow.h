@@ -94,6 +94,15 @@ public:
 
     void SetObserver(Observer observer);
 
+    // Hands every row appended to `list` from now on to `sink` (under the window's lock, in the
+    // order they land, numbered) instead of keeping it: the command line writes result rows out
+    // as they arrive, so a run of millions of rows holds none of them. For workers nothing
+    // changes but the cells: the row count goes on counting, the numbering goes on, and the
+    // streamed rows' cells read as empty, so it suits lists whose rows are complete when
+    // appended. An empty sink keeps rows again.
+    using RowSink = std::function<void(const std::vector<std::string>& cells)>;
+    void StreamRows(std::string_view list, RowSink sink);
+
     // A port for a worker whose work ends with `worker`'s stop. The port may outlive the window.
     std::unique_ptr<WindowPort> PortFor(StopToken worker = {});
     // Requests the stop under the window's lock, so that no write of that worker lands after

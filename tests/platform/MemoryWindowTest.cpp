@@ -219,5 +219,28 @@ TEST(MemoryWindowDeathTest, UnknownOrMiskindedNamesAbortADebugBuildAndReadEmptyI
     EXPECT_EQ(port->RowCount("list_task"), 0);
 }
 
+// A streamed list hands its rows on and keeps none; to a worker it still counts and numbers
+// them as before.
+TEST(MemoryWindowTest, StreamedRowsAreHandedOnAndNotKept) {
+    MemoryWindow window;
+    window.AddList("list", {"序号", "标题"});
+    auto port = window.PortFor();
+    port->AppendRow("list", {"", "kept"});
+    Rows streamed;
+    window.StreamRows("list", [&](const std::vector<std::string>& cells) { streamed.push_back(cells); });
+    port->AppendRows("list", {{"", "a"}, {"", "b"}});
+    port->AppendRow("list", {"7", "c"}, /*numbered=*/false);
+    EXPECT_EQ(streamed, (Rows{{"2", "a"}, {"3", "b"}, {"7", "c"}}));
+    EXPECT_EQ(port->RowCount("list"), 4);
+    EXPECT_EQ(window.Rows("list"), (Rows{{"1", "kept"}}));
+    port->SetCell("list", 2, 1, "dropped");  // already handed on
+    EXPECT_EQ(port->Cell("list", 2, 1), "");
+
+    window.StreamRows("list", nullptr);
+    port->AppendRow("list", {"", "d"});
+    EXPECT_EQ(window.Cell("list", 1, 0), "5");
+    EXPECT_EQ(streamed.size(), 3u);
+}
+
 }  // namespace
 }  // namespace corvanta
