@@ -2,20 +2,16 @@
 
 #include <unistd.h>
 
-#include <atomic>
-#include <csignal>
-#include <cstdio>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
-#include <sstream>
-#include <thread>
+#include <memory>
 
 #include "cli/CommandLine.h"
 #include "cli/ProgressBar.h"
 #include "cli/ResultOutput.h"
 #include "cli/SavedSecret.h"
+#include "cli/StopSignals.h"
 #include "collect/ListColumns.h"
 #include "collect/ProductAnalysis.h"
 #include "collect/ProductAnalysisControls.h"
@@ -26,9 +22,10 @@
 #include "collect/ShopCollector.h"
 #include "collect/TaskListPaste.h"
 #include "collect/WholeShopControls.h"
-#include "net/TextNumbers.h"
+#include "platform/AtomicFile.h"
 #include "platform/MemoryWindow.h"
 #include "platform/StopToken.h"
+#include "platform/TextCodec.h"
 #include "secrets/SecretStore.h"
 
 namespace corvanta::cli {
@@ -36,168 +33,185 @@ namespace corvanta::cli {
 namespace {
 
 using Window = MemoryWindow;
+using Row = std::vector<std::string>;
+
+// What a pause may be: the deployment settings allow the same.
+constexpr int kMaxPauseMs = 3600 * 1000;
+constexpr long long kMaxPages = 1000000;
+
+// Rows hold only the cells written so far.
+std::string CellOf(const Row& row, int column) {
+    return static_cast<std::size_t>(column) < row.size() ? row[static_cast<std::size_t>(column)] : std::string();
+}
 
 struct Command {
     std::string name;
     std::string summary;
-    std::string inputs;  // what one input line is
+    std::string inputs;      // what one input line is
+    std::string inputsNoun;  // the inputs in the plural, for the note on a terminal
     std::vector<OptionSpec> options;
     std::string_view resultList;
-    // The list and column whose cell, once written, marks one task as done.
-    std::string_view progressList;
+    // The task list: one row per input, the rows the summary and the failures speak of.
+    std::string_view taskList;
+    int keyColumn;
+    // The column whose cell, once written, marks one task as done.
     int progressColumn;
     // The texts of that cell that end a task (empty: any text does).
     std::string_view doneText;
     std::string_view failedPrefix;
+    // The task's columns shown after its outcome in the summary, with their captions.
+    std::vector<int> detailColumns;
     // Sets the tab's controls from the options; false with *error on a bad value.
     std::function<bool(const CommandLine&, Window&, Environment&, std::string*)> prepare;
     std::function<void(WindowPort&, const CollectorConfig&)> run;
-    // One line per failed task.
-    std::function<std::vector<std::string>(const Window&)> failures;
+    // A task's outcome as one text, and whether it succeeded.
+    std::function<std::string(const Row&)> outcome;
+    std::function<bool(const Row&)> succeeded;
 };
 
 const std::vector<OptionSpec>& CommonOptions() {
     static const std::vector<OptionSpec> options = [] {
-        std::vector<OptionSpec> all = {{"input", true, "FILE", "read the inputs from FILE (default: standard input)"}};
+        std::vector<OptionSpec> all = {
+            {"input", true, "FILE", "read the inputs from FILE (default: standard input)"},
+            {"tasks", true, "FILE", "also write the task list, every column, in the --format of the results"}};
         all.insert(all.end(), RunOptions().begin(), RunOptions().end());
         return all;
     }();
     return options;
 }
 
-bool SetRange(const CommandLine& line, const std::string& option, Window& window, std::string_view lowBox,
-              std::string_view highBox, std::string* error) {
-    const auto value = line.Value(option);
-    if (!value) return true;
-    std::string low, high;
-    if (!SplitRange(*value, low, high)) {
-        *error = "--" + option + " takes LOW:HIGH";
-        return false;
-    }
+bool SetRange(const CommandLine& line, const std::string& option, bool fractions, Window& window,
+              std::string_view lowBox, std::string_view highBox, std::string* error) {
+    std::string low = window.Text(lowBox), high = window.Text(highBox);
+    if (!RangeOption(line, option, fractions, low, high, error)) return false;
     window.SetText(lowBox, low);
     window.SetText(highBox, high);
     return true;
 }
 
-void SetPause(const CommandLine& line, const char* option, int& pause) {
-    if (const auto value = line.Value(option)) pause = static_cast<int>(TextToInteger(*value));
+bool SetNumber(const CommandLine& line, const std::string& option, long long low, long long high, long long fallback,
+               Window& window, std::string_view box, std::string* error) {
+    long long value = fallback;
+    if (!NumberOption(line, option, low, high, value, error)) return false;
+    window.SetText(box, std::to_string(value));
+    return true;
 }
 
-// Rows hold only the cells written so far.
-std::string CellOf(const std::vector<std::string>& row, int column) {
-    return static_cast<std::size_t>(column) < row.size() ? row[static_cast<std::size_t>(column)] : std::string();
-}
-
-std::vector<std::string> StatusFailures(const Window& window, std::string_view list, int keyColumn, int statusColumn,
-                                        std::string_view doneText) {
-    std::vector<std::string> failed;
-    for (const auto& row : window.Rows(list)) {
+// The status cell, or what a task without one is.
+std::function<std::string(const Row&)> StatusOutcome(int statusColumn) {
+    return [statusColumn](const Row& row) {
         const std::string status = CellOf(row, statusColumn);
-        if (status != doneText) {
-            failed.push_back(CellOf(row, keyColumn) + ": " + (status.empty() ? "未采集" : status));
-        }
-    }
-    return failed;
+        return status.empty() ? std::string("未采集") : status;
+    };
 }
 
 std::vector<Command> BuildCommands() {
     std::vector<Command> commands;
-    commands.push_back(Command{
-        "shop",
-        "collect whole shops' shelves",
-        "a shop owner's user ID",
-        {{"pages", true, "N", "pages per shop, 0 = all (default 1)"},
-         {"price", true, "LOW:HIGH", "price range (default 0:999999)"},
-         {"sales", true, "LOW:HIGH", "sales range (default 0:999999)"},
-         {"pause-ms", true, "N", "pause between shelf pages (default from the settings, 3000)"}},
-        whole_shop::ResultList::kName,
-        whole_shop::TaskList::kName,
-        whole_shop::TaskList::kStatus,
-        whole_shop::kDone,
-        whole_shop::kFailedPrefix,
-        [](const CommandLine& line, Window& window, Environment& environment, std::string* error) {
-            using namespace whole_shop;
-            window.SetText(kPages, line.ValueOr("pages", "1"));
-            window.SetText(kPriceLow, "0");
-            window.SetText(kPriceHigh, "999999");
-            window.SetText(kSalesLow, "0");
-            window.SetText(kSalesHigh, "999999");
-            SetPause(line, "pause-ms", environment.config.shelfPagePauseMs);
-            return SetRange(line, "price", window, kPriceLow, kPriceHigh, error) &&
-                   SetRange(line, "sales", window, kSalesLow, kSalesHigh, error);
-        },
-        [](WindowPort& port, const CollectorConfig& config) {
-            PasteUserIds(port);
-            ShopCollector(port, config);
-        },
-        [](const Window& window) {
-            using whole_shop::TaskList;
-            return StatusFailures(window, TaskList::kName, TaskList::kUserId, TaskList::kStatus, whole_shop::kDone);
-        }});
-
     commands.push_back(
-        Command{"pool",
-                "collect the distribution selection pool by keyword",
-                "a search keyword",
-                {{"pages", true, "N", "pages per keyword (default 1)"},
-                 {"sort", true, "综合|销量|佣金", "sort order (default 综合; also general|sales|commission)"},
-                 {"price", true, "LOW:HIGH", "price range sent to the pool (default 0:0, no bound)"},
-                 {"rate", true, "LOW:HIGH", "commission-rate range (default 0:0, no bound)"},
-                 {"sales-stop", true, "N", "with sort 销量: stop paging below N sales in 30 days"},
-                 {"shop-count", false, "", "also ask each product's shop for its product count"},
-                 {"token-file", true, "FILE", "the account token (default: the one the program saved)"}},
-                selection_pool::ResultList::kName,
-                selection_pool::TaskList::kName,
-                selection_pool::TaskList::kStatus,
-                selection_pool::kDone,
-                selection_pool::kFailedPrefix,
+        Command{"shop",
+                "collect whole shops' shelves",
+                "a shop owner's user ID",
+                "user IDs",
+                {{"pages", true, "N", "pages per shop, 0 = all (default 1)"},
+                 {"price", true, "LOW:HIGH", "price range (default 0:999999)"},
+                 {"sales", true, "LOW:HIGH", "sales range (default 0:999999)"},
+                 {"pause-ms", true, "N", "pause between shelf pages (default from the settings, 3000)"}},
+                whole_shop::ResultList::kName,
+                whole_shop::TaskList::kName,
+                whole_shop::TaskList::kUserId,
+                whole_shop::TaskList::kStatus,
+                whole_shop::kDone,
+                whole_shop::kFailedPrefix,
+                {whole_shop::TaskList::kShopCount, whole_shop::TaskList::kSeen, whole_shop::TaskList::kKept,
+                 whole_shop::TaskList::kRejected},
                 [](const CommandLine& line, Window& window, Environment& environment, std::string* error) {
-                    using namespace selection_pool;
-                    static const std::vector<std::pair<std::string_view, int>> sorts = {
-                        {kSortItems[kSortGeneral], kSortGeneral},       {"general", kSortGeneral},
-                        {kSortItems[kSortSales], kSortSales},           {"sales", kSortSales},
-                        {kSortItems[kSortCommission], kSortCommission}, {"commission", kSortCommission}};
-                    const std::string sort = line.ValueOr("sort", "综合");
-                    int index = -1;
-                    for (const auto& [name, value] : sorts) {
-                        if (name == sort) index = value;
-                    }
-                    if (index < 0) {
-                        *error = "unknown sort order " + sort;
-                        return false;
-                    }
-                    window.SetCurrentIndex(kSortOrder, index);
-                    window.SetText(kPages, line.ValueOr("pages", "1"));
-                    window.SetText(kPriceStart, "0");
-                    window.SetText(kPriceEnd, "0");
-                    window.SetText(kRateStart, "0");
-                    window.SetText(kRateEnd, "0");
-                    window.SetText(kSalesStop, line.ValueOr("sales-stop", "0"));
-                    window.SetChecked(kCountShopProducts, line.Has("shop-count"));
-                    const auto token =
-                        ReadSavedSecret(line, "token-file", environment.demoPoolToken, SecretStore::kToken, error);
-                    if (!token) return false;
-                    window.SetText(kToken, *token);
-                    return SetRange(line, "price", window, kPriceStart, kPriceEnd, error) &&
-                           SetRange(line, "rate", window, kRateStart, kRateEnd, error);
+                    using namespace whole_shop;
+                    window.SetText(kPriceLow, "0");
+                    window.SetText(kPriceHigh, "999999");
+                    window.SetText(kSalesLow, "0");
+                    window.SetText(kSalesHigh, "999999");
+                    return SetNumber(line, "pages", 0, kMaxPages, 1, window, kPages, error) &&
+                           NumberOption(line, "pause-ms", 0, kMaxPauseMs, environment.config.shelfPagePauseMs, error) &&
+                           SetRange(line, "price", true, window, kPriceLow, kPriceHigh, error) &&
+                           SetRange(line, "sales", true, window, kSalesLow, kSalesHigh, error);
                 },
                 [](WindowPort& port, const CollectorConfig& config) {
-                    PasteKeywords(port);
-                    SelectionPoolRun(port, config);
+                    PasteUserIds(port);
+                    ShopCollector(port, config);
                 },
-                [](const Window& window) {
-                    using selection_pool::TaskList;
-                    return StatusFailures(window, TaskList::kName, TaskList::kKeyword, TaskList::kStatus,
-                                          selection_pool::kDone);
-                }});
+                StatusOutcome(whole_shop::TaskList::kStatus),
+                [](const Row& row) { return CellOf(row, whole_shop::TaskList::kStatus) == whole_shop::kDone; }});
+
+    commands.push_back(Command{
+        "pool",
+        "collect the distribution selection pool by keyword",
+        "a search keyword",
+        "keywords",
+        {{"pages", true, "N", "pages per keyword (default 1)"},
+         {"sort", true, "综合|销量|佣金", "sort order (default 综合; also general|sales|commission)"},
+         {"price", true, "LOW:HIGH", "price range sent to the pool (default 0:0, no bound)"},
+         {"rate", true, "LOW:HIGH", "commission-rate range (default 0:0, no bound)"},
+         {"sales-stop", true, "N", "with sort 销量: stop paging below N sales in 30 days"},
+         {"shop-count", false, "", "also ask each product's shop for its product count"},
+         {"token-file", true, "FILE", "the account token (default: the one the program saved)"}},
+        selection_pool::ResultList::kName,
+        selection_pool::TaskList::kName,
+        selection_pool::TaskList::kKeyword,
+        selection_pool::TaskList::kStatus,
+        selection_pool::kDone,
+        selection_pool::kFailedPrefix,
+        {selection_pool::TaskList::kTotal},
+        [](const CommandLine& line, Window& window, Environment& environment, std::string* error) {
+            using namespace selection_pool;
+            static const std::vector<std::pair<std::string_view, int>> sorts = {
+                {kSortItems[kSortGeneral], kSortGeneral},       {"general", kSortGeneral},
+                {kSortItems[kSortSales], kSortSales},           {"sales", kSortSales},
+                {kSortItems[kSortCommission], kSortCommission}, {"commission", kSortCommission}};
+            const std::string sort = line.ValueOr("sort", "综合");
+            int index = -1;
+            for (const auto& [name, value] : sorts) {
+                if (name == sort) index = value;
+            }
+            if (index < 0) {
+                *error = "unknown sort order " + sort;
+                return false;
+            }
+            window.SetCurrentIndex(kSortOrder, index);
+            window.SetText(kPriceStart, "0");
+            window.SetText(kPriceEnd, "0");
+            window.SetText(kRateStart, "0");
+            window.SetText(kRateEnd, "0");
+            window.SetChecked(kCountShopProducts, line.Has("shop-count"));
+            // The pool reads its bounds as whole numbers.
+            if (!SetNumber(line, "pages", 1, kMaxPages, 1, window, kPages, error) ||
+                !SetNumber(line, "sales-stop", 0, 1000000000000LL, 0, window, kSalesStop, error) ||
+                !SetRange(line, "price", false, window, kPriceStart, kPriceEnd, error) ||
+                !SetRange(line, "rate", false, window, kRateStart, kRateEnd, error)) {
+                return false;
+            }
+            const auto token =
+                ReadSavedSecret(line, "token-file", environment.demoPoolToken, SecretStore::kToken, error);
+            if (!token) return false;
+            window.SetText(kToken, *token);
+            return true;
+        },
+        [](WindowPort& port, const CollectorConfig& config) {
+            PasteKeywords(port);
+            SelectionPoolRun(port, config);
+        },
+        StatusOutcome(selection_pool::TaskList::kStatus),
+        [](const Row& row) { return CellOf(row, selection_pool::TaskList::kStatus) == selection_pool::kDone; }});
 
     commands.push_back(Command{"share",
                                "turn profile share links into user IDs",
                                "a share text holding a short link",
+                               "share links",
                                {},
                                share_links::LinkList::kName,
                                share_links::LinkList::kName,
+                               share_links::LinkList::kLink,
                                share_links::LinkList::kId,
+                               {},
                                {},
                                {},
                                [](const CommandLine&, Window&, Environment&, std::string*) { return true; },
@@ -205,47 +219,48 @@ std::vector<Command> BuildCommands() {
                                    PasteShareLinks(port, config);
                                    ShareLinkResolve(port, config);
                                },
-                               [](const Window& window) {
-                                   using share_links::LinkList;
-                                   std::vector<std::string> failed;
-                                   for (const auto& row : window.Rows(LinkList::kName)) {
-                                       const std::string id = CellOf(row, LinkList::kId);
-                                       if (id.empty()) failed.push_back(CellOf(row, LinkList::kLink) + ": 未取得ID");
-                                       if (IsShareIdFailure(id))
-                                           failed.push_back(CellOf(row, LinkList::kLink) + ": " + id);
-                                   }
-                                   return failed;
+                               [](const Row& row) {
+                                   // The cell holds the ID, or "未取得ID: " and why there is none.
+                                   const std::string id = CellOf(row, share_links::LinkList::kId);
+                                   if (id.empty()) return std::string("未取得ID");
+                                   return IsShareIdFailure(id) ? id : "ID " + id;
+                               },
+                               [](const Row& row) {
+                                   const std::string id = CellOf(row, share_links::LinkList::kId);
+                                   return !id.empty() && !IsShareIdFailure(id);
                                }});
 
-    commands.push_back(Command{"analyse",
-                               "analyse products by their links",
-                               "a product link",
-                               {{"pause-ms", true, "N", "pause after each product (default from the settings, 1000)"}},
-                               product_analysis::ProductList::kName,
-                               product_analysis::ProductList::kName,
-                               product_analysis::ProductList::kStatus,
-                               {},
-                               {},
-                               [](const CommandLine& line, Window&, Environment& environment, std::string*) {
-                                   SetPause(line, "pause-ms", environment.config.analysisPauseMs);
-                                   return true;
-                               },
-                               [](WindowPort& port, const CollectorConfig& config) {
-                                   PasteProductLinks(port);
-                                   ProductAnalysis(port, config);
-                               },
-                               [](const Window& window) {
-                                   using product_analysis::ProductList;
-                                   std::vector<std::string> failed;
-                                   for (const auto& row : window.Rows(ProductList::kName)) {
-                                       if (CellOf(row, ProductList::kTitle).empty()) {
-                                           const std::string reason = CellOf(row, ProductList::kStatus);
-                                           failed.push_back(CellOf(row, ProductList::kLink) + ": " +
-                                                            (reason.empty() ? "未分析" : reason));
-                                       }
-                                   }
-                                   return failed;
-                               }});
+    commands.push_back(
+        Command{"analyse",
+                "analyse products by their links",
+                "a product link",
+                "product links",
+                {{"pause-ms", true, "N", "pause after each product (default from the settings, 1000)"}},
+                product_analysis::ProductList::kName,
+                product_analysis::ProductList::kName,
+                product_analysis::ProductList::kLink,
+                product_analysis::ProductList::kStatus,
+                {},
+                {},
+                {product_analysis::ProductList::kTitle},
+                [](const CommandLine& line, Window&, Environment& environment, std::string* error) {
+                    return NumberOption(line, "pause-ms", 0, kMaxPauseMs, environment.config.analysisPauseMs, error);
+                },
+                [](WindowPort& port, const CollectorConfig& config) {
+                    PasteProductLinks(port);
+                    ProductAnalysis(port, config);
+                },
+                [](const Row& row) {
+                    using namespace product_analysis;
+                    const std::string status = CellOf(row, ProductList::kStatus);
+                    if (!CellOf(row, ProductList::kTitle).empty()) return status;
+                    if (status.empty()) return std::string("未分析");
+                    // The answer came but held no product: the row reads "正常" (the page's notice),
+                    // which says nothing about what went wrong.
+                    if (status.starts_with(kFailedPrefix) || status == kNoItemId) return status;
+                    return std::string(kFailedPrefix) + "答复中没有商品标题";
+                },
+                [](const Row& row) { return !CellOf(row, product_analysis::ProductList::kTitle).empty(); }});
     return commands;
 }
 
@@ -265,6 +280,19 @@ std::string Usage(const Command& command) {
     return "usage: corvanta [--demo] " + command.name + " [options]\n\n" + command.summary +
            ". One input per line: " + command.inputs + ".\n\n" + DescribeOptions(command.options) +
            DescribeOptions(CommonOptions());
+}
+
+// "3016914041: 采集完成; 商品数 55, 采集数量 55, 符合数量 40, 过滤数量 15"
+std::string SummaryLine(const Command& command, const std::vector<std::string>& titles, const Row& row) {
+    std::string line = CellOf(row, command.keyColumn) + ": " + command.outcome(row);
+    const char* separator = "; ";
+    for (const int column : command.detailColumns) {
+        const std::string cell = CellOf(row, column);
+        if (cell.empty()) continue;
+        line += separator + CellOf(titles, column) + " " + cell;
+        separator = ", ";
+    }
+    return line;
 }
 
 }  // namespace
@@ -294,50 +322,18 @@ bool OutputFromLine(const CommandLine& line, OutputOptions& output, std::string*
     return true;
 }
 
-bool ReadInputs(const CommandLine& line, std::string& text, std::string* error) {
+bool ReadInputs(const CommandLine& line, std::string_view what, std::string& text, std::string* error) {
     const std::string path = line.ValueOr("input", "-");
+    std::string bytes;
     if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return true;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + path;
+        if (isatty(STDIN_FILENO)) std::cerr << "reading " << what << " from standard input; end with Ctrl-D\n";
+        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else if (!ReadWholeFile(path, bytes, error)) {
+        *error = "--input: " + *error;
         return false;
     }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    text = DecodeText(bytes);
     return true;
-}
-
-StopOnSignal::StopOnSignal(MemoryWindow& window, StopSource& source) {
-    watcher_ = std::thread([this, &window, &source] {
-        sigset_t signals = StopSignals();
-        int received = 0;
-        sigwait(&signals, &received);
-        if (!finished_) window.Stop(source);
-    });
-}
-
-StopOnSignal::~StopOnSignal() {
-    // The run is over: wake the watcher with a signal aimed at it alone.
-    finished_ = true;
-    // SIGTERM is blocked in every thread and the watcher waits for it in sigwait: it ends
-    // that wait, it cannot end the process.
-    pthread_kill(watcher_.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
-    watcher_.join();
-}
-
-sigset_t StopSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    return signals;
-}
-
-void BlockStopSignals() {
-    const sigset_t signals = StopSignals();
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
 bool IsCollectorCommand(const std::string& name) { return FindCommand(name) != nullptr; }
@@ -366,59 +362,101 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
         std::cout << Usage(command);
         return 0;
     }
-    OutputOptions output;
-    if (!OutputFromLine(line, output, &error)) {
-        std::cerr << "corvanta " << name << ": " << error << "\n";
+    const auto usageError = [&](const std::string& message) {
+        std::cerr << "corvanta " << name << ": " << message << "\n";
         return 2;
+    };
+    OutputOptions output;
+    if (!OutputFromLine(line, output, &error) ||
+        !NumberOption(line, "retry-pause-ms", 0, 600000, environment.config.retryPauseMs, &error)) {
+        return usageError(error);
     }
-    SetPause(line, "retry-pause-ms", environment.config.retryPauseMs);
 
     Window window;
     DeclareMainWindow(window, environment.config.shortLinkHost);
-    std::string inputs;
-    if (!ReadInputs(line, inputs, &error) || !command.prepare(line, window, environment, &error)) {
-        std::cerr << "corvanta " << name << ": " << error << "\n";
-        return 2;
+    if (!command.prepare(line, window, environment, &error)) return usageError(error);
+
+    // The outputs are opened before anything is asked of the platform, so a path that cannot
+    // be written costs no run.
+    ResultWriter results(output, command.resultList, window.ColumnTitles(command.resultList));
+    std::unique_ptr<ResultWriter> tasks;
+    if (const auto tasksPath = line.Value("tasks")) {
+        OutputOptions taskOutput = output;
+        taskOutput.path = *tasksPath;
+        tasks = std::make_unique<ResultWriter>(taskOutput, command.taskList, window.ColumnTitles(command.taskList));
     }
+    if (!results.Open(&error) || (tasks && !tasks->Open(&error))) {
+        std::cerr << "corvanta " << name << ": " << error << "\n";
+        return 1;
+    }
+    std::string inputs;
+    if (!ReadInputs(line, command.inputsNoun, inputs, &error)) return usageError(error);
     window.SetClipboardText(inputs);
 
+    // A result list apart from the task list can grow without end: its rows go straight out.
+    // The others are the inputs themselves, filled in by the run, and are written at the end.
+    const bool streamed = command.resultList != command.taskList;
+    if (streamed) window.StreamRows(command.resultList, [&](const Row& cells) { results.Add(cells); });
+
     const bool showProgress = !line.Has("quiet") && isatty(STDERR_FILENO);
-    int tasks = 0;
+    int taskCount = 0;
     // The paste fills the task list first; the bar starts once the tasks are known.
     std::unique_ptr<ProgressBar> bar;
     window.SetObserver([&](const MemoryWindow::Change& change) {
-        if (change.kind == MemoryWindow::Change::Kind::RowAppended && change.control == command.progressList) ++tasks;
-        if (change.kind != MemoryWindow::Change::Kind::CellSet || change.control != command.progressList ||
+        if (change.kind == MemoryWindow::Change::Kind::RowAppended && change.control == command.taskList) ++taskCount;
+        if (change.kind != MemoryWindow::Change::Kind::CellSet || change.control != command.taskList ||
             change.column != command.progressColumn) {
             return;
         }
         const bool finalText = command.doneText.empty() || change.text == command.doneText ||
                                change.text.starts_with(command.failedPrefix);
         if (!finalText) return;
-        if (!bar) bar = std::make_unique<ProgressBar>(command.name, tasks, showProgress);
+        if (!bar) bar = std::make_unique<ProgressBar>(command.name, taskCount, showProgress);
         bar->Advance();
     });
 
     StopSource stop;
+    StopOnSignal signals(window, stop);
+    signals.RemoveOnAbort(results.TemporaryPath());
+    if (tasks) signals.RemoveOnAbort(tasks->TemporaryPath());
     {
-        StopOnSignal signals(window, stop);
         const ScopedStopToken scoped(stop.Token());
         auto port = window.PortFor(stop.Token());
         command.run(*port, environment.config);
     }
     window.SetObserver(nullptr);
+    window.StreamRows(command.resultList, nullptr);
     if (bar) bar->Finish();
 
-    const std::string bytes =
-        FormatResults(window.ColumnTitles(command.resultList), window.Rows(command.resultList), output);
-    if (!WriteResults(bytes, output, &error)) {
-        std::cerr << "corvanta " << name << ": " << error << "\n";
-        return 1;
+    int status = 0;
+    if (!streamed) {
+        for (const Row& row : window.Rows(command.resultList)) results.Add(row);
     }
-    const std::vector<std::string> failed = command.failures(window);
-    for (const std::string& failure : failed) std::cerr << "failed: " << failure << "\n";
-    if (stop.StopRequested()) std::cerr << "corvanta " << name << ": stopped\n";
-    return failed.empty() && !stop.StopRequested() ? 0 : 1;
+    if (!results.Finish(&error)) {
+        std::cerr << "corvanta " << name << ": " << error << "\n";
+        status = 1;
+    }
+    const std::vector<Row> taskRows = window.Rows(command.taskList);
+    if (tasks) {
+        for (const Row& row : taskRows) tasks->Add(row);
+        if (!tasks->Finish(&error)) {
+            std::cerr << "corvanta " << name << ": " << error << "\n";
+            status = 1;
+        }
+    }
+    const std::vector<std::string> titles = window.ColumnTitles(command.taskList);
+    for (const Row& row : taskRows) std::cerr << SummaryLine(command, titles, row) << "\n";
+    for (const Row& row : taskRows) {
+        if (!command.succeeded(row)) {
+            std::cerr << "failed: " << CellOf(row, command.keyColumn) << ": " << command.outcome(row) << "\n";
+            status = 1;
+        }
+    }
+    if (stop.StopRequested()) {
+        std::cerr << "corvanta " << name << ": stopped\n";
+        status = 1;
+    }
+    return status;
 }
 
 }  // namespace corvanta::cli

@@ -1,6 +1,8 @@
 #include "cli/CommandLine.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 
 namespace corvanta::cli {
 
@@ -9,8 +11,8 @@ bool CommandLine::Parse(const std::vector<std::string>& words, const std::vector
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word.size() < 3 || word.compare(0, 2, "--") != 0) {
-            positional_.push_back(word);
-            continue;
+            *error = "unexpected word '" + word + "'";
+            return false;
         }
         std::string name = word.substr(2);
         std::optional<std::string> inlineValue;
@@ -71,6 +73,62 @@ bool SplitRange(const std::string& text, std::string& low, std::string& high) {
     if (colon == std::string::npos) return false;
     low = text.substr(0, colon);
     high = text.substr(colon + 1);
+    return true;
+}
+
+namespace {
+
+bool ParseWhole(const std::string& text, long long& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, value);
+    return !text.empty() && text.front() != '-' && failure == std::errc() && stop == end;
+}
+
+// Digits, with one decimal point between digits when fractions are allowed.
+bool IsDecimal(const std::string& text, bool fractions) {
+    const auto point = text.find('.');
+    if (point == std::string::npos) return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    return fractions && point > 0 && point + 1 < text.size() &&
+           text.find_first_not_of("0123456789", point + 1) == std::string::npos &&
+           text.find_first_not_of("0123456789") == point;
+}
+
+}  // namespace
+
+bool NumberOption(const CommandLine& line, const std::string& name, long long low, long long high, long long& value,
+                  std::string* error) {
+    const auto text = line.Value(name);
+    if (!text) return true;
+    long long parsed = 0;
+    if (!ParseWhole(*text, parsed) || parsed < low || parsed > high) {
+        *error = "--" + name + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                 ", not '" + *text + "'";
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool NumberOption(const CommandLine& line, const std::string& name, int low, int high, int& value, std::string* error) {
+    long long wide = value;
+    if (!NumberOption(line, name, static_cast<long long>(low), static_cast<long long>(high), wide, error)) return false;
+    value = static_cast<int>(wide);
+    return true;
+}
+
+bool RangeOption(const CommandLine& line, const std::string& name, bool fractions, std::string& low, std::string& high,
+                 std::string* error) {
+    const auto text = line.Value(name);
+    if (!text) return true;
+    std::string from, to;
+    if (!SplitRange(*text, from, to) || !IsDecimal(from, fractions) || !IsDecimal(to, fractions) ||
+        std::strtod(from.c_str(), nullptr) > std::strtod(to.c_str(), nullptr)) {
+        *error = "--" + name + " takes LOW:HIGH, two " + (fractions ? "numbers" : "whole numbers") +
+                 " of 0 or more with LOW not above HIGH, not '" + *text + "'";
+        return false;
+    }
+    low = std::move(from);
+    high = std::move(to);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The command line of one subcommand: options ("--name value" or "--name=value"), flags and
-// positional words, checked against the options the subcommand knows.
+// The command line of one subcommand: options ("--name value" or "--name=value") and flags,
+// checked against the options the subcommand knows. No subcommand takes a bare word: a stray one
+// (a file name meant for --input) is an error rather than silently ignored.
 #include <map>
 #include <optional>
 #include <set>
@@ -18,18 +19,16 @@ struct OptionSpec {
 
 class CommandLine {
 public:
-    // False with *error set on an unknown option or a missing value.
+    // False with *error set on an unknown option or word, or a missing value.
     bool Parse(const std::vector<std::string>& words, const std::vector<OptionSpec>& known, std::string* error);
 
     bool Has(const std::string& name) const;
     std::optional<std::string> Value(const std::string& name) const;
     std::string ValueOr(const std::string& name, const std::string& fallback) const;
-    const std::vector<std::string>& Positional() const { return positional_; }
 
 private:
     std::map<std::string, std::string> values_;
     std::set<std::string> flags_;
-    std::vector<std::string> positional_;
 };
 
 // "  --name VALUE   help" lines for a usage text.
@@ -37,5 +36,17 @@ std::string DescribeOptions(const std::vector<OptionSpec>& known);
 
 // "LOW:HIGH" -> the two texts; false when there is no colon.
 bool SplitRange(const std::string& text, std::string& low, std::string& high);
+
+// The value of --`name` as a whole number from `low` to `high`, left as it is when the option is
+// absent. False with *error naming the option on anything else ("abc", "-1", "4294967296" where
+// the limit is lower).
+bool NumberOption(const CommandLine& line, const std::string& name, long long low, long long high, long long& value,
+                  std::string* error);
+bool NumberOption(const CommandLine& line, const std::string& name, int low, int high, int& value, std::string* error);
+
+// The value of --`name` as "LOW:HIGH", two numbers of 0 or more (whole ones, or with a decimal
+// fraction when `fractions`), LOW not above HIGH. False with *error naming the option.
+bool RangeOption(const CommandLine& line, const std::string& name, bool fractions, std::string& low, std::string& high,
+                 std::string* error);
 
 }  // namespace corvanta::cli

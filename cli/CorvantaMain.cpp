@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "cli/CollectorCommands.h"
 #include "cli/SimCommand.h"
+#include "cli/StopSignals.h"
 #include "cli/StoreCommands.h"
 #include "net/DeploymentSettings.h"
 #include "net/NetworkSettings.h"
@@ -86,7 +88,14 @@ int main(int argc, char** argv) {
             ++it;
         }
     }
-    if (command == "sim") return corvanta::cli::RunSimCommand(rest);
+    if (command == "sim") {
+        // The simulator ends on SIGINT and SIGTERM alone; a hang-up ends it as it ends any program.
+        sigset_t hangUp;
+        sigemptyset(&hangUp);
+        sigaddset(&hangUp, SIGHUP);
+        pthread_sigmask(SIG_UNBLOCK, &hangUp, nullptr);
+        return corvanta::cli::RunSimCommand(rest);
+    }
     const bool store = command == "store";
     if (!store && !corvanta::cli::IsCollectorCommand(command)) {
         std::cerr << "corvanta: unknown command " << command << "\n\n" << GeneralUsage();

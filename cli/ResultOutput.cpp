@@ -1,47 +1,214 @@
 #include "cli/ResultOutput.h"
 
-#include <cstdio>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <map>
 
 #include "collect/CsvText.h"
+#include "collect/MainWindowControls.h"
 #include "json/JsonTextWriter.h"
-#include "platform/AtomicFile.h"
+#include "platform/StandardPaths.h"
 #include "platform/TextCodec.h"
 
 namespace corvanta::cli {
 
 namespace {
 
-std::string JsonLines(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows) {
-    std::string out;
-    for (const auto& row : rows) {
-        out += '{';
-        for (std::size_t column = 0; column < titles.size(); ++column) {
-            if (column > 0) out += ',';
-            AppendJsonString(out, titles[column]);
-            out += ':';
-            AppendJsonString(out, column < row.size() ? row[column] : std::string());
-        }
-        out += "}\n";
-    }
-    return out;
+namespace fs = std::filesystem;
+
+template <std::size_t N>
+std::vector<std::string_view> Keys(const std::array<std::string_view, N>& keys) {
+    return {keys.begin(), keys.end()};
 }
+
+// One table per list, in column order. The keys are part of the command line's interface:
+// scripts read them, so a caption may change but a key stays.
+const std::map<std::string_view, std::vector<std::string_view>>& KeyTables() {
+    static const std::map<std::string_view, std::vector<std::string_view>> tables = [] {
+        std::map<std::string_view, std::vector<std::string_view>> all;
+        all[whole_shop::ResultList::kName] = Keys(std::array<std::string_view, whole_shop::ResultList::kCount>{
+            "no", "title", "link", "sales", "price", "user_id", "image"});
+        all[whole_shop::TaskList::kName] = Keys(std::array<std::string_view, whole_shop::TaskList::kCount>{
+            "no", "user_id", "shop_products", "status", "seen", "rejected", "kept"});
+        all[selection_pool::ResultList::kName] = Keys(std::array<std::string_view, selection_pool::ResultList::kCount>{
+            "no", "title", "link", "price", "sales_30d", "commission_rate", "profit", "promoters", "shop_id",
+            "shop_products", "image", "keyword"});
+        all[selection_pool::TaskList::kName] = Keys(
+            std::array<std::string_view, selection_pool::TaskList::kCount>{"no", "keyword", "status", "collected"});
+        all[share_links::LinkList::kName] =
+            Keys(std::array<std::string_view, share_links::LinkList::kCount>{"no", "link", "user_id"});
+        all[product_analysis::ProductList::kName] =
+            Keys(std::array<std::string_view, product_analysis::ProductList::kCount>{
+                "no", "item_id", "title", "sold", "reviews", "price", "delivery", "shop_sales", "shop_products",
+                "shop_name", "shop_type", "shop_id", "status"});
+        all[store::kProductList] = Keys(std::array<std::string_view, store::kProductColumnCount>{
+            "no", "item_id", "title", "sales", "sales_30d", "price", "created", "status"});
+        all[store::kFlashSaleList] =
+            Keys(std::array<std::string_view, store::kSaleColumnCount>{"no", "sale_id", "item_id", "title", "status"});
+        return all;
+    }();
+    return tables;
+}
+
+bool WriteAll(int fd, std::string_view bytes, std::string* error) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) {
+            *error = std::string("cannot write to standard output: ") + std::strerror(errno);
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// "20261213-231500-12345-shops.csv": sorts by time, never collides with another run.
+fs::path RescuePath(const OutputOptions& options) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string name = options.path == "-" ? std::string("stdout") : fs::path(options.path).filename().string();
+    if (options.path == "-" || name.empty()) name += options.format == OutputFormat::Csv ? ".csv" : ".jsonl";
+    return UserDataDir() / "rescued" / (std::string(stamp) + "-" + std::to_string(getpid()) + "-" + name);
+}
+
+constexpr std::size_t kCopyBytes = 1 << 16;
 
 }  // namespace
 
-std::string FormatResults(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows,
-                          const OutputOptions& options) {
-    if (options.format == OutputFormat::JsonLines) return JsonLines(titles, rows);
-    const std::string csv = BuildCsvText(titles, rows);
-    return options.utf8 ? csv : Utf8ToGb18030(csv);
+const std::vector<std::string_view>& JsonKeysOf(std::string_view list) {
+    static const std::vector<std::string_view> none;
+    const auto found = KeyTables().find(list);
+    return found == KeyTables().end() ? none : found->second;
 }
 
-bool WriteResults(const std::string& bytes, const OutputOptions& options, std::string* error) {
-    if (options.path != "-") return WriteFileAtomically(options.path, bytes, error);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
-        *error = "cannot write to standard output";
-        return false;
+ResultWriter::ResultWriter(OutputOptions options, std::string_view list, std::vector<std::string> titles)
+    : options_(std::move(options)), keys_(JsonKeysOf(list)), titles_(std::move(titles)) {
+    // A list without a table (or a table out of step with its columns) keeps its captions.
+    if (keys_.size() != titles_.size()) keys_.assign(titles_.begin(), titles_.end());
+    toStdout_ = options_.path == "-";
+}
+
+std::string ResultWriter::Line(const std::vector<std::string>& cells) const {
+    std::string line;
+    if (options_.format == OutputFormat::JsonLines) {
+        line += '{';
+        for (std::size_t column = 0; column < keys_.size(); ++column) {
+            if (column > 0) line += ',';
+            AppendJsonString(line, keys_[column]);
+            line += ':';
+            AppendJsonString(line, column < cells.size() ? cells[column] : std::string());
+        }
+        line += "}\n";
+        return line;
     }
+    // The export puts no line break after the last row: each row starts with the one before it.
+    // Rows hold only the cells written so far; the export has every column.
+    line = "\r\n";
+    for (std::size_t column = 0; column < titles_.size(); ++column) {
+        if (column > 0) line += ',';
+        if (column < cells.size()) line += CsvField(cells[column]);
+    }
+    return options_.utf8 ? line : Utf8ToGb18030(line);
+}
+
+bool ResultWriter::Open(std::string* error) {
+    if (!toStdout_ && !file_.Open(options_.path, error)) return false;
+    if (options_.format == OutputFormat::Csv) {
+        header_ = BuildCsvText(titles_, {});
+        header_.resize(header_.size() - 2);  // its CR LF comes with the first row, or at the end
+        if (!options_.utf8) header_ = Utf8ToGb18030(header_);
+    }
+    Put(header_);
     return true;
+}
+
+void ResultWriter::Add(const std::vector<std::string>& cells) {
+    ++rows_;
+    Put(Line(cells));
+}
+
+void ResultWriter::Put(std::string_view bytes) {
+    if (failed_) {
+        pending_ += bytes;
+        return;
+    }
+    // Each row goes out at once: the file shows the run's progress, and a row costs one write,
+    // nothing next to the requests that fetched it.
+    buffer_ += bytes;
+    Flush();
+}
+
+void ResultWriter::Flush() {
+    if (failed_ || buffer_.empty()) return;
+    const std::uint64_t before = file_.Written();
+    const bool written = toStdout_ ? WriteAll(STDOUT_FILENO, buffer_, &failure_) : file_.Write(buffer_, &failure_);
+    if (!written) {
+        failed_ = true;
+        // The rescue of a temporary file copies what reached it, so only the rest is pending; a
+        // direct output's rescue starts afresh.
+        const bool direct = toStdout_ || file_.Direct();
+        pending_ = direct ? std::move(buffer_) : buffer_.substr(static_cast<std::size_t>(file_.Written() - before));
+    }
+    buffer_.clear();
+}
+
+bool ResultWriter::Finish(std::string* error) {
+    if (options_.format == OutputFormat::Csv && (rows_ == 0 || toStdout_)) Put("\r\n");
+    Flush();
+    if (!failed_ && toStdout_) return true;
+    if (!failed_ && file_.Commit(&failure_)) return true;
+    return Rescue(error);
+}
+
+bool ResultWriter::Rescue(std::string* error) {
+    const fs::path rescue = RescuePath(options_);
+    std::string why;
+    std::error_code ignored;
+    fs::create_directories(rescue.parent_path(), ignored);
+    AtomicFile saved;
+    bool ok = saved.Open(rescue, &why, /*ownerOnly=*/true);
+    // A direct output holds what was written; the rescue starts again from the title line, so
+    // it is a whole list of the rows that did not get out.
+    if (ok && (toStdout_ || file_.Direct())) {
+        ok = saved.Write(header_, &why);
+    } else if (ok) {
+        std::ifstream written(file_.TemporaryPath(), std::ios::binary);
+        std::string chunk(kCopyBytes, '\0');
+        for (std::uint64_t left = file_.Written(); ok && left > 0;) {
+            written.read(chunk.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(left, chunk.size())));
+            const auto got = static_cast<std::size_t>(written.gcount());
+            if (got == 0) {
+                ok = false;
+                why = "cannot read back " + file_.TemporaryPath().string();
+                break;
+            }
+            ok = saved.Write(std::string_view(chunk.data(), got), &why);
+            left -= got;
+        }
+    }
+    ok = ok && saved.Write(pending_, &why) && saved.Commit(&why);
+    *error = failure_;
+    if (ok) {
+        *error += "; the rows were saved in " + rescue.string();
+        file_.Discard();
+    } else if (!file_.TemporaryPath().empty()) {
+        *error += "; saving them in " + rescue.string() + " failed too (" + why + "); what was written is in " +
+                  file_.TemporaryPath().string();
+        file_.Release();
+    } else {
+        *error += "; saving the rows in " + rescue.string() + " failed too (" + why + ")";
+    }
+    return false;
 }
 
 }  // namespace corvanta::cli

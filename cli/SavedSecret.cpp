@@ -1,8 +1,8 @@
 #include "cli/SavedSecret.h"
 
-#include <fstream>
-#include <iterator>
+#include <iostream>
 
+#include "platform/AtomicFile.h"
 #include "secrets/KeyringSecretStore.h"
 
 namespace corvanta::cli {
@@ -11,12 +11,14 @@ std::optional<std::string> ReadSavedSecret(const CommandLine& line, std::string_
                                            const std::string& demoValue, std::string_view key, std::string* error) {
     const std::string option(fileOption);
     if (const auto file = line.Value(option)) {
-        std::ifstream in(*file, std::ios::binary);
-        if (!in) {
-            *error = "cannot read the file of --" + option + ": " + *file;
+        std::string value, why;
+        if (!ReadWholeFile(*file, value, &why)) {
+            *error = "cannot read the file of --" + option + ": " + why;
             return std::nullopt;
         }
-        std::string value((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Like the settings' secrets file: readable by its owner only.
+        std::string warning;
+        if (KeepOwnerOnly(*file, &warning) && !warning.empty()) std::cerr << "corvanta: " << warning << "\n";
         while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
         return value;
     }

@@ -11,9 +11,9 @@
 #include "cli/ProgressBar.h"
 #include "cli/ResultOutput.h"
 #include "cli/SavedSecret.h"
+#include "cli/StopSignals.h"
 #include "collect/ListColumns.h"
 #include "net/PastedLines.h"
-#include "net/TextNumbers.h"
 #include "secrets/SecretStore.h"
 #include "store/FlashSaleCancellation.h"
 #include "store/FlashSaleCreation.h"
@@ -34,7 +34,8 @@ struct StoreCommand {
     std::string name;
     std::string summary;
     std::vector<OptionSpec> options;
-    std::string_view list;  // the list written out
+    std::string_view list;             // the list written out
+    std::string_view inputsNoun = {};  // what --input holds, for the note on a terminal
 };
 
 const std::vector<OptionSpec>& StoreCommonOptions() {
@@ -57,7 +58,8 @@ const std::vector<StoreCommand>& StoreCommands() {
           {"all", false, "", "every product of the shop instead of a list of IDs"},
           {"pause-ms", true, "N", "pause after each product (default 0)"},
           {"yes", false, "", "do not ask for confirmation"}},
-         kProductList},
+         kProductList,
+         "product IDs"},
         {"flash-list", "list the running flash sales", {}, kFlashSaleList},
         {"flash-cancel",
          "cancel flash sales",
@@ -65,7 +67,8 @@ const std::vector<StoreCommand>& StoreCommands() {
           {"all", false, "", "every running flash sale instead of a list of IDs"},
           {"pause-ms", true, "N", "pause after each cancellation (default 1000)"},
           {"yes", false, "", "do not ask for confirmation"}},
-         kFlashSaleList},
+         kFlashSaleList,
+         "flash-sale IDs"},
     };
     return commands;
 }
@@ -121,15 +124,17 @@ bool Confirm(const std::string& plan, bool yes, std::string* error) {
 
 class StoreRun {
 public:
-    StoreRun(const StoreCommand& command, const CommandLine& line, const Environment& environment, std::string cookie)
+    StoreRun(const StoreCommand& command, const CommandLine& line, const Environment& environment, std::string cookie,
+             const ResultWriter& output)
         : command_(command), environment_(environment), session_(std::move(cookie)) {
         DeclareMainWindow(window_);
+        signals_.RemoveOnAbort(output.TemporaryPath());
         showProgress_ = !line.Has("quiet") && isatty(STDERR_FILENO);
     }
     MemoryWindow& Window() { return window_; }
     bool Stopped() const { return stop_.StopRequested(); }
 
-    // Runs a worker to its end (or to Ctrl-C); with `statusColumn`, a progress bar over the
+    // Runs a worker to its end (or to a stop signal); with `statusColumn`, a progress bar over the
     // rows of `list` counts the statuses written.
     void Run(Worker worker, std::string_view list = {}, int statusColumn = -1) {
         std::unique_ptr<ProgressBar> bar;
@@ -143,7 +148,6 @@ public:
             });
         }
         {
-            StopOnSignal signals(window_, stop_);
             const ScopedStopToken scoped(stop_.Token());
             auto port = window_.PortFor(stop_.Token());
             worker(*port, environment_.store, session_);
@@ -158,6 +162,8 @@ private:
     StoreSession session_;
     MemoryWindow window_;
     StopSource stop_;
+    // From the first request to the last byte of the output (a second signal ends at once).
+    StopOnSignal signals_{window_, stop_};
     bool showProgress_ = false;
 };
 
@@ -175,8 +181,8 @@ std::vector<std::string> FailedRows(const MemoryWindow& window, std::string_view
 }
 
 // Fills the list the task works on: the listing's rows with --all, else the IDs of --input.
-bool PrepareRows(const CommandLine& line, StoreRun& run, Worker listing, std::string_view list, int idColumn,
-                 int columns, bool numberFromZero, std::string* error) {
+bool PrepareRows(const CommandLine& line, std::string_view what, StoreRun& run, Worker listing, std::string_view list,
+                 int idColumn, int columns, bool numberFromZero, std::string* error) {
     if (line.Has("all")) {
         if (line.Value("input")) {
             *error = "--all and --input exclude each other";
@@ -186,7 +192,7 @@ bool PrepareRows(const CommandLine& line, StoreRun& run, Worker listing, std::st
         return true;
     }
     std::string text;
-    if (!ReadInputs(line, text, error)) return false;
+    if (!ReadInputs(line, what, text, error)) return false;
     int index = 0;
     for (std::string& id : ReadIds(text)) {
         std::vector<std::string> cells(static_cast<std::size_t>(columns));
@@ -197,20 +203,19 @@ bool PrepareRows(const CommandLine& line, StoreRun& run, Worker listing, std::st
     return true;
 }
 
-int Finish(const StoreCommand& command, StoreRun& run, const OutputOptions& output,
-           const std::vector<std::string>& failed) {
+// Writes the list out (the output was opened before the run); the notices and failures are
+// listed whatever became of the output.
+int Finish(const StoreCommand& command, StoreRun& run, ResultWriter& output, const std::vector<std::string>& failed) {
     MemoryWindow& window = run.Window();
     std::string error;
-    const std::string bytes = FormatResults(window.ColumnTitles(command.list), window.Rows(command.list), output);
-    if (!WriteResults(bytes, output, &error)) {
-        std::cerr << "corvanta store " << command.name << ": " << error << "\n";
-        return 1;
-    }
+    for (const auto& row : window.Rows(command.list)) output.Add(row);
+    const bool written = output.Finish(&error);
+    if (!written) std::cerr << "corvanta store " << command.name << ": " << error << "\n";
     for (const std::string& notice : window.Notices())
         std::cerr << "corvanta store " << command.name << ": " << notice << "\n";
     for (const std::string& failure : failed) std::cerr << "failed: " << failure << "\n";
     if (run.Stopped()) std::cerr << "corvanta store " << command.name << ": stopped\n";
-    return failed.empty() && window.Notices().empty() && !run.Stopped() ? 0 : 1;
+    return written && failed.empty() && window.Notices().empty() && !run.Stopped() ? 0 : 1;
 }
 
 }  // namespace
@@ -255,10 +260,12 @@ int RunStoreCommand(const std::vector<std::string>& words, Environment& environm
         std::cout << Usage(command);
         return 0;
     }
-    OutputOptions output;
-    if (!OutputFromLine(line, output, &error)) return usageError(error);
-    if (const auto pause = line.Value("retry-pause-ms")) {
-        environment.store.retryPauseMs = static_cast<int>(std::clamp<long long>(TextToInteger(*pause), 0, 600000));
+    OutputOptions outputOptions;
+    int pauseMs = command.name == "flash-cancel" ? 1000 : 0;
+    if (!OutputFromLine(line, outputOptions, &error) ||
+        !NumberOption(line, "retry-pause-ms", 0, 600000, environment.store.retryPauseMs, &error) ||
+        !NumberOption(line, "pause-ms", 0, 3600 * 1000, pauseMs, &error)) {
+        return usageError(error);
     }
     std::optional<int> discount;
     if (command.name == "flash-create") {
@@ -269,8 +276,14 @@ int RunStoreCommand(const std::vector<std::string>& words, Environment& environm
     }
     std::string cookie;
     if (!ReadSession(line, environment, cookie, &error)) return usageError(error);
+    // Opened before anything is sent, so a path that cannot be written costs nothing.
+    ResultWriter output(outputOptions, command.list, ColumnTitles(command.list));
+    if (!output.Open(&error)) {
+        std::cerr << "corvanta store " << command.name << ": " << error << "\n";
+        return 1;
+    }
 
-    StoreRun run(command, line, environment, std::move(cookie));
+    StoreRun run(command, line, environment, std::move(cookie), output);
     MemoryWindow& window = run.Window();
     if (command.name == "products") {
         run.Run(StoreProductListing);
@@ -282,9 +295,9 @@ int RunStoreCommand(const std::vector<std::string>& words, Environment& environm
     }
     if (command.name == "flash-create") {
         window.SetText(kDiscountBox, std::to_string(*discount));
-        window.SetText(kCreationPauseBox, line.ValueOr("pause-ms", "0"));
-        if (!PrepareRows(line, run, StoreProductListing, kProductList, kProductId, kProductColumnCount, false,
-                         &error)) {
+        window.SetText(kCreationPauseBox, std::to_string(pauseMs));
+        if (!PrepareRows(line, command.inputsNoun, run, StoreProductListing, kProductList, kProductId,
+                         kProductColumnCount, false, &error)) {
             return usageError(error);
         }
         if (!window.Notices().empty() || run.Stopped()) return Finish(command, run, output, {});
@@ -296,8 +309,9 @@ int RunStoreCommand(const std::vector<std::string>& words, Environment& environm
         run.Run(FlashSaleCreation, kProductList, kProductStatus);
         return Finish(command, run, output, FailedRows(window, kProductList, kProductId, kProductStatus, kCreated));
     }
-    window.SetText(kCancellationPauseBox, line.ValueOr("pause-ms", "1000"));
-    if (!PrepareRows(line, run, FlashSaleListing, kFlashSaleList, kSaleId, kSaleColumnCount, true, &error)) {
+    window.SetText(kCancellationPauseBox, std::to_string(pauseMs));
+    if (!PrepareRows(line, command.inputsNoun, run, FlashSaleListing, kFlashSaleList, kSaleId, kSaleColumnCount, true,
+                     &error)) {
         return usageError(error);
     }
     if (!window.Notices().empty() || run.Stopped()) return Finish(command, run, output, {});

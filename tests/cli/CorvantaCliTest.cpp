@@ -1,17 +1,24 @@
 // The command-line program end to end: a simulator runs in this test process, a deployment
 // file points the program at it, and the program runs as a child process.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "net/DeploymentSettings.h"
 #include "platform/TextCodec.h"
 #include "secrets/FileSecretStore.h"
 #include "sim/demo/DemoPlatform.h"
+#include "sim/platform/Catalog.h"
 #include "sim/platform/Simulator.h"
 #include "store/StoreSession.h"
 
@@ -56,14 +63,32 @@ protected:
 
     // Runs corvanta with `arguments` (already shell-quoted where needed) and `input` on stdin.
     static Outcome Run(const std::string& arguments, const std::string& input = {}) {
+        const int status = std::system(CommandFor(arguments, input).c_str());
+        return {WEXITSTATUS(status), ReadFile(*dir_ / "stdout.txt"), ReadFile(*dir_ / "stderr.txt")};
+    }
+    // The same in the background, for a test that signals it or changes its files meanwhile.
+    static pid_t Start(const std::string& arguments, const std::string& input = {}) {
+        const std::string command = "exec env " + CommandFor(arguments, input);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    }
+    static Outcome Wait(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(*dir_ / "stdout.txt"),
+                ReadFile(*dir_ / "stderr.txt")};
+    }
+    static std::string CommandFor(const std::string& arguments, const std::string& input) {
         const fs::path in = *dir_ / "stdin.txt", out = *dir_ / "stdout.txt", err = *dir_ / "stderr.txt";
         std::ofstream(in, std::ios::binary) << input;
-        const std::string command = "CORVANTA_SECRETS_FILE='" + (*dir_ / "secrets.txt").string() + "' '" +
-                                    CORVANTA_CLI + "' --settings '" + (*dir_ / "deployment.ini").string() + "' " +
-                                    arguments + " <'" + in.string() + "' >'" + out.string() + "' 2>'" + err.string() +
-                                    "'";
-        const int status = std::system(command.c_str());
-        return {WEXITSTATUS(status), ReadFile(out), ReadFile(err)};
+        return "CORVANTA_SECRETS_FILE='" + (*dir_ / "secrets.txt").string() + "' XDG_DATA_HOME='" +
+               (*dir_ / "data").string() + "' '" + CORVANTA_CLI + "' --settings '" +
+               (*dir_ / "deployment.ini").string() + "' " + arguments + " <'" + in.string() + "' >'" + out.string() +
+               "' 2>'" + err.string() + "'";
     }
     static fs::path Dir() { return *dir_; }
     static sim::Simulator& Sim() { return *sim_; }
@@ -89,6 +114,7 @@ TEST_F(CorvantaCliTest, ShopWritesTheExportCsvToAFile) {
     const std::string text = Gb18030ToUtf8(ReadFile(csv));
     EXPECT_EQ(text.rfind("序号,标题,链接,销量,价格,用户ID,图片\r\n", 0), 0u);
     EXPECT_GT(Lines(text).size(), 2u);
+    EXPECT_FALSE(text.ends_with("\n"));  // the export's form: no line break after the last row
 }
 
 TEST_F(CorvantaCliTest, PoolTakesTheTokenFromAFileAndWritesJsonLines) {
@@ -97,8 +123,8 @@ TEST_F(CorvantaCliTest, PoolTakesTheTokenFromAFileAndWritesJsonLines) {
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     const auto lines = Lines(outcome.out);
     ASSERT_EQ(lines.size(), 20u);
-    EXPECT_EQ(lines[0].rfind(R"({"序号":"1","标题":)", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find(R"("关键词":"口红"})"), std::string::npos);
+    EXPECT_EQ(lines[0].rfind(R"({"no":"1","title":)", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(R"("keyword":"口红"})"), std::string::npos);
 }
 
 TEST_F(CorvantaCliTest, ShareAndAnalyseReadStandardInput) {
@@ -149,6 +175,213 @@ TEST_F(CorvantaCliTest, HelpAndUsageErrors) {
     EXPECT_EQ(Run("shop --bogus").exitCode, 2);
     EXPECT_EQ(Run("pool --token secret").exitCode, 2);  // a token never comes from the command line
     EXPECT_EQ(Run("nosuch").exitCode, 2);
+}
+
+// The temporary files of `target` (AtomicFile names them after it).
+std::vector<fs::path> TemporariesOf(const fs::path& target) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(target.parent_path())) {
+        if (entry.path().filename().string().starts_with("." + target.filename().string() + ".tmp-"))
+            found.push_back(entry.path());
+    }
+    return found;
+}
+
+// Waits until rows of a running export reach its temporary file.
+bool RowsOnDisk(const fs::path& target) {
+    for (int i = 0; i < 200; ++i) {
+        for (const fs::path& temporary : TemporariesOf(target)) {
+            if (Lines(ReadFile(temporary)).size() >= 2) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// A shop with several shelf pages, for runs that last while a test acts on them.
+std::string LargeShop(sim::Simulator& sim) {
+    for (const auto& shop : sim.Goods().Shops()) {
+        if (shop.productCount >= 4 * sim::kShelfPageSize) return shop.userId;
+    }
+    return {};
+}
+
+TEST_F(CorvantaCliTest, OutputPathKinds) {
+    const std::string shop = Sim().Goods().Shops()[0].userId + "\n";
+    const fs::path out = Dir() / "kinds";
+    fs::create_directories(out / "locked");
+    std::ofstream(out / "real.csv") << "old";
+    fs::create_symlink("real.csv", out / "link.csv");
+    ASSERT_EQ(mkfifo((out / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(chmod((out / "locked").c_str(), 0500), 0);
+    const std::string title = "序号,标题,链接,销量,价格,用户ID,图片";
+    struct Case {
+        std::string path;
+        std::string error;  // empty: written
+    };
+    const std::vector<Case> cases = {
+        {(out / "new.csv").string(), ""},
+        {(out / "link.csv").string(), ""},
+        {"/dev/null", ""},
+        {"-", ""},
+        {(out / "fifo").string(), ""},
+        {(out / "missing" / "x.csv").string(), "No such file or directory"},
+        {(out / "locked" / "x.csv").string(), "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.error == "Permission denied" && geteuid() == 0) {
+            std::cout << "skipped the read-only folder: root may write into any folder\n";
+            continue;
+        }
+        Sim().Server().ClearRequests();
+        std::string fromFifo;
+        std::thread reader;
+        if (c.path.ends_with("fifo")) {
+            reader = std::thread([&] { fromFifo = ReadFile(c.path); });
+        }
+        const Outcome outcome = Run("shop --pages 1 --quiet --utf8 --output '" + c.path + "'", shop);
+        if (reader.joinable()) reader.join();
+        if (!c.error.empty()) {
+            EXPECT_EQ(outcome.exitCode, 1);
+            EXPECT_NE(outcome.err.find(c.error), std::string::npos) << outcome.err;
+            EXPECT_TRUE(Sim().Server().Requests().empty());  // failed before the first request
+            continue;
+        }
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        std::string written = c.path == "-" ? outcome.out : c.path.ends_with("fifo") ? fromFifo : ReadFile(c.path);
+        if (c.path != "/dev/null") {
+            EXPECT_EQ(written.rfind(title, 0), 0u) << written.substr(0, 100);
+        }
+    }
+    struct stat device {};
+    ASSERT_EQ(stat("/dev/null", &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode));
+    EXPECT_TRUE(fs::is_symlink(out / "link.csv"));
+    EXPECT_EQ(ReadFile(out / "real.csv").rfind(title, 0), 0u);
+    EXPECT_EQ(fs::status(out / "fifo").type(), fs::file_type::fifo);
+    EXPECT_TRUE(TemporariesOf(out / "new.csv").empty());
+}
+
+// Rows reach the disk while the run goes on. A stop signal ends the run with the rows so far in
+// the file; a second one ends the program at once and leaves the file as it was.
+TEST_F(CorvantaCliTest, StopSignalsKeepTheRowsOrLeaveTheOldFile) {
+    const std::string shop = LargeShop(Sim());
+    ASSERT_FALSE(shop.empty());
+    const fs::path target = Dir() / "signalled.csv";
+    const std::string arguments = "shop --pages 0 --pause-ms 300 --quiet --utf8 --output '" + target.string() + "'";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        std::ofstream(target) << "old";
+        const pid_t run = Start(arguments, shop + "\n");
+        ASSERT_TRUE(RowsOnDisk(target)) << Wait(run).err;
+        kill(run, signal);
+        const Outcome outcome = Wait(run);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_NE(outcome.err.find("stopped"), std::string::npos) << outcome.err;
+        EXPECT_GT(Lines(ReadFile(target)).size(), 1u);
+        EXPECT_TRUE(TemporariesOf(target).empty());
+    }
+
+    std::ofstream(target) << "old";
+    const pid_t run = Start(arguments, shop + "\n");
+    ASSERT_TRUE(RowsOnDisk(target));
+    kill(run, SIGINT);
+    kill(run, SIGTERM);
+    const Outcome outcome = Wait(run);
+    EXPECT_EQ(outcome.exitCode, 128 + SIGTERM);
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_TRUE(TemporariesOf(target).empty());
+}
+
+TEST_F(CorvantaCliTest, RowsGoToTheDataFolderWhenTheFinalRenameFails) {
+    const std::string shop = LargeShop(Sim());
+    const fs::path target = Dir() / "taken.csv";
+    const pid_t run =
+        Start("shop --pages 3 --pause-ms 300 --quiet --utf8 --output '" + target.string() + "'", shop + "\n");
+    ASSERT_TRUE(RowsOnDisk(target));
+    fs::create_directory(target);  // the rename at the end cannot replace a folder
+    const Outcome outcome = Wait(run);
+    EXPECT_EQ(outcome.exitCode, 1);
+    const std::string marker = "the rows were saved in ";
+    const auto at = outcome.err.find(marker);
+    ASSERT_NE(at, std::string::npos) << outcome.err;
+    const fs::path rescued = outcome.err.substr(at + marker.size(), outcome.err.find('\n', at) - at - marker.size());
+    EXPECT_EQ(rescued.parent_path(), Dir() / "data" / "corvanta" / "rescued");
+    EXPECT_NE(outcome.err.find(shop + ": 采集完成"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(TemporariesOf(target).empty());
+    // Every row is there, as a run that could write its file writes it.
+    fs::remove(target);
+    ASSERT_EQ(Run("shop --pages 3 --quiet --utf8 --output '" + target.string() + "'", shop + "\n").exitCode, 0);
+    EXPECT_EQ(ReadFile(rescued), ReadFile(target));
+}
+
+TEST_F(CorvantaCliTest, BadNumbersStrayWordsAndInputFilesAreUsageErrors) {
+    const std::string token = " --token-file '" + (Dir() / "token.txt").string() + "'";
+    struct Case {
+        std::string arguments, named;
+    };
+    const std::vector<Case> cases = {
+        {"shop ids.txt --output x.csv", "'ids.txt'"},
+        {"shop --pages abc", "--pages"},
+        {"shop --pages -1", "--pages"},
+        {"pool --pages 0" + token, "--pages"},
+        {"shop --retry-pause-ms 4294967296", "--retry-pause-ms"},
+        {"analyse --pause-ms 1e3", "--pause-ms"},
+        {"shop --price 9:1", "--price"},
+        {"pool --rate 1.5:2" + token, "--rate"},
+        {"store flash-cancel --yes --pause-ms x", "--pause-ms"},
+        {"shop --input /dev/zero", "not a regular file"},
+        {"pool --token-file /dev/zero", "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run(c.arguments + " --quiet", "111\n");
+        EXPECT_EQ(outcome.exitCode, 2) << c.arguments;
+        EXPECT_NE(outcome.err.find(c.named), std::string::npos) << c.arguments << ": " << outcome.err;
+    }
+    EXPECT_TRUE(Sim().Server().Requests().empty());
+}
+
+TEST_F(CorvantaCliTest, TaskFilesInGb18030ReadLikeUtf8) {
+    const std::string token = " --token-file '" + (Dir() / "token.txt").string() + "'";
+    std::ofstream(Dir() / "utf8.txt", std::ios::binary) << "口红\n";
+    std::ofstream(Dir() / "gb.txt", std::ios::binary) << Utf8ToGb18030("口红\n");
+    const Outcome utf8 = Run("pool --quiet --format jsonl --input '" + (Dir() / "utf8.txt").string() + "'" + token);
+    const Outcome gb = Run("pool --quiet --format jsonl --input '" + (Dir() / "gb.txt").string() + "'" + token);
+    ASSERT_EQ(gb.exitCode, 0) << gb.err;
+    EXPECT_NE(gb.out.find(R"("keyword":"口红")"), std::string::npos);
+    EXPECT_EQ(gb.out, utf8.out);
+}
+
+// Each task ends with a summary line; --tasks writes the task list as the window shows it; CSV
+// on standard output ends with a line break.
+TEST_F(CorvantaCliTest, SummaryLinesAndTheTaskList) {
+    const auto& shops = Sim().Goods().Shops();
+    const std::string input = shops[0].userId + "\n" + shops[1].userId + "\n";
+    const fs::path csv = Dir() / "tasks.csv", jsonl = Dir() / "tasks.jsonl";
+    Outcome outcome = Run("shop --pages 1 --quiet --utf8 --tasks '" + csv.string() + "'", input);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_TRUE(outcome.out.ends_with("\r\n"));
+    for (const auto& shop : {shops[0], shops[1]}) {
+        const std::string count = std::to_string(std::min(shop.productCount, sim::kShelfPageSize));
+        EXPECT_NE(outcome.err.find(shop.userId + ": 采集完成; 商品数 " + std::to_string(shop.productCount) +
+                                   ", 采集数量 " + count + ", 符合数量 " + count + ", 过滤数量 0\n"),
+                  std::string::npos)
+            << outcome.err;
+    }
+    const auto rows = Lines(ReadFile(csv));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "序号,用户ID,商品数,执行状态,采集数量,过滤数量,符合数量\r");
+    EXPECT_EQ(rows[2].rfind("2," + shops[1].userId + ",", 0), 0u);
+
+    outcome = Run("shop --pages 1 --quiet --format jsonl --tasks '" + jsonl.string() + "'", input);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(
+        Lines(ReadFile(jsonl))[0].rfind(R"({"no":"1","user_id":")" + shops[0].userId + R"(","shop_products":")" +
+                                            std::to_string(shops[0].productCount) + R"(","status":"采集完成","seen":)",
+                                        0),
+        0u)
+        << ReadFile(jsonl);
 }
 
 // The store subcommands, with the session in a cookie file (never an argument).
