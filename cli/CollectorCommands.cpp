@@ -389,9 +389,6 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
         std::cerr << "corvanta " << name << ": " << error << "\n";
         return 1;
     }
-    std::string inputs;
-    if (!ReadInputs(line, command.inputsNoun, inputs, &error)) return usageError(error);
-    window.SetClipboardText(inputs);
 
     // A result list apart from the task list can grow without end: its rows go straight out.
     // The others are the inputs themselves, filled in by the run, and are written at the end.
@@ -419,6 +416,11 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
     StopOnSignal signals(window, stop);
     signals.RemoveOnAbort(results.TemporaryPath());
     if (tasks) signals.RemoveOnAbort(tasks->TemporaryPath());
+    std::string inputs;
+    if (!ReadInputs(line, command.inputsNoun, inputs, &error)) return usageError(error);
+    window.SetClipboardText(inputs);
+    // From the first request on, a signal keeps the rows; the final write included.
+    signals.Arm();
     {
         const ScopedStopToken scoped(stop.Token());
         auto port = window.PortFor(stop.Token());

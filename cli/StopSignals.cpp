@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace corvanta::cli {
 
@@ -13,18 +14,22 @@ StopOnSignal::StopOnSignal(MemoryWindow& window, StopSource& source) {
         int received = 0;
         sigwait(&signals, &received);
         if (finished_) return;
+        if (!armed_) Abort(received);
         window.Stop(source);
         sigwait(&signals, &received);
-        if (finished_) return;
-        // The user insists: whatever is being written stays unfinished, and the file it was
-        // meant to replace keeps its old content.
-        {
-            const std::lock_guard lock(mutex_);
-            for (const auto& temporary : temporaries_) unlink(temporary.c_str());
-        }
-        std::fputs("corvanta: interrupted; the output file was left as it was\n", stderr);
-        std::_Exit(128 + received);
+        if (!finished_) Abort(received);
     });
+}
+
+void StopOnSignal::Abort(int signal) {
+    // Whatever is being written stays unfinished, and the file it was meant to replace keeps
+    // its old content.
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& temporary : temporaries_) unlink(temporary.c_str());
+    }
+    std::fputs("corvanta: interrupted; the output file was left as it was\n", stderr);
+    std::_Exit(128 + signal);
 }
 
 StopOnSignal::~StopOnSignal() {

@@ -132,6 +132,8 @@ public:
         showProgress_ = !line.Has("quiet") && isatty(STDERR_FILENO);
     }
     MemoryWindow& Window() { return window_; }
+    // The final write keeps what the run got, like the run itself.
+    void KeepOnSignal() { signals_.Arm(); }
     bool Stopped() const { return stop_.StopRequested(); }
 
     // Runs a worker to its end (or to a stop signal); with `statusColumn`, a progress bar over the
@@ -147,11 +149,14 @@ public:
                 }
             });
         }
+        signals_.Arm();
         {
             const ScopedStopToken scoped(stop_.Token());
             auto port = window_.PortFor(stop_.Token());
             worker(*port, environment_.store, session_);
         }
+        // A question may follow: a signal there ends the program, with nothing sent.
+        signals_.Disarm();
         window_.SetObserver(nullptr);
         if (bar) bar->Finish();
     }
@@ -207,6 +212,7 @@ bool PrepareRows(const CommandLine& line, std::string_view what, StoreRun& run, 
 // listed whatever became of the output.
 int Finish(const StoreCommand& command, StoreRun& run, ResultWriter& output, const std::vector<std::string>& failed) {
     MemoryWindow& window = run.Window();
+    run.KeepOnSignal();
     std::string error;
     for (const auto& row : window.Rows(command.list)) output.Add(row);
     const bool written = output.Finish(&error);
