@@ -125,6 +125,10 @@ TEST_F(CorvantaCliTest, PoolTakesTheTokenFromAFileAndWritesJsonLines) {
     ASSERT_EQ(lines.size(), 20u);
     EXPECT_EQ(lines[0].rfind(R"({"no":"1","title":)", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(R"("keyword":"口红"})"), std::string::npos);
+    // The token file is kept like the settings' secrets file: its owner's alone.
+    EXPECT_EQ(fs::status(Dir() / "token.txt").permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
+    EXPECT_EQ(outcome.err.find(Sim().Creds().poolToken), std::string::npos);
 }
 
 TEST_F(CorvantaCliTest, ShareAndAnalyseReadStandardInput) {
