@@ -130,21 +130,13 @@ struct MemoryWindow::State {
             cells[0] = std::to_string(target.Count() + 1);
         }
         const int index = static_cast<int>(target.Count());
+        // A change is only built for an observer: rows arrive by the ten thousand.
+        if (observer) Report({Change::Kind::RowAppended, std::string(list), index, -1, 0, {}, cells});
         if (target.sink) {
             target.sink(cells);
             ++target.streamed;
         } else {
             target.rows.push_back(std::move(cells));
-        }
-        // A change is only built for an observer: rows arrive by the ten thousand.
-        if (observer) {
-            Report({Change::Kind::RowAppended,
-                    std::string(list),
-                    index,
-                    -1,
-                    0,
-                    {},
-                    target.sink ? std::move(cells) : target.rows.back()});
         }
     }
     void SetCell(std::string_view list, int row, int column, std::string text) {
