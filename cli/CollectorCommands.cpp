@@ -59,6 +59,7 @@ struct Command {
     // The texts of that cell that end a task (empty: any text does).
     std::string_view doneText;
     std::string_view failedPrefix;
+    std::string_view invalidText;  // a task refused before any request
     // The task's columns shown after its outcome in the summary, with their captions.
     std::vector<int> detailColumns;
     // Sets the tab's controls from the options; false with *error on a bad value.
@@ -122,6 +123,7 @@ std::vector<Command> BuildCommands() {
                 whole_shop::TaskList::kStatus,
                 whole_shop::kDone,
                 whole_shop::kFailedPrefix,
+                whole_shop::kInvalidUserId,
                 {whole_shop::TaskList::kShopCount, whole_shop::TaskList::kSeen, whole_shop::TaskList::kKept,
                  whole_shop::TaskList::kRejected},
                 [](const CommandLine& line, Window& window, Environment& environment, std::string* error) {
@@ -160,6 +162,7 @@ std::vector<Command> BuildCommands() {
         selection_pool::TaskList::kStatus,
         selection_pool::kDone,
         selection_pool::kFailedPrefix,
+        {},
         {selection_pool::TaskList::kTotal},
         [](const CommandLine& line, Window& window, Environment& environment, std::string* error) {
             using namespace selection_pool;
@@ -214,6 +217,7 @@ std::vector<Command> BuildCommands() {
                                {},
                                {},
                                {},
+                               {},
                                [](const CommandLine&, Window&, Environment&, std::string*) { return true; },
                                [](WindowPort& port, const CollectorConfig& config) {
                                    PasteShareLinks(port, config);
@@ -240,6 +244,7 @@ std::vector<Command> BuildCommands() {
                 product_analysis::ProductList::kName,
                 product_analysis::ProductList::kLink,
                 product_analysis::ProductList::kStatus,
+                {},
                 {},
                 {},
                 {product_analysis::ProductList::kTitle},
@@ -405,8 +410,9 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
             change.column != command.progressColumn) {
             return;
         }
-        const bool finalText = command.doneText.empty() || change.text == command.doneText ||
-                               change.text.starts_with(command.failedPrefix);
+        // "采集完成" may go on with what is missing ("采集完成，2个商品数获取失败").
+        const bool finalText = change.text.starts_with(command.doneText) ||
+                               change.text.starts_with(command.failedPrefix) || change.text == command.invalidText;
         if (!finalText) return;
         if (!bar) bar = std::make_unique<ProgressBar>(command.name, taskCount, showProgress);
         bar->Advance();

@@ -22,9 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <std::size_t N>
-std::vector<std::string_view> Keys(const std::array<std::string_view, N>& keys) {
-    return {keys.begin(), keys.end()};
+// One key per column: a list that gains a column does not build until its table has the key.
+template <std::size_t Columns, typename... Key>
+std::vector<std::string_view> Keys(Key... keys) {
+    static_assert(sizeof...(Key) == Columns, "one JSON key per column");
+    return {std::string_view(keys)...};
 }
 
 // One table per list, in column order. The keys are part of the command line's interface:
@@ -32,25 +34,22 @@ std::vector<std::string_view> Keys(const std::array<std::string_view, N>& keys) 
 const std::map<std::string_view, std::vector<std::string_view>>& KeyTables() {
     static const std::map<std::string_view, std::vector<std::string_view>> tables = [] {
         std::map<std::string_view, std::vector<std::string_view>> all;
-        all[whole_shop::ResultList::kName] = Keys(std::array<std::string_view, whole_shop::ResultList::kCount>{
-            "no", "title", "link", "sales", "price", "user_id", "image"});
-        all[whole_shop::TaskList::kName] = Keys(std::array<std::string_view, whole_shop::TaskList::kCount>{
-            "no", "user_id", "shop_products", "status", "seen", "rejected", "kept"});
-        all[selection_pool::ResultList::kName] = Keys(std::array<std::string_view, selection_pool::ResultList::kCount>{
+        all[whole_shop::ResultList::kName] =
+            Keys<whole_shop::ResultList::kCount>("no", "title", "link", "sales", "price", "user_id", "image");
+        all[whole_shop::TaskList::kName] =
+            Keys<whole_shop::TaskList::kCount>("no", "user_id", "shop_products", "status", "seen", "rejected", "kept");
+        all[selection_pool::ResultList::kName] = Keys<selection_pool::ResultList::kCount>(
             "no", "title", "link", "price", "sales_30d", "commission_rate", "profit", "promoters", "shop_id",
-            "shop_products", "image", "keyword"});
-        all[selection_pool::TaskList::kName] = Keys(
-            std::array<std::string_view, selection_pool::TaskList::kCount>{"no", "keyword", "status", "collected"});
-        all[share_links::LinkList::kName] =
-            Keys(std::array<std::string_view, share_links::LinkList::kCount>{"no", "link", "user_id"});
-        all[product_analysis::ProductList::kName] =
-            Keys(std::array<std::string_view, product_analysis::ProductList::kCount>{
-                "no", "item_id", "title", "sold", "reviews", "price", "delivery", "shop_sales", "shop_products",
-                "shop_name", "shop_type", "shop_id", "status"});
-        all[store::kProductList] = Keys(std::array<std::string_view, store::kProductColumnCount>{
-            "no", "item_id", "title", "sales", "sales_30d", "price", "created", "status"});
-        all[store::kFlashSaleList] =
-            Keys(std::array<std::string_view, store::kSaleColumnCount>{"no", "sale_id", "item_id", "title", "status"});
+            "shop_products", "image", "keyword");
+        all[selection_pool::TaskList::kName] =
+            Keys<selection_pool::TaskList::kCount>("no", "keyword", "status", "collected");
+        all[share_links::LinkList::kName] = Keys<share_links::LinkList::kCount>("no", "link", "user_id");
+        all[product_analysis::ProductList::kName] = Keys<product_analysis::ProductList::kCount>(
+            "no", "item_id", "title", "sold", "reviews", "price", "delivery", "shop_sales", "shop_products",
+            "shop_name", "shop_type", "shop_id", "status");
+        all[store::kProductList] = Keys<store::kProductColumnCount>("no", "item_id", "title", "sales", "sales_30d",
+                                                                    "price", "created", "status");
+        all[store::kFlashSaleList] = Keys<store::kSaleColumnCount>("no", "sale_id", "item_id", "title", "status");
         return all;
     }();
     return tables;
