@@ -346,6 +346,22 @@ TEST_F(CorvantaCliTest, BadNumbersStrayWordsAndInputFilesAreUsageErrors) {
     EXPECT_TRUE(Sim().Server().Requests().empty());
 }
 
+// On a terminal the program says it waits for the inputs instead of waiting silently.
+TEST_F(CorvantaCliTest, StandardInputOnATerminalIsAnnounced) {
+    if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "needs script(1) for a terminal";
+    std::ofstream(Dir() / "ctrl-d.txt") << '\x04';
+    for (const auto& [command, what] : std::vector<std::pair<std::string, std::string>>{
+             {"shop", "user IDs"}, {"share", "share links"}, {"analyse", "product links"}}) {
+        const std::string line = std::string("script -qec \"'") + CORVANTA_CLI + "' --settings '" +
+                                 (Dir() / "deployment.ini").string() + "' " + command + " --quiet\" /dev/null <'" +
+                                 (Dir() / "ctrl-d.txt").string() + "' >'" + (Dir() / "tty.txt").string() + "'";
+        EXPECT_EQ(std::system(line.c_str()), 0) << command;
+        EXPECT_NE(ReadFile(Dir() / "tty.txt").find("reading " + what + " from standard input; end with Ctrl-D"),
+                  std::string::npos)
+            << ReadFile(Dir() / "tty.txt");
+    }
+}
+
 TEST_F(CorvantaCliTest, TaskFilesInGb18030ReadLikeUtf8) {
     const std::string token = " --token-file '" + (Dir() / "token.txt").string() + "'";
     std::ofstream(Dir() / "utf8.txt", std::ios::binary) << "口红\n";
