@@ -60,8 +60,4 @@ private:
     std::string pending_;  // everything after the failure
 };
 
-// The list in one go (the store commands' lists, the task lists).
-bool WriteList(const OutputOptions& options, std::string_view list, const std::vector<std::string>& titles,
-               const std::vector<std::vector<std::string>>& rows, std::string* error);
-
 }  // namespace corvanta::cli
