@@ -1,8 +1,8 @@
-// The command line's peak memory over a long run: `corvanta pool` collecting 100 000 and
-// 1 000 000 rows into a file, against the simulator running in this process (so the figure is
-// the command line's alone: demo mode would add the simulator's request log). The rows go to
-// the file as they arrive, so the peak should not grow with the rows (the goal: under 100 MB for
-// a million). Prints "figure NAME: VALUE" lines at the end.
+// The command line's peak memory over a long run: `corvanta shop --pages 0` collecting whole
+// shops until 100 000 and then 1 000 000 rows are in the file, against the simulator running in
+// this process (so the figure is the command line's alone: demo mode would add the simulator's
+// request log). The rows go to the file as they arrive, so the peak should not grow with the
+// rows (the goal: under 100 MB for a million). Prints "figure NAME: VALUE" lines at the end.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -11,10 +11,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 
@@ -24,46 +22,47 @@
 
 namespace {
 
-// The simulated pool answers 18 to 20 items a page.
-constexpr long long kRowsPerPage = 18;
+namespace fs = std::filesystem;
 
+corvanta::sim::Simulator* simulator = nullptr;
+fs::path settingsFile;
 std::map<long long, double> peakMegabytes;
 std::map<long long, long long> rowsCollected;
-std::filesystem::path settingsFile, tokenFile;
 
-// The count of the summary line "口红: 采集完成; 采集数量 N" on standard error.
-long long CollectedRows(const std::string& errors) {
-    const std::string marker = "采集数量 ";
-    const auto at = errors.rfind(marker);
-    return at == std::string::npos ? 0 : std::atoll(errors.c_str() + at + marker.size());
+// User IDs of shops whose products add up to at least `rows` (every product passes the default
+// ranges), one a line; *total gets the sum.
+std::string ShopsFor(long long rows, long long* total) {
+    std::string ids;
+    *total = 0;
+    for (long long id = 100000; *total < rows; ++id) {
+        const auto shop = simulator->Goods().FindShop(std::to_string(id));
+        if (!shop) continue;
+        ids += shop->userId + "\n";
+        *total += shop->productCount;
+    }
+    return ids;
 }
 
 // Runs the program as a child and returns its peak resident set in MB (-1 on failure).
 double RunAndMeasure(long long rows) {
-    std::string folder = (std::filesystem::temp_directory_path() / "corvanta-bench-XXXXXX").string();
+    std::string folder = (fs::temp_directory_path() / "corvanta-bench-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr) return -1;
-    const std::string output = folder + "/pool.csv";
-    const std::string pages = std::to_string(rows / kRowsPerPage + 1);
-    const std::string errors = folder + "/stderr.txt";
+    const std::string output = folder + "/shops.csv";
+    const std::string input = folder + "/ids.txt";
+    std::ofstream(input) << ShopsFor(rows, &rowsCollected[rows]);
     const pid_t child = fork();
     if (child == 0) {
-        FILE* input = std::tmpfile();
-        std::fputs("口红\n", input);
-        std::rewind(input);
-        dup2(fileno(input), STDIN_FILENO);
-        FILE* errorFile = std::fopen(errors.c_str(), "w");
-        if (errorFile) dup2(fileno(errorFile), STDERR_FILENO);
-        execl(CORVANTA_CLI, CORVANTA_CLI, "--settings", settingsFile.c_str(), "pool", "--pages", pages.c_str(),
-              "--token-file", tokenFile.c_str(), "--quiet", "--output", output.c_str(), static_cast<char*>(nullptr));
+        // A summary line per shop: thousands of them.
+        if (FILE* quiet = std::freopen("/dev/null", "w", stderr); quiet == nullptr) _exit(127);
+        execl(CORVANTA_CLI, CORVANTA_CLI, "--settings", settingsFile.c_str(), "shop", "--pages", "0", "--pause-ms", "0",
+              "--quiet", "--input", input.c_str(), "--output", output.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
     rusage usage{};
     const bool ok = child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status) &&
-                    WEXITSTATUS(status) == 0 && std::filesystem::file_size(output) > 0;
-    std::ifstream errorText(errors);
-    rowsCollected[rows] = CollectedRows({std::istreambuf_iterator<char>(errorText), std::istreambuf_iterator<char>()});
-    std::filesystem::remove_all(folder);
+                    WEXITSTATUS(status) == 0 && fs::file_size(output) > 0;
+    fs::remove_all(folder);
     return ok ? static_cast<double>(usage.ru_maxrss) / 1024.0 : -1;
 }
 
@@ -87,27 +86,25 @@ BENCHMARK(BM_CliPeakMemory)->Arg(100000)->Arg(1000000)->Iterations(1)->UseManual
 }  // namespace
 
 int main(int argc, char** argv) {
-    corvanta::sim::Simulator simulator;
+    corvanta::sim::Simulator sim;
     std::string error;
-    if (!simulator.Start(&error)) {
+    if (!sim.Start(&error)) {
         std::fprintf(stderr, "the simulator did not start: %s\n", error.c_str());
         return 1;
     }
-    std::string folder = (std::filesystem::temp_directory_path() / "corvanta-bench-settings-XXXXXX").string();
+    simulator = &sim;
+    std::string folder = (fs::temp_directory_path() / "corvanta-bench-settings-XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr) return 1;
-    settingsFile = std::filesystem::path(folder) / "deployment.ini";
-    tokenFile = std::filesystem::path(folder) / "token.txt";
-    if (!corvanta::SaveDeploymentSettings(corvanta::SimulatedDeployment(simulator), settingsFile, &error)) {
+    settingsFile = fs::path(folder) / "deployment.ini";
+    if (!corvanta::SaveDeploymentSettings(corvanta::SimulatedDeployment(sim), settingsFile, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    std::ofstream(tokenFile) << simulator.Creds().poolToken;
-    std::filesystem::permissions(tokenFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::remove_all(folder);
+    fs::remove_all(folder);
     for (const auto& [rows, megabytes] : peakMegabytes) {
         std::printf("figure cli_peak_rss_mb_%lld_rows: %.1f\n", rows, megabytes);
         std::printf("figure cli_rows_collected_%lld_rows: %lld\n", rows, rowsCollected[rows]);
