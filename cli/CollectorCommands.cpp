@@ -256,14 +256,8 @@ std::vector<Command> BuildCommands() {
                     ProductAnalysis(port, config);
                 },
                 [](const Row& row) {
-                    using namespace product_analysis;
-                    const std::string status = CellOf(row, ProductList::kStatus);
-                    if (!CellOf(row, ProductList::kTitle).empty()) return status;
-                    if (status.empty()) return std::string("未分析");
-                    // The answer came but held no product: the row reads "正常" (the page's notice),
-                    // which says nothing about what went wrong.
-                    if (status.starts_with(kFailedPrefix) || status == kNoItemId) return status;
-                    return std::string(kFailedPrefix) + "答复中没有商品标题";
+                    const std::string status = CellOf(row, product_analysis::ProductList::kStatus);
+                    return status.empty() ? std::string("未分析") : status;
                 },
                 [](const Row& row) { return !CellOf(row, product_analysis::ProductList::kTitle).empty(); }});
     return commands;

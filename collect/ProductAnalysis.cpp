@@ -83,6 +83,7 @@ bool AnalyseRow(WindowPort& window, const CollectorConfig& config, int row) {
     std::string failure = fetched.failure;
     if (failure.empty() && !detail.Parse(fetched.body)) failure = fetched.body.empty() ? "响应为空" : "响应不是JSON";
     if (failure.empty()) failure = PlatformErrorReason(detail.GetText("['error_msg']"), detail.GetJson("result"));
+    if (failure.empty() && detail.GetText("data.itemInfo.title").empty()) failure = kNoProductInAnswer;
     if (!failure.empty()) {
         // The title stays empty, so the next run tries this row again.
         window.SetCell(kProducts, row, ProductList::kLink, itemId);

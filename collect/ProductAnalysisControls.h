@@ -54,6 +54,8 @@ inline constexpr std::string_view kExport = "按钮19";
 inline constexpr std::string_view kNoItemId = "链接中没有商品ID";
 inline constexpr std::string_view kFailedPrefix = "分析失败: ";  // followed by the reason
 inline constexpr std::string_view kNormal = "正常";              // the product page shows no notice
+// An answer without an error that still holds no product: "正常" would read as success.
+inline constexpr std::string_view kNoProductInAnswer = "答复中没有商品标题";
 
 // Asked before pasting links into a list that has rows.
 inline constexpr std::string_view kAskClear = "是否清除当前列表信息";

@@ -124,6 +124,21 @@ TEST_F(ProductAnalysisTest, EmptyAndStringNumbersReadLikeTheFieldsTheyStandFor) 
     }
 }
 
+TEST_F(ProductAnalysisTest, AnAnswerWithoutAProductIsAFailureNotNormal) {
+    window_.SetClipboardText(LinkOf(ProductAt(1, 4).itemId));
+    PasteProductLinks(*window_.PortFor());
+    Server().AddFault({.kind = sim::FaultKind::FixedAnswer,
+                       .pathPrefix = kDetailPath,
+                       .times = 1,
+                       .body = R"({"result":1,"data":{"bottomTips":{"content":""}}})"});
+    RunWorker(ProductAnalysis);
+    const auto row = window_.Rows(ProductList::kName).at(0);
+    EXPECT_EQ(row[ProductList::kTitle], "");
+    EXPECT_EQ(row[ProductList::kStatus], "分析失败: 答复中没有商品标题");
+    RunWorker(ProductAnalysis);  // the row is tried again and the product arrives
+    EXPECT_NE(window_.Cell(ProductList::kName, 0, ProductList::kTitle), "");
+}
+
 TEST_F(ProductAnalysisTest, NothingChangesAfterAStop) {
     std::string links;
     for (int i = 0; i < 30; ++i) links += LinkOf(ProductAt(2, i).itemId) + "\r\n";
