@@ -79,7 +79,10 @@ int main(int argc, char* argv[]) {
     if (platform.IsDemo()) {
         // The simulated account's token, so the selection pool answers in demo mode at once.
         auto* token = window.Bridge().Control<QLineEdit>(corvanta::selection_pool::kToken);
-        if (token && token->text().isEmpty()) token->setText(QString::fromStdString(platform.DemoPoolToken()));
+        if (token && token->text().isEmpty()) {
+            token->setText(QString::fromStdString(platform.DemoPoolToken()));
+            token->setCursorPosition(0);  // shown from its start, like a saved token
+        }
         window.setWindowTitle(QStringLiteral("Corvanta (演示模式)"));
         // The simulated shop's merchant is logged in at once, so every store button answers.
         corvanta::ProcessStoreSession().Replace(platform.DemoStoreCookie());
