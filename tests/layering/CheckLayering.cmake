@@ -1,7 +1,7 @@
 # Fails when a core folder includes what lies above it: a Qt header of any kind (the secret
 # store may use Qt Core and QtKeychain only), or a header of app/, browser/ or cli/.
 # Run as: cmake -DTREE=<top of the sources> -DQT_CORE_DIR=<QtCore's header folder> -P CheckLayering.cmake
-set(core_folders platform net json collect store secrets)
+set(core_folders platform net json collect store journal secrets)
 set(faults "")
 foreach(folder IN LISTS core_folders)
   file(GLOB_RECURSE files "${TREE}/${folder}/*.h" "${TREE}/${folder}/*.hpp" "${TREE}/${folder}/*.cpp")

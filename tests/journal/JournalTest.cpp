@@ -1,0 +1,173 @@
+#include "journal/Journal.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "journal/JournalFeed.h"
+#include "journal/JournalWriter.h"
+#include "tests/platform/TempFolder.h"
+
+namespace corvanta {
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<std::vector<std::string>>;
+
+class JournalTest : public TempFolderTest {
+protected:
+    fs::path Path() const { return folder_ / "journal.sqlite"; }
+    std::unique_ptr<Journal> OpenJournal(std::string* note = nullptr) {
+        std::string error;
+        auto journal = Journal::Open(Path(), &error, note);
+        EXPECT_TRUE(journal) << error;
+        return journal;
+    }
+    static Rows ReadList(Journal& journal, long long session, std::string_view list) {
+        Rows rows;
+        journal.ReadRows(session, list, [&](const JournalRow& row) {
+            rows.push_back(row.cells);
+            return true;
+        });
+        return rows;
+    }
+    // A raw SQL statement on the file, as another program (or an older one) would leave it.
+    void RawSql(const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(Path().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+};
+
+TEST(JournalCells, EncodeAndDecodeKeepEveryByte) {
+    const Rows cases = {{}, {""}, {"", ""}, {"12:3", "a:b", "标题,\"引号\"\r\n"}, {std::string("\0x\0", 3), "9"}};
+    for (const auto& cells : cases) {
+        std::vector<std::string> back;
+        ASSERT_TRUE(DecodeCells(EncodeCells(cells), back));
+        EXPECT_EQ(back, cells);
+    }
+    std::vector<std::string> back;
+    for (const char* broken : {"5:abc", "x:1", "3", "-1:"}) EXPECT_FALSE(DecodeCells(broken, back)) << broken;
+}
+
+TEST_F(JournalTest, SessionsHoldTheirRowsAndAreListedAndDeleted) {
+    auto journal = OpenJournal();
+    ASSERT_TRUE(journal);
+    struct stat info {};
+    ASSERT_EQ(::stat(Path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    std::string error;
+    const long long first = journal->BeginSession("shop", "pages=1", "list_task", "超级列表框1", &error);
+    const long long second = journal->BeginSession("share", "", "超级列表框2", "超级列表框2", &error);
+    ASSERT_GT(first, 0) << error;
+    ASSERT_GT(second, first);
+    JournalBatch page;
+    page.rows = {{"list_task", 0, -1, {"1", "42", "", "采集完成"}},
+                 {"超级列表框1", 0, 0, {"1", "标题", "https://x/?id=1"}},
+                 {"超级列表框1", 1, 0, {"2", "title", ""}}};
+    ASSERT_TRUE(journal->Commit(first, page, &error)) << error;
+    JournalBatch task;
+    task.rows = {{"list_task", 0, -1, {"1", "42", "10", "采集完成"}}};
+    ASSERT_TRUE(journal->Commit(first, task, &error)) << error;  // the row is replaced, not doubled
+    ASSERT_TRUE(journal->EndSession(first, true, &error)) << error;
+
+    EXPECT_EQ(ReadList(*journal, first, "list_task"), (Rows{{"1", "42", "10", "采集完成"}}));
+    EXPECT_EQ(ReadList(*journal, first, "超级列表框1"), (Rows{{"1", "标题", "https://x/?id=1"}, {"2", "title", ""}}));
+    const auto sessions = journal->Sessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[0].feature, "shop");
+    EXPECT_EQ(sessions[0].tasks, 1);
+    EXPECT_EQ(sessions[0].rows, 2);
+    EXPECT_TRUE(sessions[0].clean);
+    EXPECT_FALSE(sessions[0].ended.empty());
+    EXPECT_FALSE(sessions[1].clean);
+    EXPECT_TRUE(sessions[1].ended.empty());
+
+    ASSERT_TRUE(journal->DeleteSession(first, &error)) << error;
+    EXPECT_FALSE(journal->Session(first));
+    EXPECT_TRUE(ReadList(*journal, first, "超级列表框1").empty());
+    EXPECT_TRUE(journal->Session(second));
+}
+
+TEST_F(JournalTest, VersionsNewerAreRefusedOlderAreBroughtUpToDate) {
+    // A file of a newer program: refused, and left exactly as it was.
+    RawSql("CREATE TABLE future(x); PRAGMA user_version = " + std::to_string(Journal::kVersion + 1));
+    const std::string before = [&] {
+        std::ifstream in(Path(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    std::string error;
+    EXPECT_FALSE(Journal::Open(Path(), &error));
+    EXPECT_NE(error.find("newer version"), std::string::npos) << error;
+    std::ifstream in(Path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+
+    // A file of version 0 (an SQLite file without the journal's tables) is migrated in place.
+    fs::remove(Path());
+    RawSql("CREATE TABLE kept(x); INSERT INTO kept VALUES(7)");
+    auto journal = OpenJournal();
+    ASSERT_TRUE(journal);
+    EXPECT_GT(journal->BeginSession("pool", "", "a", "b", &error), 0) << error;
+    journal.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(Path().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT (SELECT x FROM kept), (SELECT count(*) FROM sessions)", -1, &stmt, nullptr);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 7);
+    EXPECT_EQ(sqlite3_column_int(stmt, 1), 1);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
+TEST_F(JournalTest, ADamagedFileIsSetAsideNeverEmptied) {
+    const std::string garbage = "this is no database, but somebody's data\n";
+    std::ofstream(Path(), std::ios::binary) << garbage;
+    std::string note;
+    auto journal = OpenJournal(&note);
+    ASSERT_TRUE(journal);
+    EXPECT_NE(note.find("renamed"), std::string::npos) << note;
+    EXPECT_TRUE(journal->Sessions().empty());
+    int aside = 0;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        if (entry.path().filename().string().starts_with("journal.sqlite.corrupt-")) {
+            ++aside;
+            std::ifstream in(entry.path(), std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+        }
+    }
+    EXPECT_EQ(aside, 1);
+}
+
+// The feed commits a page with the task row written after it, and a task when its status is
+// final; a page whose counters were not yet written is not in the journal.
+TEST_F(JournalTest, FeedCommitsWholePagesWithTheirTaskRow) {
+    auto journal = OpenJournal();
+    ASSERT_TRUE(journal);
+    std::string error;
+    const long long session = journal->BeginSession("shop", "", "tasks", "results", &error);
+    {
+        JournalWriter writer(*journal, session);
+        JournalFeed feed(writer, {"tasks", "results", 3, [](std::string_view text) { return text == "采集完成"; }});
+        feed.RowAppended("tasks", 0, {"1", "A"});
+        feed.RowAppended("tasks", 1, {"2", "B"});
+        feed.CellSet("tasks", 0, 3, "采集中");
+        feed.RowAppended("results", 0, {"1", "a1"});
+        feed.RowAppended("results", 1, {"2", "a2"});
+        feed.CellSet("tasks", 0, 4, "2");  // page 1 ends
+        feed.CellSet("tasks", 0, 3, "采集完成");
+        feed.CellSet("tasks", 1, 3, "采集中");
+        feed.RowAppended("results", 2, {"3", "b1"});  // no counters yet: still pending
+        writer.Close();
+    }
+    EXPECT_EQ(ReadList(*journal, session, "tasks"), (Rows{{"1", "A", "", "采集完成", "2"}, {"2", "B"}}));
+    EXPECT_EQ(ReadList(*journal, session, "results"), (Rows{{"1", "a1"}, {"2", "a2"}}));
+}
+
+}  // namespace
+}  // namespace corvanta
