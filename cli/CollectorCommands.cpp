@@ -22,6 +22,9 @@
 #include "collect/ShopCollector.h"
 #include "collect/TaskListPaste.h"
 #include "collect/WholeShopControls.h"
+#include "journal/Journal.h"
+#include "journal/JournalFeed.h"
+#include "journal/JournalWriter.h"
 #include "platform/AtomicFile.h"
 #include "platform/MemoryWindow.h"
 #include "platform/StopToken.h"
@@ -64,17 +67,26 @@ struct Command {
     std::vector<int> detailColumns;
     // Sets the tab's controls from the options; false with *error on a bad value.
     std::function<bool(const CommandLine&, Window&, Environment&, std::string*)> prepare;
-    std::function<void(WindowPort&, const CollectorConfig&)> run;
+    // Fills the task list from the inputs (the clipboard), then works through it.
+    std::function<void(WindowPort&, const CollectorConfig&)> paste;
+    std::function<void(WindowPort&, const CollectorConfig&)> collect;
     // A task's outcome as one text, and whether it succeeded.
     std::function<std::string(const Row&)> outcome;
     std::function<bool(const Row&)> succeeded;
+    // The collector's own rule for a task it skips when the run starts again ("采集完成");
+    // empty when it collects every task again, so a run of it cannot resume.
+    std::function<bool(const Row&)> skipped = {};
 };
 
 const std::vector<OptionSpec>& CommonOptions() {
     static const std::vector<OptionSpec> options = [] {
         std::vector<OptionSpec> all = {
             {"input", true, "FILE", "read the inputs from FILE (default: standard input)"},
-            {"tasks", true, "FILE", "also write the task list, every column, in the --format of the results"}};
+            {"tasks", true, "FILE", "also write the task list, every column, in the --format of the results"},
+            {"journal", true, "FILE", "record the run's tasks and rows in the journal FILE as they arrive"},
+            {"resume", false, "",
+             "go on with the journal's last run of this command (shop): finished tasks are "
+             "skipped, their rows kept"}};
         all.insert(all.end(), RunOptions().begin(), RunOptions().end());
         return all;
     }();
@@ -137,11 +149,10 @@ std::vector<Command> BuildCommands() {
                            SetRange(line, "price", true, window, kPriceLow, kPriceHigh, error) &&
                            SetRange(line, "sales", true, window, kSalesLow, kSalesHigh, error);
                 },
-                [](WindowPort& port, const CollectorConfig& config) {
-                    PasteUserIds(port);
-                    ShopCollector(port, config);
-                },
+                [](WindowPort& port, const CollectorConfig&) { PasteUserIds(port); },
+                [](WindowPort& port, const CollectorConfig& config) { ShopCollector(port, config); },
                 StatusOutcome(whole_shop::TaskList::kStatus),
+                [](const Row& row) { return CellOf(row, whole_shop::TaskList::kStatus) == whole_shop::kDone; },
                 [](const Row& row) { return CellOf(row, whole_shop::TaskList::kStatus) == whole_shop::kDone; }});
 
     commands.push_back(Command{
@@ -198,10 +209,8 @@ std::vector<Command> BuildCommands() {
             window.SetText(kToken, *token);
             return true;
         },
-        [](WindowPort& port, const CollectorConfig& config) {
-            PasteKeywords(port);
-            SelectionPoolRun(port, config);
-        },
+        [](WindowPort& port, const CollectorConfig&) { PasteKeywords(port); },
+        [](WindowPort& port, const CollectorConfig& config) { SelectionPoolRun(port, config); },
         StatusOutcome(selection_pool::TaskList::kStatus),
         [](const Row& row) { return CellOf(row, selection_pool::TaskList::kStatus) == selection_pool::kDone; }});
 
@@ -219,10 +228,8 @@ std::vector<Command> BuildCommands() {
                                {},
                                {},
                                [](const CommandLine&, Window&, Environment&, std::string*) { return true; },
-                               [](WindowPort& port, const CollectorConfig& config) {
-                                   PasteShareLinks(port, config);
-                                   ShareLinkResolve(port, config);
-                               },
+                               [](WindowPort& port, const CollectorConfig& config) { PasteShareLinks(port, config); },
+                               [](WindowPort& port, const CollectorConfig& config) { ShareLinkResolve(port, config); },
                                [](const Row& row) {
                                    // The cell holds the ID, or "未取得ID: " and why there is none.
                                    const std::string id = CellOf(row, share_links::LinkList::kId);
@@ -251,10 +258,8 @@ std::vector<Command> BuildCommands() {
                 [](const CommandLine& line, Window&, Environment& environment, std::string* error) {
                     return NumberOption(line, "pause-ms", 0, kMaxPauseMs, environment.config.analysisPauseMs, error);
                 },
-                [](WindowPort& port, const CollectorConfig& config) {
-                    PasteProductLinks(port);
-                    ProductAnalysis(port, config);
-                },
+                [](WindowPort& port, const CollectorConfig&) { PasteProductLinks(port); },
+                [](WindowPort& port, const CollectorConfig& config) { ProductAnalysis(port, config); },
                 [](const Row& row) {
                     const std::string status = CellOf(row, product_analysis::ProductList::kStatus);
                     return status.empty() ? std::string("未分析") : status;
@@ -275,6 +280,11 @@ const Command* FindCommand(const std::string& name) {
     return nullptr;
 }
 
+// "采集完成" may go on with what is missing ("采集完成，2个商品数获取失败").
+bool IsFinalText(const Command& command, std::string_view text) {
+    return text.starts_with(command.doneText) || text.starts_with(command.failedPrefix) || text == command.invalidText;
+}
+
 std::string Usage(const Command& command) {
     return "usage: corvanta [--demo] " + command.name + " [options]\n\n" + command.summary +
            ". One input per line: " + command.inputs + ".\n\n" + DescribeOptions(command.options) +
@@ -292,6 +302,64 @@ std::string SummaryLine(const Command& command, const std::vector<std::string>& 
         separator = ", ";
     }
     return line;
+}
+
+// The options that shaped a run, for the journal's session: never a file that holds a secret.
+std::string SettingsText(const Command& command, const CommandLine& line) {
+    std::string text;
+    for (const OptionSpec& option : command.options) {
+        if (option.name.ends_with("-file")) continue;
+        std::string item;
+        if (!option.takesValue && line.Has(option.name)) item = option.name;
+        if (const auto value = option.takesValue ? line.Value(option.name) : std::nullopt) {
+            item = option.name + "=" + *value;
+        }
+        if (item.empty()) continue;
+        if (!text.empty()) text += ' ';
+        text += item;
+    }
+    return text;
+}
+
+// The run a --resume goes on with: the task rows as journaled, and the result rows of the tasks
+// the collector will skip (the others are collected again from their first page).
+struct Resumed {
+    JournalSession session;
+    std::vector<Row> tasks;
+    std::vector<Row> results;
+    std::vector<int> resultTasks;
+};
+
+bool FindResumed(const Command& command, Journal& journal, Resumed& resumed, std::string* error) {
+    const std::vector<JournalSession> sessions = journal.Sessions();
+    auto last = sessions.rbegin();
+    while (last != sessions.rend() && last->feature != command.name) ++last;
+    if (last == sessions.rend()) {
+        *error = "no run of " + command.name + " to resume in " + journal.Path().string();
+        return false;
+    }
+    resumed.session = *last;
+    journal.ReadRows(last->id, last->taskList, [&](const JournalRow& row) {
+        resumed.tasks.resize(static_cast<std::size_t>(row.row), Row{});
+        resumed.tasks.push_back(row.cells);
+        return true;
+    });
+    journal.ReadRows(last->id, last->resultList, [&](const JournalRow& row) {
+        const auto task = static_cast<std::size_t>(row.task);
+        if (row.task >= 0 && task < resumed.tasks.size() && command.skipped(resumed.tasks[task])) {
+            resumed.results.push_back(row.cells);
+            resumed.resultTasks.push_back(row.task);
+        }
+        return true;
+    });
+    // The kept rows, numbered from the first row on, replace the session's result list.
+    JournalBatch batch;
+    batch.clearedLists.push_back(last->resultList);
+    for (std::size_t index = 0; index < resumed.results.size(); ++index) {
+        batch.rows.push_back(
+            {last->resultList, static_cast<int>(index), resumed.resultTasks[index], resumed.results[index]});
+    }
+    return journal.Commit(last->id, batch, error) && journal.ReopenSession(last->id, error);
 }
 
 }  // namespace
@@ -374,6 +442,23 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
     Window window;
     DeclareMainWindow(window, environment.config.shortLinkHost);
     if (!command.prepare(line, window, environment, &error)) return usageError(error);
+    const auto journalPath = line.Value("journal");
+    const bool resume = line.Has("resume");
+    if (resume && !journalPath) return usageError("--resume needs --journal FILE");
+    if (resume && !command.skipped)
+        return usageError("--resume works with shop; " + name + " collects every task again");
+    if (resume && line.Has("input")) return usageError("--resume takes its tasks from the journal, not from --input");
+    std::unique_ptr<Journal> journal;
+    Resumed resumed;
+    if (journalPath) {
+        std::string note;
+        journal = Journal::Open(*journalPath, &error, &note);
+        if (!note.empty()) std::cerr << "corvanta " << name << ": " << note << "\n";
+        if (!journal || (resume && !FindResumed(command, *journal, resumed, &error))) {
+            std::cerr << "corvanta " << name << ": " << error << "\n";
+            return 1;
+        }
+    }
 
     // The outputs are opened before anything is asked of the platform, so a path that cannot
     // be written costs no run.
@@ -393,38 +478,86 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
     // The others are the inputs themselves, filled in by the run, and are written at the end.
     const bool streamed = command.resultList != command.taskList;
     if (streamed) window.StreamRows(command.resultList, [&](const Row& cells) { results.Add(cells); });
+    // The rows kept from the resumed run go out first, under their own numbers.
+    for (Row& cells : resumed.results) window.AppendRow(command.resultList, std::move(cells), /*numbered=*/false);
+
+    StopSource stop;
+    std::unique_ptr<JournalWriter> writer;
+    std::unique_ptr<JournalFeed> feed;
+    long long session = resumed.session.id;
+    if (journal) {
+        if (session == 0) {
+            session =
+                journal->BeginSession(name, SettingsText(command, line), command.taskList, command.resultList, &error);
+        }
+        if (session == 0) {
+            std::cerr << "corvanta " << name << ": " << error << "\n";
+            return 1;
+        }
+        // A journal that cannot be written stops the run: the user asked for rows that last.
+        writer =
+            std::make_unique<JournalWriter>(*journal, session, [&stop](const std::string&) { stop.RequestStop(); });
+        feed = std::make_unique<JournalFeed>(
+            *writer,
+            JournalFeed::Lists{std::string(command.taskList), std::string(command.resultList), command.progressColumn,
+                               [&command](std::string_view text) { return IsFinalText(command, text); }});
+    }
 
     const bool showProgress = !line.Has("quiet") && isatty(STDERR_FILENO);
     int taskCount = 0;
     // The paste fills the task list first; the bar starts once the tasks are known.
     std::unique_ptr<ProgressBar> bar;
     window.SetObserver([&](const MemoryWindow::Change& change) {
+        if (feed) feed->Observe(change);
         if (change.kind == MemoryWindow::Change::Kind::RowAppended && change.control == command.taskList) ++taskCount;
         if (change.kind != MemoryWindow::Change::Kind::CellSet || change.control != command.taskList ||
             change.column != command.progressColumn) {
             return;
         }
-        // "采集完成" may go on with what is missing ("采集完成，2个商品数获取失败").
-        const bool finalText = change.text.starts_with(command.doneText) ||
-                               change.text.starts_with(command.failedPrefix) || change.text == command.invalidText;
-        if (!finalText) return;
+        if (!IsFinalText(command, change.text)) return;
         if (!bar) bar = std::make_unique<ProgressBar>(command.name, taskCount, showProgress);
         bar->Advance();
     });
 
-    StopSource stop;
     StopOnSignal signals(window, stop);
     signals.RemoveOnAbort(results.TemporaryPath());
     if (tasks) signals.RemoveOnAbort(tasks->TemporaryPath());
     std::string inputs;
-    if (!ReadInputs(line, command.inputsNoun, inputs, &error)) return usageError(error);
+    if (resume) {
+        for (const Row& task : resumed.tasks) inputs += CellOf(task, command.keyColumn) + "\n";
+    } else if (!ReadInputs(line, command.inputsNoun, inputs, &error)) {
+        return usageError(error);
+    }
     window.SetClipboardText(inputs);
     // From the first request on, a signal keeps the rows; the final write included.
     signals.Arm();
     {
         const ScopedStopToken scoped(stop.Token());
         auto port = window.PortFor(stop.Token());
-        command.run(*port, environment.config);
+        command.paste(*port, environment.config);
+        // The finished tasks get their cells back, so the collector skips them as the window does.
+        if (resume && port->RowCount(command.taskList) == static_cast<int>(resumed.tasks.size())) {
+            for (std::size_t row = 0; row < resumed.tasks.size(); ++row) {
+                const Row& cells = resumed.tasks[row];
+                if (!command.skipped(cells)) continue;
+                for (std::size_t column = 0; column < cells.size(); ++column) {
+                    if (static_cast<int>(column) == command.keyColumn || column == 0) continue;
+                    port->SetCell(command.taskList, static_cast<int>(row), static_cast<int>(column), cells[column]);
+                }
+            }
+        }
+        command.collect(*port, environment.config);
+    }
+    if (feed) feed->Flush();
+    if (writer) writer->Close();
+    bool journalFailed = false;
+    if (writer && writer->Failed()) {
+        journalFailed = true;
+        std::cerr << "corvanta " << name << ": the journal could not be written (" << writer->Failure()
+                  << "); the run was stopped, and every page written to the journal before is kept\n";
+    } else if (journal && !journal->EndSession(session, /*clean=*/true, &error)) {
+        journalFailed = true;
+        std::cerr << "corvanta " << name << ": " << error << "\n";
     }
     window.SetObserver(nullptr);
     window.StreamRows(command.resultList, nullptr);
@@ -454,8 +587,8 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
             status = 1;
         }
     }
-    if (stop.StopRequested()) {
-        std::cerr << "corvanta " << name << ": stopped\n";
+    if (stop.StopRequested() || journalFailed) {
+        if (!journalFailed) std::cerr << "corvanta " << name << ": stopped\n";
         status = 1;
     }
     return status;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/CollectorCommands.h"
+#include "cli/HistoryCommand.h"
 #include "cli/SimCommand.h"
 #include "cli/StopSignals.h"
 #include "cli/StoreCommands.h"
@@ -22,6 +23,7 @@ std::string GeneralUsage() {
     return "usage: corvanta [--demo] [--settings FILE] COMMAND [options]\n\n"
            "Commands:\n" +
            corvanta::cli::CollectorCommandsSummary() + corvanta::cli::StoreCommandsSummary() +
+           "  history     list, export or delete the runs kept in the results journal\n"
            "  sim         run the platform simulator until interrupted\n\n"
            "  --demo            run against the built-in simulator (no network needed)\n"
            "  --settings FILE   the deployment settings (default: $CORVANTA_DEPLOYMENT or\n"
@@ -96,6 +98,8 @@ int main(int argc, char** argv) {
         pthread_sigmask(SIG_UNBLOCK, &hangUp, nullptr);
         return corvanta::cli::RunSimCommand(rest);
     }
+    // The journal needs no platform: no deployment is read.
+    if (command == "history") return corvanta::cli::RunHistoryCommand(rest);
     const bool store = command == "store";
     if (!store && !corvanta::cli::IsCollectorCommand(command)) {
         std::cerr << "corvanta: unknown command " << command << "\n\n" << GeneralUsage();

@@ -157,8 +157,8 @@ Opening Prepare(sqlite3* db, const fs::path& path, std::string* error) {
     if (IsDamage(rc)) return Opening::Damaged;
     if (rc != SQLITE_OK) return Opening::Failed;
     for (; version < Journal::kVersion; ++version) {
-        rc = run(std::string("BEGIN IMMEDIATE;") + kMigrations[version] + "PRAGMA user_version=" +
-                 std::to_string(version + 1) + "; COMMIT;");
+        rc = run(std::string("BEGIN IMMEDIATE;") + kMigrations[version] +
+                 "PRAGMA user_version=" + std::to_string(version + 1) + "; COMMIT;");
         if (rc != SQLITE_OK) {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             return IsDamage(rc) ? Opening::Damaged : Opening::Failed;
@@ -229,8 +229,9 @@ std::unique_ptr<Journal> Journal::Open(const fs::path& path, std::string* error,
             *error = path.string() + " is no readable journal and could not be renamed aside";
             return nullptr;
         }
-        if (note) *note = path.string() + " was no readable journal; it was renamed " + aside.string() +
-                          " and a new journal started";
+        if (note)
+            *note = path.string() + " was no readable journal; it was renamed " + aside.string() +
+                    " and a new journal started";
     }
     return nullptr;
 }
@@ -245,9 +246,12 @@ bool Journal::Execute(const char* sql, std::string* error) {
 
 long long Journal::BeginSession(std::string_view feature, std::string_view settings, std::string_view taskList,
                                 std::string_view resultList, std::string* error) {
-    Statement insert(db_,
-                     "INSERT INTO sessions(started, feature, settings, task_list, result_list) VALUES(?,?,?,?,?)");
-    insert.Bind(1, LocalTime("%Y-%m-%d %H:%M:%S")).Bind(2, feature).Bind(3, settings).Bind(4, taskList).Bind(5, resultList);
+    Statement insert(db_, "INSERT INTO sessions(started, feature, settings, task_list, result_list) VALUES(?,?,?,?,?)");
+    insert.Bind(1, LocalTime("%Y-%m-%d %H:%M:%S"))
+        .Bind(2, feature)
+        .Bind(3, settings)
+        .Bind(4, taskList)
+        .Bind(5, resultList);
     if (insert.Step() != SQLITE_DONE) {
         *error = Failure(db_, path_);
         return 0;
@@ -279,8 +283,8 @@ std::vector<JournalSession> Journal::Sessions() {
                     " (SELECT count(*) FROM rows WHERE session = s.id AND list = s.result_list)"
                     " FROM sessions AS s ORDER BY id");
     while (query.Step() == SQLITE_ROW) {
-        sessions.push_back({query.Int(0), query.Text(1), query.Text(2), query.Int(3) != 0, query.Text(4),
-                            query.Text(5), query.Text(6), query.Text(7), query.Int(8), query.Int(9)});
+        sessions.push_back({query.Int(0), query.Text(1), query.Text(2), query.Int(3) != 0, query.Text(4), query.Text(5),
+                            query.Text(6), query.Text(7), query.Int(8), query.Int(9)});
     }
     return sessions;
 }

@@ -70,10 +70,17 @@ void JournalFeed::Flush() {
 void JournalFeed::Observe(const MemoryWindow::Change& change) {
     using Kind = MemoryWindow::Change::Kind;
     switch (change.kind) {
-        case Kind::RowAppended: RowAppended(change.control, change.row, change.cells); break;
-        case Kind::CellSet: CellSet(change.control, change.row, change.column, change.text); break;
-        case Kind::RowsCleared: RowsCleared(change.control); break;
-        default: break;
+        case Kind::RowAppended:
+            RowAppended(change.control, change.row, change.cells);
+            break;
+        case Kind::CellSet:
+            CellSet(change.control, change.row, change.column, change.text);
+            break;
+        case Kind::RowsCleared:
+            RowsCleared(change.control);
+            break;
+        default:
+            break;
     }
 }
 

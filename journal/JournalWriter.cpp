@@ -25,7 +25,8 @@ bool JournalWriter::Submit(JournalBatch batch) {
     if (batch.Empty()) return !Failed();
     const std::size_t size = SizeOf(batch);
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [&] { return failed_ || closing_ || queuedBytes_ == 0 || queuedBytes_ + size <= maxQueuedBytes_; });
+    room_.wait(lock,
+               [&] { return failed_ || closing_ || queuedBytes_ == 0 || queuedBytes_ + size <= maxQueuedBytes_; });
     if (failed_ || closing_) return false;
     queuedBytes_ += size;
     queue_.push_back(std::move(batch));

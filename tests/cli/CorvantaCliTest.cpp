@@ -1,19 +1,24 @@
 // The command-line program end to end: a simulator runs in this test process, a deployment
 // file points the program at it, and the program runs as a child process.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <thread>
 
+#include "collect/WholeShopControls.h"
+#include "journal/Journal.h"
 #include "net/DeploymentSettings.h"
 #include "platform/TextCodec.h"
 #include "secrets/FileSecretStore.h"
@@ -402,6 +407,176 @@ TEST_F(CorvantaCliTest, SummaryLinesAndTheTaskList) {
                                         0),
         0u)
         << ReadFile(jsonl);
+}
+
+// Shops of several shelf pages each, as user-ID lines.
+std::string SeveralLargeShops(sim::Simulator& sim, std::size_t count) {
+    std::string input;
+    for (const auto& shop : sim.Goods().Shops()) {
+        if (count == 0) break;
+        if (shop.productCount < 3 * sim::kShelfPageSize) continue;
+        input += shop.userId + "\n";
+        --count;
+    }
+    return input;
+}
+
+std::vector<std::vector<std::string>> JournalRows(Journal& journal, long long session, const std::string& list) {
+    std::vector<std::vector<std::string>> rows;
+    journal.ReadRows(session, list, [&](const JournalRow& row) {
+        rows.push_back(row.cells);
+        return true;
+    });
+    return rows;
+}
+
+// A run killed at any moment leaves a journal that opens and holds a prefix of the rows of an
+// uninterrupted run, whole rows only; resuming it then gives exactly that run's output.
+TEST_F(CorvantaCliTest, AKilledRunResumesToTheSameRows) {
+    const std::string input = SeveralLargeShops(Sim(), 3);
+    const fs::path reference = Dir() / "uninterrupted.csv", resumed = Dir() / "resumed.csv",
+                   journalPath = Dir() / "killed.sqlite";
+    const Outcome whole = Run("shop --pages 0 --quiet --utf8 --output '" + reference.string() + "'", input);
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    const auto expected = Lines(ReadFile(reference));
+    ASSERT_GT(expected.size(), 3 * sim::kShelfPageSize);
+
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(journalPath.string() + suffix);
+        const pid_t run = Start(
+            "shop --pages 0 --pause-ms 25 --quiet --utf8 --output /dev/null --journal '" + journalPath.string() + "'",
+            input);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(100, 700)(random)));
+        kill(run, SIGKILL);
+        Wait(run);
+
+        std::string error, note;
+        auto journal = Journal::Open(journalPath, &error, &note);
+        ASSERT_TRUE(journal) << error;
+        EXPECT_TRUE(note.empty()) << note;
+        const auto sessions = journal->Sessions();
+        if (sessions.empty()) continue;  // killed before the run began
+        ASSERT_EQ(sessions.size(), 1u);
+        const auto rows = JournalRows(*journal, sessions[0].id, std::string(whole_shop::ResultList::kName));
+        EXPECT_EQ(static_cast<long long>(rows.size()), sessions[0].rows);  // every stored row reads back whole
+        ASSERT_LT(rows.size(), expected.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(rows[i].size(), 7u);
+            ASSERT_EQ(rows[i][0], std::to_string(i + 1));
+        }
+        for (const auto& task : JournalRows(*journal, sessions[0].id, std::string(whole_shop::TaskList::kName))) {
+            if (task.size() <= whole_shop::TaskList::kKept || task[whole_shop::TaskList::kStatus] != whole_shop::kDone)
+                continue;
+            const auto kept = std::count_if(rows.begin(), rows.end(), [&](const auto& row) {
+                return row[5] == task[whole_shop::TaskList::kUserId];
+            });
+            EXPECT_EQ(std::to_string(kept), task[whole_shop::TaskList::kKept]);  // a finished shop is all there
+        }
+        journal.reset();
+
+        const Outcome outcome = Run("shop --pages 0 --quiet --utf8 --resume --journal '" + journalPath.string() +
+                                    "' --output '" + resumed.string() + "'");
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(Lines(ReadFile(resumed)), expected);
+        // The journal now holds the whole run, as the window would export it.
+        const Outcome exported = Run("history export --utf8 --journal '" + journalPath.string() + "'");
+        EXPECT_EQ(exported.out, ReadFile(reference) + "\r\n");
+        EXPECT_NE(Run("history list --journal '" + journalPath.string() + "'").out.find("\tclean\n"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(CorvantaCliTest, HistoryListsExportsAndDeletesRuns) {
+    const fs::path journal = Dir() / "history.sqlite", csv = Dir() / "history.csv";
+    const std::string option = " --journal '" + journal.string() + "'";
+    fs::remove(journal);
+    const auto& shops = Sim().Goods().Shops();
+    Outcome outcome = Run("shop --pages 1 --quiet --output '" + csv.string() + "'" + option,
+                          shops[0].userId + "\n" + shops[1].userId + "\n");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    outcome = Run("share --quiet --output /dev/null" + option,
+                  "https://" + Sim().Hosts().shortLink + "/" + Sim().ShortLinks().front().code + "\n");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(fs::status(journal).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+
+    outcome = Run("history list" + option);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const auto lines = Lines(outcome.out);
+    ASSERT_EQ(lines.size(), 3u) << outcome.out;
+    const std::string rows = std::to_string(std::min(shops[0].productCount, sim::kShelfPageSize) +
+                                            std::min(shops[1].productCount, sim::kShelfPageSize));
+    EXPECT_TRUE(lines[1].starts_with("1\t")) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("\tshop\t2\t" + rows + "\tclean")) << lines[1];
+    EXPECT_TRUE(lines[2].ends_with("\tshare\t1\t1\tclean")) << lines[2];
+
+    outcome = Run("history export --session 1" + option);  // GB18030 CSV, as the run wrote it
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, ReadFile(csv) + "\r\n");  // on standard output the CSV ends with a line break
+
+    EXPECT_EQ(Run("history delete --session 1" + option).exitCode, 0);
+    EXPECT_EQ(Lines(Run("history list" + option).out).size(), 2u);
+    struct Case {
+        std::string arguments;
+        int exitCode;
+    };
+    for (const Case& c : std::vector<Case>{{"history export --session 1", 1},
+                                           {"history delete", 2},
+                                           {"history delete --session x", 2},
+                                           {"history rename", 2}}) {
+        EXPECT_EQ(Run(c.arguments + option).exitCode, c.exitCode) << c.arguments;
+    }
+}
+
+// A journal that cannot serve: a newer program's file is refused before any request, a damaged
+// one renamed aside, and a journal that fills the disk stops the run with one message and keeps
+// what it committed.
+TEST_F(CorvantaCliTest, JournalTroubleIsOneClearMessage) {
+    const fs::path journal = Dir() / "trouble.sqlite";
+    const std::string shop = SeveralLargeShops(Sim(), 1);
+    const std::string run = "shop --pages 0 --quiet --output /dev/null --journal '" + journal.string() + "'";
+
+    fs::remove(journal);
+    {
+        std::string error;
+        ASSERT_TRUE(Journal::Open(journal, &error)) << error;
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(journal.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    Outcome outcome = Run(run, shop);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.err.find("newer version"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(Sim().Server().Requests().empty());
+
+    fs::remove(journal);
+    std::ofstream(journal) << "not a journal";
+    outcome = Run(run, shop);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("renamed " + journal.string() + ".corrupt-"), std::string::npos) << outcome.err;
+
+    // A file-size limit stands in for a full disk: the journal's writes fail, nothing else's
+    // (the output is a device).
+    for (const auto& entry : fs::directory_iterator(Dir())) {
+        if (entry.path().filename().string().starts_with("trouble.sqlite")) fs::remove(entry.path());
+    }
+    const int status = std::system(("trap '' XFSZ; ulimit -f 256; exec env " + CommandFor(run, shop)).c_str());
+    outcome = {WEXITSTATUS(status), ReadFile(Dir() / "stdout.txt"), ReadFile(Dir() / "stderr.txt")};
+    EXPECT_EQ(outcome.exitCode, 1);
+    const std::string message = "the journal could not be written";
+    ASSERT_NE(outcome.err.find(message), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find(message), outcome.err.rfind(message));
+    std::string error;
+    auto kept = Journal::Open(journal, &error);
+    ASSERT_TRUE(kept) << error;
+    ASSERT_EQ(kept->Sessions().size(), 1u);
+    const auto rows = JournalRows(*kept, kept->Sessions()[0].id, std::string(whole_shop::ResultList::kName));
+    EXPECT_GT(rows.size(), 0u);
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i][0], std::to_string(i + 1));
 }
 
 // The store subcommands, with the session in a cookie file (never an argument).

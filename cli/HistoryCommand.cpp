@@ -1,0 +1,127 @@
+#include "cli/HistoryCommand.h"
+
+#include <iostream>
+#include <memory>
+
+#include "cli/CommandLine.h"
+#include "cli/ResultOutput.h"
+#include "collect/ListColumns.h"
+#include "journal/Journal.h"
+#include "platform/MemoryWindow.h"
+
+namespace corvanta::cli {
+
+namespace {
+
+const std::vector<OptionSpec>& HistoryOptions() {
+    static const std::vector<OptionSpec> options = {
+        {"journal", true, "FILE", "the journal (default: the program's, in the data folder)"},
+        {"session", true, "N", "the run to export or delete, by its number in the list (export: default the last)"},
+        {"output", true, "FILE", "export: write the CSV to FILE (default: standard output)"},
+        {"utf8", false, "", "export: CSV in UTF-8 instead of GB18030"},
+        {"help", false, "", "show this help"},
+    };
+    return options;
+}
+
+std::string Usage() {
+    return "usage: corvanta history list|export|delete [options]\n\n"
+           "The runs kept in the results journal: list them (date, command, tasks, result rows, whether the run\n"
+           "ended cleanly), export one run's result list as CSV like the window's export, or delete one.\n\n" +
+           DescribeOptions(HistoryOptions());
+}
+
+int List(Journal& journal) {
+    std::cout << "session\tstarted\tfeature\ttasks\trows\tstate\n";
+    for (const JournalSession& session : journal.Sessions()) {
+        std::cout << session.id << '\t' << session.started << '\t' << session.feature << '\t' << session.tasks << '\t'
+                  << session.rows << '\t' << (session.clean ? "clean" : "unfinished") << '\n';
+    }
+    return 0;
+}
+
+int Export(Journal& journal, const JournalSession& session, const CommandLine& line) {
+    MemoryWindow window;
+    DeclareMainWindow(window);
+    OutputOptions output;
+    output.path = line.ValueOr("output", "-");
+    output.utf8 = line.Has("utf8");
+    ResultWriter writer(output, session.resultList, window.ColumnTitles(session.resultList));
+    std::string error;
+    if (!writer.Open(&error)) {
+        std::cerr << "corvanta history: " << error << "\n";
+        return 1;
+    }
+    journal.ReadRows(session.id, session.resultList, [&](const JournalRow& row) {
+        writer.Add(row.cells);
+        return true;
+    });
+    if (!writer.Finish(&error)) {
+        std::cerr << "corvanta history: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunHistoryCommand(const std::vector<std::string>& words) {
+    if (words.empty() || words[0] == "--help") {
+        (words.empty() ? std::cerr : std::cout) << Usage();
+        return words.empty() ? 2 : 0;
+    }
+    const std::string action = words[0];
+    CommandLine line;
+    std::string error;
+    if (!line.Parse({words.begin() + 1, words.end()}, HistoryOptions(), &error)) {
+        std::cerr << "corvanta history: " << error << "\n\n" << Usage();
+        return 2;
+    }
+    if (line.Has("help")) {
+        std::cout << Usage();
+        return 0;
+    }
+    if (action != "list" && action != "export" && action != "delete") {
+        std::cerr << "corvanta history: unknown action " << action << "; list, export or delete\n";
+        return 2;
+    }
+    long long id = 0;
+    if (!NumberOption(line, "session", 1, 1LL << 62, id, &error)) {
+        std::cerr << "corvanta history: " << error << "\n";
+        return 2;
+    }
+    if (action == "delete" && id == 0) {
+        std::cerr << "corvanta history: delete needs --session N\n";
+        return 2;
+    }
+    std::string note;
+    const std::unique_ptr<Journal> journal =
+        Journal::Open(line.ValueOr("journal", Journal::DefaultPath().string()), &error, &note);
+    if (!note.empty()) std::cerr << "corvanta history: " << note << "\n";
+    if (!journal) {
+        std::cerr << "corvanta history: " << error << "\n";
+        return 1;
+    }
+    if (action == "list") return List(*journal);
+
+    std::optional<JournalSession> session;
+    if (id != 0) {
+        session = journal->Session(id);
+    } else if (auto sessions = journal->Sessions(); !sessions.empty()) {
+        session = sessions.back();
+    }
+    if (!session) {
+        std::cerr << "corvanta history: " << (id != 0 ? "no run " + std::to_string(id) : std::string("no run"))
+                  << " in " << journal->Path().string() << "\n";
+        return 1;
+    }
+    if (action == "export") return Export(*journal, *session, line);
+    if (!journal->DeleteSession(session->id, &error)) {
+        std::cerr << "corvanta history: " << error << "\n";
+        return 1;
+    }
+    std::cerr << "deleted run " << session->id << " (" << session->started << ", " << session->feature << ")\n";
+    return 0;
+}
+
+}  // namespace corvanta::cli
