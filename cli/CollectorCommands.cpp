@@ -333,7 +333,8 @@ struct Resumed {
 bool FindResumed(const Command& command, Journal& journal, Resumed& resumed, std::string* error) {
     const std::vector<JournalSession> sessions = journal.Sessions();
     auto last = sessions.rbegin();
-    while (last != sessions.rend() && last->feature != command.name) ++last;
+    // A run killed before its task list reached the journal left nothing to go on with.
+    while (last != sessions.rend() && (last->feature != command.name || last->tasks == 0)) ++last;
     if (last == sessions.rend()) {
         *error = "no run of " + command.name + " to resume in " + journal.Path().string();
         return false;
@@ -356,8 +357,7 @@ bool FindResumed(const Command& command, Journal& journal, Resumed& resumed, std
     JournalBatch batch;
     batch.clearedLists.push_back(last->resultList);
     for (std::size_t index = 0; index < resumed.results.size(); ++index) {
-        batch.rows.push_back(
-            {last->resultList, static_cast<int>(index), resumed.resultTasks[index], resumed.results[index]});
+        batch.Put(last->resultList, static_cast<int>(index), resumed.resultTasks[index], resumed.results[index]);
     }
     return journal.Commit(last->id, batch, error) && journal.ReopenSession(last->id, error);
 }
@@ -545,6 +545,12 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
                     port->SetCell(command.taskList, static_cast<int>(row), static_cast<int>(column), cells[column]);
                 }
             }
+        }
+        // The task list is in the journal before the first request: a run killed at once can
+        // still be resumed.
+        if (feed) {
+            feed->Flush();
+            writer->Sync();
         }
         command.collect(*port, environment.config);
     }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -176,14 +177,31 @@ Opening Prepare(sqlite3* db, const fs::path& path, std::string* error) {
 
 }  // namespace
 
-std::string EncodeCells(const std::vector<std::string>& cells) {
-    std::string blob;
+void EncodeCells(const std::vector<std::string>& cells, std::string& blob) {
+    std::size_t size = 0;
+    for (const std::string& cell : cells) size += cell.size() + 4;
+    blob.reserve(blob.size() + size);
+    char digits[24];
     for (const std::string& cell : cells) {
-        blob += std::to_string(cell.size());
+        const auto end = std::to_chars(digits, digits + sizeof digits, cell.size()).ptr;
+        blob.append(digits, end);
         blob += ':';
         blob += cell;
     }
+}
+
+std::string EncodeCells(const std::vector<std::string>& cells) {
+    std::string blob;
+    EncodeCells(cells, blob);
     return blob;
+}
+
+void JournalBatch::Put(std::string_view list, int row, int task, const std::vector<std::string>& cells) {
+    std::size_t index = 0;
+    while (index < lists.size() && lists[index] != list) ++index;
+    if (index == lists.size()) lists.emplace_back(list);
+    writes.push_back({index, row, task, {}});
+    EncodeCells(cells, writes.back().cells);
 }
 
 bool DecodeCells(std::string_view blob, std::vector<std::string>& cells) {
@@ -321,27 +339,31 @@ void Journal::ReadRows(long long session, std::string_view list, const std::func
     }
 }
 
-bool Journal::Commit(long long session, const JournalBatch& batch, std::string* error) {
-    if (batch.Empty()) return true;
+bool Journal::Commit(long long session, std::span<const JournalBatch> batches, std::string* error) {
+    if (std::all_of(batches.begin(), batches.end(), [](const JournalBatch& batch) { return batch.Empty(); })) {
+        return true;
+    }
     if (!Execute("BEGIN IMMEDIATE", error)) return false;
     bool ok = true;
     {
         Statement clear(db_, "DELETE FROM rows WHERE session = ? AND list = ?");
-        for (const std::string& list : batch.clearedLists) {
-            if (!ok) break;
-            clear.Reset();
-            ok = clear.Bind(1, session).Bind(2, list).Step() == SQLITE_DONE;
-        }
         Statement insert(db_, "INSERT OR REPLACE INTO rows(session, list, row, task, cells) VALUES(?,?,?,?,?)");
-        for (const JournalRow& row : batch.rows) {
-            if (!ok) break;
-            insert.Reset();
-            ok = insert.Bind(1, session)
-                     .Bind(2, row.list)
-                     .Bind(3, row.row)
-                     .Bind(4, row.task)
-                     .BindBlob(5, EncodeCells(row.cells))
-                     .Step() == SQLITE_DONE;
+        for (const JournalBatch& batch : batches) {
+            for (const std::string& list : batch.clearedLists) {
+                if (!ok) break;
+                clear.Reset();
+                ok = clear.Bind(1, session).Bind(2, list).Step() == SQLITE_DONE;
+            }
+            for (const JournalBatch::Write& write : batch.writes) {
+                if (!ok) break;
+                insert.Reset();
+                ok = insert.Bind(1, session)
+                         .Bind(2, batch.lists[write.list])
+                         .Bind(3, write.row)
+                         .Bind(4, write.task)
+                         .BindBlob(5, write.cells)
+                         .Step() == SQLITE_DONE;
+            }
         }
     }
     if (ok && Execute("COMMIT", error)) return true;

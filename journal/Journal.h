@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,7 @@ struct JournalSession {
     long long tasks = 0, rows = 0;     // task rows, result rows
 };
 
-// One row as written: a task row (task = -1) or a result row with the task row it came from
+// One row as read back: a task row (task = -1) or a result row with the task row it came from
 // (-1 when unknown).
 struct JournalRow {
     std::string list;
@@ -40,10 +41,20 @@ struct JournalRow {
 };
 
 // What one transaction writes: a page of results with its task row, or one task's outcome.
+// Cells are encoded as they are put, one string a row: a page costs the worker few allocations.
 struct JournalBatch {
+    struct Write {
+        std::size_t list;  // index into lists
+        int row;
+        int task;           // -1 for a task row
+        std::string cells;  // EncodeCells
+    };
+    std::vector<std::string> lists;
     std::vector<std::string> clearedLists;  // applied first
-    std::vector<JournalRow> rows;           // inserted or replaced by (list, row)
-    bool Empty() const { return clearedLists.empty() && rows.empty(); }
+    std::vector<Write> writes;              // inserted or replaced by (list, row)
+
+    void Put(std::string_view list, int row, int task, const std::vector<std::string>& cells);
+    bool Empty() const { return clearedLists.empty() && writes.empty(); }
 };
 
 class Journal {
@@ -76,8 +87,11 @@ public:
 
     // The rows of one list of a session in row order; `visit` returns false to stop early.
     void ReadRows(long long session, std::string_view list, const std::function<bool(const JournalRow&)>& visit);
-    // One transaction: all of the batch or nothing.
-    bool Commit(long long session, const JournalBatch& batch, std::string* error);
+    // One transaction: all of the batches or nothing.
+    bool Commit(long long session, std::span<const JournalBatch> batches, std::string* error);
+    bool Commit(long long session, const JournalBatch& batch, std::string* error) {
+        return Commit(session, std::span<const JournalBatch>(&batch, 1), error);
+    }
 
     const std::filesystem::path& Path() const { return path_; }
 
@@ -91,6 +105,7 @@ private:
 
 // Cells as one blob and back: each cell is its byte length in decimal, ':' and its bytes.
 std::string EncodeCells(const std::vector<std::string>& cells);
+void EncodeCells(const std::vector<std::string>& cells, std::string& blob);
 bool DecodeCells(std::string_view blob, std::vector<std::string>& cells);
 
 }  // namespace corvanta

@@ -16,7 +16,7 @@ void JournalFeed::RowAppended(std::string_view list, int row, const std::vector<
         tasks_[index] = cells;
         dirty_[index] = true;
     } else if (list == lists_.resultList) {
-        pending_.rows.push_back({lists_.resultList, row, currentTask_, cells});
+        pending_.Put(lists_.resultList, row, currentTask_, cells);
         if (++pendingResults_ >= maxPendingRows_) Flush();
     }
 }
@@ -50,7 +50,10 @@ void JournalFeed::RowsCleared(std::string_view list) {
     }
     if (list != lists_.taskList && list != lists_.resultList) return;
     // Rows of that list still pending are gone with it.
-    std::erase_if(pending_.rows, [&](const JournalRow& row) { return row.list == list; });
+    for (std::size_t index = 0; index < pending_.lists.size(); ++index) {
+        if (pending_.lists[index] != list) continue;
+        std::erase_if(pending_.writes, [&](const JournalBatch::Write& write) { return write.list == index; });
+    }
     if (list == lists_.resultList) pendingResults_ = 0;
     pending_.clearedLists.emplace_back(list);
 }
@@ -58,7 +61,7 @@ void JournalFeed::RowsCleared(std::string_view list) {
 void JournalFeed::Flush() {
     for (std::size_t index = 0; index < tasks_.size(); ++index) {
         if (!dirty_[index]) continue;
-        pending_.rows.push_back({lists_.taskList, static_cast<int>(index), -1, tasks_[index]});
+        pending_.Put(lists_.taskList, static_cast<int>(index), -1, tasks_[index]);
         dirty_[index] = false;
     }
     if (pending_.Empty()) return;

@@ -1,12 +1,16 @@
 #include "journal/JournalWriter.h"
 
+#include <iterator>
+#include <vector>
+
 namespace corvanta {
 
 JournalWriter::JournalWriter(Journal& journal, long long session, std::function<void(const std::string&)> onFailure,
-                             std::size_t maxQueuedBytes)
+                             std::chrono::milliseconds gather, std::size_t maxQueuedBytes)
     : journal_(journal),
       session_(session),
       onFailure_(std::move(onFailure)),
+      gather_(gather),
       maxQueuedBytes_(maxQueuedBytes),
       thread_([this] { Run(); }) {}
 
@@ -14,10 +18,7 @@ JournalWriter::~JournalWriter() { Close(); }
 
 std::size_t JournalWriter::SizeOf(const JournalBatch& batch) {
     std::size_t size = 0;
-    for (const JournalRow& row : batch.rows) {
-        size += row.list.size() + 32;
-        for (const std::string& cell : row.cells) size += cell.size() + 8;
-    }
+    for (const JournalBatch::Write& write : batch.writes) size += write.cells.size() + sizeof write;
     return size;
 }
 
@@ -28,9 +29,12 @@ bool JournalWriter::Submit(JournalBatch batch) {
     room_.wait(lock,
                [&] { return failed_ || closing_ || queuedBytes_ == 0 || queuedBytes_ + size <= maxQueuedBytes_; });
     if (failed_ || closing_) return false;
+    // The writer sleeps until the first batch, then gathers without being woken for each one,
+    // unless the queue fills.
+    const bool first = queue_.empty();
     queuedBytes_ += size;
     queue_.push_back(std::move(batch));
-    wake_.notify_one();
+    if (first || queuedBytes_ > maxQueuedBytes_ / 2) wake_.notify_one();
     return true;
 }
 
@@ -39,13 +43,18 @@ void JournalWriter::Run() {
     for (;;) {
         wake_.wait(lock, [&] { return closing_ || !queue_.empty(); });
         if (queue_.empty()) return;  // closing with nothing left
-        JournalBatch batch = std::move(queue_.front());
-        queue_.pop_front();
-        const std::size_t size = SizeOf(batch);
+        wake_.wait_for(lock, gather_, [&] { return closing_ || urgent_ || queuedBytes_ > maxQueuedBytes_ / 2; });
+        std::vector<JournalBatch> batches(std::make_move_iterator(queue_.begin()),
+                                          std::make_move_iterator(queue_.end()));
+        queue_.clear();
+        std::size_t size = 0;
+        for (const JournalBatch& batch : batches) size += SizeOf(batch);
+        committing_ = true;
         lock.unlock();
         std::string error;
-        const bool ok = journal_.Commit(session_, batch, &error);
+        const bool ok = journal_.Commit(session_, batches, &error);
         lock.lock();
+        committing_ = false;
         queuedBytes_ -= size;
         if (!ok) {
             failed_ = true;
@@ -59,6 +68,14 @@ void JournalWriter::Run() {
         }
         room_.notify_all();
     }
+}
+
+void JournalWriter::Sync() {
+    std::unique_lock lock(mutex_);
+    urgent_ = true;
+    wake_.notify_one();
+    room_.wait(lock, [&] { return failed_ || (queue_.empty() && !committing_); });
+    urgent_ = false;
 }
 
 void JournalWriter::Close() {

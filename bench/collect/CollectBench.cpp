@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/common/MedianRates.h"
-#include "collect/ListColumns.h"
+#include "bench/common/WholeShopBench.h"
 #include "collect/ShopCollector.h"
 #include "collect/WholeShopControls.h"
 #include "platform/MemoryWindow.h"
@@ -28,33 +28,10 @@ constexpr int kPages = 5;
 
 using Clock = std::chrono::steady_clock;
 
-corvanta::DemoPlatform* platform = nullptr;
 corvanta::CollectorConfig config;
 std::vector<std::string> userIds;  // shops with at least kPages full pages
 
-void PickShops() {
-    const corvanta::sim::Catalog& goods = platform->Simulator().Goods();
-    for (long long id = 100000; static_cast<int>(userIds.size()) < kShops; ++id) {
-        const auto shop = goods.FindShop(std::to_string(id));
-        if (shop && shop->productCount >= kPages * corvanta::sim::kShelfPageSize) userIds.push_back(shop->userId);
-    }
-}
-
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// The window of one repetition: the tab's ranges wide open, results kept across shops as in
-// a real run.
-std::unique_ptr<corvanta::MemoryWindow> NewWindow() {
-    namespace tab = corvanta::whole_shop;
-    auto window = std::make_unique<corvanta::MemoryWindow>();
-    corvanta::DeclareMainWindow(*window);
-    window->SetText(tab::kPages, std::to_string(kPages));
-    window->SetText(tab::kPriceLow, "0");
-    window->SetText(tab::kPriceHigh, "999999");
-    window->SetText(tab::kSalesLow, "0");
-    window->SetText(tab::kSalesHigh, "999999");
-    return window;
-}
 
 // The shop's pages through the collector, with the shop as the only task row.
 double CollectShop(corvanta::MemoryWindow& window, const std::string& userId, benchmark::State& state) {
@@ -89,7 +66,7 @@ void BM_ShopCollectorVsBareWebGet(benchmark::State& state) {
     double collector = 0;
     double bare = 0;
     for (auto _ : state) {
-        auto window = NewWindow();
+        auto window = corvanta::bench::WholeShopWindow(kPages);
         double iterationCollector = 0;
         for (std::size_t shop = 0; shop < userIds.size(); ++shop) {
             if (shop % 2 == 0) {
@@ -121,10 +98,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the simulator did not start: %s\n", error.c_str());
         return 1;
     }
-    platform = &demo;
     config = demo.Config();
     config.shelfPagePauseMs = 0;
-    PickShops();
+    userIds = corvanta::bench::ShopsWithPages(demo.Simulator().Goods(), kShops, kPages);
 
     corvanta::bench::MedianRateReporter reporter;
     corvanta::bench::RunInterleaved(argc, argv, 11, reporter);

@@ -45,6 +45,12 @@ public:
         if (found != counterMedians_.end()) std::printf("ratio %s: %.3f\n", name, found->second);
     }
 
+    // A figure a benchmark measured, as the counter `counter`: its median.
+    void PrintMedianFigure(const char* name, const std::string& benchmark, const std::string& counter) const {
+        const auto found = counterMedians_.find(benchmark + "/" + counter);
+        if (found != counterMedians_.end()) std::printf("figure %s: %.3f\n", name, found->second);
+    }
+
 private:
     std::map<std::string, double> medians_;
     std::map<std::string, double> counterMedians_;

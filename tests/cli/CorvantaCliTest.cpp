@@ -459,8 +459,8 @@ TEST_F(CorvantaCliTest, AKilledRunResumesToTheSameRows) {
         ASSERT_TRUE(journal) << error;
         EXPECT_TRUE(note.empty()) << note;
         const auto sessions = journal->Sessions();
-        if (sessions.empty()) continue;  // killed before the run began
-        ASSERT_EQ(sessions.size(), 1u);
+        ASSERT_LE(sessions.size(), 1u);
+        if (sessions.empty() || sessions[0].tasks == 0) continue;  // killed before the run began
         const auto rows = JournalRows(*journal, sessions[0].id, std::string(whole_shop::ResultList::kName));
         EXPECT_EQ(static_cast<long long>(rows.size()), sessions[0].rows);  // every stored row reads back whole
         ASSERT_LT(rows.size(), expected.size());
@@ -536,8 +536,10 @@ TEST_F(CorvantaCliTest, HistoryListsExportsAndDeletesRuns) {
 // what it committed.
 TEST_F(CorvantaCliTest, JournalTroubleIsOneClearMessage) {
     const fs::path journal = Dir() / "trouble.sqlite";
-    const std::string shop = SeveralLargeShops(Sim(), 1);
-    const std::string run = "shop --pages 0 --quiet --output /dev/null --journal '" + journal.string() + "'";
+    const std::string shop = SeveralLargeShops(Sim(), 2);
+    // Pages apart, so each is committed on its own before the disk fills.
+    const std::string run =
+        "shop --pages 0 --pause-ms 150 --quiet --output /dev/null --journal '" + journal.string() + "'";
 
     fs::remove(journal);
     {

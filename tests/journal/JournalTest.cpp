@@ -67,12 +67,12 @@ TEST_F(JournalTest, SessionsHoldTheirRowsAndAreListedAndDeleted) {
     ASSERT_GT(first, 0) << error;
     ASSERT_GT(second, first);
     JournalBatch page;
-    page.rows = {{"list_task", 0, -1, {"1", "42", "", "采集完成"}},
-                 {"超级列表框1", 0, 0, {"1", "标题", "https://x/?id=1"}},
-                 {"超级列表框1", 1, 0, {"2", "title", ""}}};
+    page.Put("list_task", 0, -1, {"1", "42", "", "采集完成"});
+    page.Put("超级列表框1", 0, 0, {"1", "标题", "https://x/?id=1"});
+    page.Put("超级列表框1", 1, 0, {"2", "title", ""});
     ASSERT_TRUE(journal->Commit(first, page, &error)) << error;
     JournalBatch task;
-    task.rows = {{"list_task", 0, -1, {"1", "42", "10", "采集完成"}}};
+    task.Put("list_task", 0, -1, {"1", "42", "10", "采集完成"});
     ASSERT_TRUE(journal->Commit(first, task, &error)) << error;  // the row is replaced, not doubled
     ASSERT_TRUE(journal->EndSession(first, true, &error)) << error;
 
