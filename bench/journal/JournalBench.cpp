@@ -115,13 +115,7 @@ BENCHMARK(BM_ShopCollectionJournalVsPlain)->Unit(benchmark::kMillisecond)->UseMa
 
 int main(int argc, char** argv) {
     corvanta::DemoPlatform demo;
-    std::string error;
-    if (!demo.Start(&error)) {
-        std::fprintf(stderr, "the simulator did not start: %s\n", error.c_str());
-        return 1;
-    }
-    config = demo.Config();
-    config.shelfPagePauseMs = 0;
+    if (!corvanta::bench::StartSimulatedShops(demo, config)) return 1;
     userIds = corvanta::bench::ShopsWithPages(demo.Simulator().Goods(), kShops, kPages);
     std::string pattern = (fs::temp_directory_path() / "corvanta-bench-journal-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return 1;
