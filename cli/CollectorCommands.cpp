@@ -561,7 +561,7 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
         journalFailed = true;
         std::cerr << "corvanta " << name << ": the journal could not be written (" << writer->Failure()
                   << "); the run was stopped, and every page written to the journal before is kept\n";
-    } else if (journal && !journal->EndSession(session, /*clean=*/true, &error)) {
+    } else if (journal && !journal->EndSession(session, /*clean=*/!stop.StopRequested(), &error)) {
         journalFailed = true;
         std::cerr << "corvanta " << name << ": " << error << "\n";
     }

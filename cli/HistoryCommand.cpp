@@ -26,16 +26,23 @@ const std::vector<OptionSpec>& HistoryOptions() {
 
 std::string Usage() {
     return "usage: corvanta history list|export|delete [options]\n\n"
-           "The runs kept in the results journal: list them (date, command, tasks, result rows, whether the run\n"
-           "ended cleanly), export one run's result list as CSV like the window's export, or delete one.\n\n" +
+           "The runs kept in the results journal: list them (date, command, tasks, result rows, and clean,\n"
+           "stopped or unfinished), export one run's result list as CSV like the window's export, or delete one.\n\n" +
            DescribeOptions(HistoryOptions());
+}
+
+// "clean": the run went to its end; "stopped": it was stopped (its tasks may be unfinished);
+// "unfinished": it never ended (a crash, a kill, a journal that could not be written).
+const char* State(const JournalSession& session) {
+    if (session.clean) return "clean";
+    return session.ended.empty() ? "unfinished" : "stopped";
 }
 
 int List(Journal& journal) {
     std::cout << "session\tstarted\tfeature\ttasks\trows\tstate\n";
     for (const JournalSession& session : journal.Sessions()) {
         std::cout << session.id << '\t' << session.started << '\t' << session.feature << '\t' << session.tasks << '\t'
-                  << session.rows << '\t' << (session.clean ? "clean" : "unfinished") << '\n';
+                  << session.rows << '\t' << State(session) << '\n';
     }
     return 0;
 }

@@ -24,7 +24,7 @@ struct JournalSession {
     long long id = 0;
     std::string started;  // "YYYY-MM-DD HH:MM:SS", local time
     std::string ended;    // empty while the run is going on, or when it never ended cleanly
-    bool clean = false;   // ended by the program, not by a crash or a kill
+    bool clean = false;   // went to its end (not stopped, not ended by a crash or a kill)
     std::string feature;  // "shop", "pool", ...
     std::string settings;
     std::string taskList, resultList;  // the lists' object names

@@ -11,7 +11,7 @@ fi
 if grep -q corvanta_app_autogen build/dev/build.ninja; then
   cmake --build --preset dev --target corvanta_app_autogen >/dev/null
 fi
-folders='(platform|net|json|collect|store|secrets|browser|app|cli|sim|tests|bench|fuzz)'
+folders='(platform|net|json|collect|store|journal|secrets|browser|app|cli|sim|tests|bench|fuzz)'
 pattern="^$PWD/${folders}/.*${1:-}"
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT

@@ -502,11 +502,18 @@ TEST_F(CorvantaCliTest, HistoryListsExportsAndDeletesRuns) {
                   "https://" + Sim().Hosts().shortLink + "/" + Sim().ShortLinks().front().code + "\n");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(fs::status(journal).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    const fs::path stopped = Dir() / "stopped.csv";
+    const pid_t run = Start("shop --pages 0 --pause-ms 300 --quiet --output '" + stopped.string() + "'" + option,
+                            LargeShop(Sim()) + "\n");
+    ASSERT_TRUE(RowsOnDisk(stopped));
+    kill(run, SIGINT);
+    Wait(run);
 
     outcome = Run("history list" + option);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     const auto lines = Lines(outcome.out);
-    ASSERT_EQ(lines.size(), 3u) << outcome.out;
+    ASSERT_EQ(lines.size(), 4u) << outcome.out;
+    EXPECT_TRUE(lines[3].ends_with("\tstopped")) << lines[3];
     const std::string rows = std::to_string(std::min(shops[0].productCount, sim::kShelfPageSize) +
                                             std::min(shops[1].productCount, sim::kShelfPageSize));
     EXPECT_TRUE(lines[1].starts_with("1\t")) << lines[1];
@@ -518,7 +525,7 @@ TEST_F(CorvantaCliTest, HistoryListsExportsAndDeletesRuns) {
     EXPECT_EQ(outcome.out, ReadFile(csv) + "\r\n");  // on standard output the CSV ends with a line break
 
     EXPECT_EQ(Run("history delete --session 1" + option).exitCode, 0);
-    EXPECT_EQ(Lines(Run("history list" + option).out).size(), 2u);
+    EXPECT_EQ(Lines(Run("history list" + option).out).size(), 3u);
     struct Case {
         std::string arguments;
         int exitCode;
