@@ -88,7 +88,9 @@ std::string Failure(sqlite3* db, const fs::path& path) { return path.string() + 
 // same mode.
 bool PrepareFile(const fs::path& path, std::string* error) {
     std::error_code code;
-    if (!path.parent_path().empty() && !fs::exists(path.parent_path(), code)) {
+    // The data folder is the program's to make; a folder the user named must exist, as for any
+    // output.
+    if (path == Journal::DefaultPath() && !fs::exists(path.parent_path(), code)) {
         fs::create_directories(path.parent_path(), code);
         if (code) {
             *error = path.parent_path().string() + ": " + code.message();

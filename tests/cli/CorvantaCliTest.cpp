@@ -536,6 +536,11 @@ TEST_F(CorvantaCliTest, HistoryListsExportsAndDeletesRuns) {
                                            {"history rename", 2}}) {
         EXPECT_EQ(Run(c.arguments + option).exitCode, c.exitCode) << c.arguments;
     }
+    // Without --journal: the program's own, made in the data folder.
+    EXPECT_EQ(Run("history list").exitCode, 0);
+    EXPECT_EQ(fs::status(Dir() / "data" / "corvanta" / "journal.sqlite").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Run("history list --journal '" + (Dir() / "missing" / "j.sqlite").string() + "'").exitCode, 1);
 }
 
 // A journal that cannot serve: a newer program's file is refused before any request, a damaged
