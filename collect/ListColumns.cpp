@@ -43,7 +43,7 @@ std::vector<ListColumn> ColumnsOf(std::string_view list, std::string_view shortL
     for (const ListSpec& layout : kLists) {
         if (layout.name != list) continue;
         for (const ColumnSpec& column : layout.columns) {
-            columns.push_back({std::string(column.caption), column.width, column.rightAligned});
+            columns.push_back({std::string(column.caption), column.width, column.rightAligned, column.numeric});
         }
     }
     if (list == share_links::LinkList::kName) {

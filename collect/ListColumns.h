@@ -14,6 +14,7 @@ struct ListColumn {
     std::string title;
     int width = 80;
     bool rightAligned = false;
+    bool numeric = false;  // see ColumnSpec
 };
 
 // The object names of the main window's lists, in tab order.

@@ -28,15 +28,15 @@ struct ProductList {
         kCount
     };
     static constexpr std::array<ColumnSpec, kCount> kColumns = {{
-        {"序号", 50},
+        {.caption = "序号", .width = 50, .numeric = true},
         {"ID", 100},
         {"标题", 100},
-        {"已售", 60, true},
-        {"评价", 60, true},
-        {"价格", 60, true},
+        {.caption = "已售", .width = 60, .rightAligned = true, .numeric = true},
+        {.caption = "评价", .width = 60, .rightAligned = true, .numeric = true},
+        {.caption = "价格", .width = 60, .rightAligned = true, .numeric = true},
         {"发货时间", 60},
-        {"店铺销量", 60, true},
-        {"店铺商品数", 80, true},
+        {.caption = "店铺销量", .width = 60, .rightAligned = true, .numeric = true},
+        {.caption = "店铺商品数", .width = 80, .rightAligned = true, .numeric = true},
         {"店铺名", 80},
         {"店铺类型", 60},
         {"店铺id", 80},

@@ -28,16 +28,16 @@ struct ResultList {
         kCount
     };
     static constexpr std::array<ColumnSpec, kCount> kColumns = {{
-        {"序号", 50},
+        {.caption = "序号", .width = 50, .numeric = true},
         {"标题", 300},
         {"链接", 50},
-        {"价格", 50},
-        {"30天销量", 80},
-        {"佣金", 50},
-        {"可赚", 50},
-        {"同行上架次数", 100},
+        {.caption = "价格", .width = 50, .numeric = true},
+        {.caption = "30天销量", .width = 80, .numeric = true},
+        {.caption = "佣金", .width = 50, .numeric = true},
+        {.caption = "可赚", .width = 50, .numeric = true},
+        {.caption = "同行上架次数", .width = 100, .numeric = true},
         {"店铺id", 50},
-        {"商品数", 60, true},
+        {.caption = "商品数", .width = 60, .rightAligned = true, .numeric = true},
         {"主图", 50},
         {"关键词", 80},
     }};
@@ -48,10 +48,10 @@ struct TaskList {
     static constexpr std::string_view kName = "list_task_快手商品采集";
     enum Column : int { kNumber, kKeyword, kStatus, kTotal, kCount };
     static constexpr std::array<ColumnSpec, kCount> kColumns = {{
-        {"序号", 50},
+        {.caption = "序号", .width = 50, .numeric = true},
         {"关键词", 100},
         {"执行状态", 120},
-        {"采集数量", 80, true},
+        {.caption = "采集数量", .width = 80, .rightAligned = true, .numeric = true},
     }};
 };
 

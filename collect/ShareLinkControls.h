@@ -15,7 +15,7 @@ struct LinkList {
     enum Column : int { kNumber, kLink, kId, kCount };
     // The link column's caption names the deployment's short-link host: LinkColumnCaption().
     static constexpr std::array<ColumnSpec, kCount> kColumns = {{
-        {"序号", 50},
+        {.caption = "序号", .width = 50, .numeric = true},
         {"", 600},
         {"ID", 120},
     }};

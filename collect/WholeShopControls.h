@@ -13,11 +13,11 @@ struct ResultList {
     static constexpr std::string_view kName = "超级列表框1";
     enum Column : int { kNumber, kTitle, kLink, kSales, kPrice, kUserId, kImage, kCount };
     static constexpr std::array<ColumnSpec, kCount> kColumns = {{
-        {"序号", 50},
+        {.caption = "序号", .width = 50, .numeric = true},
         {"标题", 400},
         {"链接", 120},
-        {"销量", 60},
-        {"价格", 60},
+        {.caption = "销量", .width = 60, .numeric = true},
+        {.caption = "价格", .width = 60, .numeric = true},
         {"用户ID", 100},
         {"图片", 50},
     }};
@@ -28,13 +28,13 @@ struct TaskList {
     static constexpr std::string_view kName = "list_task";
     enum Column : int { kNumber, kUserId, kShopCount, kStatus, kSeen, kRejected, kKept, kCount };
     static constexpr std::array<ColumnSpec, kCount> kColumns = {{
-        {"序号", 50},
+        {.caption = "序号", .width = 50, .numeric = true},
         {"用户ID", 100},
-        {"商品数", 50, true},
+        {.caption = "商品数", .width = 50, .rightAligned = true, .numeric = true},
         {"执行状态", 80},
-        {"采集数量", 80, true},
-        {"过滤数量", 80, true},
-        {"符合数量", 60, true},
+        {.caption = "采集数量", .width = 80, .rightAligned = true, .numeric = true},
+        {.caption = "过滤数量", .width = 80, .rightAligned = true, .numeric = true},
+        {.caption = "符合数量", .width = 60, .rightAligned = true, .numeric = true},
     }};
 };
 

@@ -18,11 +18,14 @@ struct ControlName {
     ControlKind kind = ControlKind::Label;
 };
 
-// One column of a list view: its caption, its width in pixels and its alignment.
+// One column of a list view: its caption, its width in pixels and its alignment. A numeric
+// column's cells go into a workbook as numbers (when their text is a clean number), so that a
+// spreadsheet sorts and sums them.
 struct ColumnSpec {
     std::string_view caption;
     int width = 80;
     bool rightAligned = false;
+    bool numeric = false;
 };
 
 // Several headers' name arrays as one, in the order given.

@@ -13,7 +13,7 @@ apt-get install -y --no-install-recommends \
   clang libclang-rt-14-dev \
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-qpa-plugins qt6-translations-l10n \
   libgl-dev qtkeychain-qt6-dev \
-  libcurl4-openssl-dev libssl-dev openssl libcpp-httplib-dev libsqlite3-dev \
+  libcurl4-openssl-dev libssl-dev openssl libcpp-httplib-dev libsqlite3-dev libxlsxwriter-dev python3-openpyxl \
   rapidjson-dev nlohmann-json3-dev libsimdjson-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin libqt6webengine6-data \

@@ -26,12 +26,12 @@ enum ProductColumn {
     kProductColumnCount
 };
 inline constexpr std::array<ColumnSpec, kProductColumnCount> kProductColumns = {{
-    {"序号", 50},
+    {.caption = "序号", .width = 50, .numeric = true},
     {"ID", 80},
     {"标题", 300},
-    {"销量", 60, true},
-    {"30日", 60, true},
-    {"价格", 60, true},
+    {.caption = "销量", .width = 60, .rightAligned = true, .numeric = true},
+    {.caption = "30日", .width = 60, .rightAligned = true, .numeric = true},
+    {.caption = "价格", .width = 60, .rightAligned = true, .numeric = true},
     {"创建时间", 120},
     {"状态", 200},
 }};
@@ -39,7 +39,7 @@ inline constexpr std::array<ColumnSpec, kProductColumnCount> kProductColumns = {
 // Columns of kFlashSaleList.
 enum FlashSaleColumn { kSaleNumber, kSaleId, kSaleProductId, kSaleTitle, kSaleStatus, kSaleColumnCount };
 inline constexpr std::array<ColumnSpec, kSaleColumnCount> kFlashSaleColumns = {{
-    {"序号", 50},
+    {.caption = "序号", .width = 50, .numeric = true},
     {"活动ID", 120},
     {"商品id", 120},
     {"标题", 400},
