@@ -12,6 +12,7 @@
 #include "app/MessageBox.h"
 #include "app/WindowBridge.h"
 #include "collect/CsvText.h"
+#include "collect/Workbook.h"
 #include "platform/AtomicFile.h"
 #include "platform/ControlNames.h"
 #include "platform/StandardPaths.h"
@@ -21,9 +22,13 @@ namespace corvanta {
 
 namespace {
 struct ListCopy {
-    std::vector<std::string> titles;
+    std::vector<ListColumn> columns;
     std::vector<std::vector<std::string>> rows;
 };
+
+// The CSV type comes first, so it stays the one chosen when the dialog opens.
+const QString kCsvFilter = QStringLiteral("CSV 文件 (*.csv)");
+const QString kWorkbookFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
 
 QString ToQ(const std::filesystem::path& path) { return QString::fromStdU16String(path.generic_u16string()); }
 
@@ -54,7 +59,7 @@ void CsvExport(WindowBridge& bridge, const StopToken& token, const std::string& 
         [b = &bridge, list] {
             ListCopy taken;
             if (const ListModel* model = b->List(list)) {
-                taken.titles = model->Titles();
+                taken.columns = model->Columns();
                 taken.rows = model->Rows();
             } else {
                 ReportUnknownControl("CsvExport", list, KindName(ControlKind::List));
@@ -62,21 +67,35 @@ void CsvExport(WindowBridge& bridge, const StopToken& token, const std::string& 
             return taken;
         },
         ListCopy());
-    const std::string bytes = Utf8ToGb18030(BuildCsvText(copy.titles, copy.rows));
 
     const QString proposed = ToQ(DesktopDir() / std::filesystem::path(std::u8string(fileName.begin(), fileName.end())));
-    QString chosen = bridge.Call(
+    const QString chosen = bridge.Call(
         token,
         [b = &bridge, proposed] {
-            return FileDialog::SaveFileName(&b->Window(), QStringLiteral("保存文件CSV"), proposed,
-                                            QStringLiteral("*.csv"));
+            QString filter;
+            QString path = FileDialog::SaveFileName(&b->Window(), QStringLiteral("保存文件CSV"), proposed,
+                                                    kCsvFilter + QStringLiteral(";;") + kWorkbookFilter, &filter);
+            // The chosen type travels as the extension.
+            const bool workbook =
+                filter == kWorkbookFilter || path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
+            const QString extension = workbook ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
+            if (!path.isEmpty() && !path.endsWith(extension, Qt::CaseInsensitive)) path += extension;
+            return path;
         },
         QString());
     if (chosen.isEmpty()) return;
-    if (!chosen.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) chosen += QStringLiteral(".csv");
 
     const std::filesystem::path path(chosen.toStdU16String());
-    if (WriteFileAtomically(path, bytes)) {
+    bool written = false;
+    if (chosen.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+        std::string error;
+        written = WriteWorkbook(path, copy.columns, copy.rows, &error);
+    } else {
+        std::vector<std::string> titles;
+        for (const ListColumn& column : copy.columns) titles.push_back(column.title);
+        written = WriteFileAtomically(path, Utf8ToGb18030(BuildCsvText(titles, copy.rows)));
+    }
+    if (written) {
         bridge.Call(
             token,
             [b = &bridge, chosen] {

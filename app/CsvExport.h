@@ -11,9 +11,11 @@ namespace corvanta {
 class WindowBridge;
 
 // Runs on the UI thread or on a worker: the list is copied and the dialogs are shown on the UI
-// thread, the text is built and written on the calling thread. An empty `fileName` is replaced
-// by a fresh proposed name. ".csv" is appended when the chosen name lacks it. The file is
-// replaced in one step, so a failed export leaves no partial file.
+// thread, the file is built and written on the calling thread. An empty `fileName` is replaced
+// by a fresh proposed name. The dialog offers CSV (first, as before) and an Excel workbook: a
+// name ending in ".xlsx" or the workbook type chosen writes a workbook, anything else CSV, with
+// the type's extension appended when the name lacks it. The file is replaced in one step, so a
+// failed export leaves no partial file.
 // Opens a file or a folder with the program the system has for it; false when there is none.
 using UrlOpener = std::function<bool(const QUrl&)>;
 // Replaces the system's opener (tests); an empty one puts the system's back.

@@ -7,22 +7,37 @@ namespace corvanta {
 namespace {
 // Dialogs only ever run on the UI thread.
 std::optional<QString> nextFileName;
+QString nextFilter;
 QString lastProposedPath;
+QString lastFilter;
 }  // namespace
 
-void FileDialog::SetNextFileName(const QString& path) { nextFileName = path; }
+void FileDialog::SetNextFileName(const QString& path, const QString& filter) {
+    nextFileName = path;
+    nextFilter = filter;
+}
+
+QString FileDialog::LastFilter() { return lastFilter; }
 
 QString FileDialog::LastProposedPath() { return lastProposedPath; }
 
 QString FileDialog::SaveFileName(QWidget* owner, const QString& title, const QString& proposedPath,
-                                 const QString& filter) {
+                                 const QString& filter, QString* selectedFilter) {
     lastProposedPath = proposedPath;
+    lastFilter = filter;
+    QString selected = filter.section(QStringLiteral(";;"), 0, 0);
+    QString chosen;
     if (nextFileName) {
-        QString chosen = *nextFileName;
+        chosen = *nextFileName;
+        if (!nextFilter.isEmpty()) selected = nextFilter;
         nextFileName.reset();
-        return chosen;
+        nextFilter.clear();
+    } else {
+        chosen = QFileDialog::getSaveFileName(owner, title, proposedPath, filter, &selected,
+                                              QFileDialog::DontConfirmOverwrite);
     }
-    return QFileDialog::getSaveFileName(owner, title, proposedPath, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    if (selectedFilter != nullptr) *selectedFilter = selected;
+    return chosen;
 }
 
 }  // namespace corvanta

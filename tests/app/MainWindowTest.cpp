@@ -329,6 +329,35 @@ private slots:
         QVERIFY(!std::filesystem::exists(Path("missing")));
     }
 
+    void exportsOfferAWorkbookBesideCsv() {
+        List(product_analysis::ProductList::kName).AppendRows({{"", "1", "=1+2", "12"}}, true);
+        const auto exportAs = [&](const char* name, const QString& filter) {
+            FileDialog::SetNextFileName(QString::fromStdString(Path(name).string()), filter);
+            MessageBox::SetNextAnswer(false);
+            QTest::mouseClick(Button(product_analysis::kExport), Qt::LeftButton);
+            QCOMPARE(MessageBox::LastText(), QString("文件写出成功,是否打开查看?"));
+        };
+        exportAs("plain", QString());
+        // CSV stays the type the dialog starts with; the workbook is the second.
+        const QStringList offered = FileDialog::LastFilter().split(";;");
+        QCOMPARE(offered.size(), 2);
+        QVERIFY(offered[0].contains("*.csv"));
+        QVERIFY(offered[1].contains("*.xlsx"));
+        exportAs("chosen", offered[1]);
+        exportAs("named.xlsx", QString());
+        const struct {
+            const char* file;
+            bool workbook;
+        } written[] = {{"chosen.xlsx", true}, {"named.xlsx", true}, {"plain.csv", false}};
+        for (const auto& w : written) {
+            std::string bytes;
+            QVERIFY2(ReadWholeFile(Path(w.file), bytes), w.file);
+            QCOMPARE(bytes.rfind("PK\x03\x04", 0) == 0, w.workbook);
+        }
+        QVERIFY(!std::filesystem::exists(Path("named.xlsx.csv")));
+        QVERIFY(!std::filesystem::exists(Path("plain.xlsx")));
+    }
+
     void headerClicksSortAndMarkTheColumn() {
         ListModel& products = List(selection_pool::ResultList::kName);
         QHeaderView* header = Find<QTreeView>(selection_pool::ResultList::kName)->header();
