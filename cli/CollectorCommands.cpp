@@ -367,7 +367,9 @@ bool FindResumed(const Command& command, Journal& journal, Resumed& resumed, std
 const std::vector<OptionSpec>& RunOptions() {
     static const std::vector<OptionSpec> options = {
         {"output", true, "FILE", "write the results to FILE (default: standard output)"},
-        {"format", true, "csv|jsonl", "CSV as the window exports it (default), or JSON lines"},
+        {"format", true, "csv|jsonl|xlsx",
+         "CSV as the window exports it (default), JSON lines, or an Excel workbook (the default for an --output "
+         "ending in .xlsx)"},
         {"utf8", false, "", "write CSV in UTF-8 instead of GB18030"},
         {"retry-pause-ms", true, "N", "first pause before retrying a failed request (default 1000)"},
         {"quiet", false, "", "no progress bar"},
@@ -379,11 +381,19 @@ const std::vector<OptionSpec>& RunOptions() {
 bool OutputFromLine(const CommandLine& line, OutputOptions& output, std::string* error) {
     output.path = line.ValueOr("output", "-");
     output.utf8 = line.Has("utf8");
-    const std::string format = line.ValueOr("format", "csv");
+    const bool workbookName = output.path.size() > 5 && output.path.ends_with(".xlsx");
+    const std::string format = line.ValueOr("format", workbookName ? "xlsx" : "csv");
     if (format == "jsonl") {
         output.format = OutputFormat::JsonLines;
+    } else if (format == "xlsx") {
+        output.format = OutputFormat::Workbook;
     } else if (format != "csv") {
-        *error = "--format takes csv or jsonl";
+        *error = "--format takes csv, jsonl or xlsx";
+        return false;
+    }
+    if (output.format == OutputFormat::Workbook && output.path == "-") {
+        *error =
+            "--format xlsx needs --output FILE: a workbook is assembled at the end and cannot go to standard output";
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 
 #include "collect/CsvText.h"
 #include "collect/MainWindowControls.h"
+#include "collect/Workbook.h"
 #include "json/JsonTextWriter.h"
 #include "platform/StandardPaths.h"
 #include "platform/TextCodec.h"
@@ -74,7 +75,11 @@ fs::path RescuePath(const OutputOptions& options) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     std::string name = options.path == "-" ? std::string("stdout") : fs::path(options.path).filename().string();
-    if (options.path == "-" || name.empty()) name += options.format == OutputFormat::Csv ? ".csv" : ".jsonl";
+    if (options.path == "-" || name.empty()) {
+        name += options.format == OutputFormat::Csv        ? ".csv"
+                : options.format == OutputFormat::Workbook ? ".xlsx"
+                                                           : ".jsonl";
+    }
     return UserDataDir() / "rescued" / (std::string(stamp) + "-" + std::to_string(getpid()) + "-" + name);
 }
 
@@ -93,6 +98,13 @@ ResultWriter::ResultWriter(OutputOptions options, std::string_view list, std::ve
     // A list without a table (or a table out of step with its columns) keeps its captions.
     if (keys_.size() != titles_.size()) keys_.assign(titles_.begin(), titles_.end());
     toStdout_ = options_.path == "-";
+    if (options_.format == OutputFormat::Workbook) {
+        // Widths and numeric columns come from the list's controls header; the titles are the
+        // ones given (the share-link list names its short-link host).
+        columns_ = ColumnsOf(list);
+        columns_.resize(titles_.size());
+        for (std::size_t c = 0; c < titles_.size(); ++c) columns_[c].title = titles_[c];
+    }
 }
 
 std::string ResultWriter::Line(const std::vector<std::string>& cells) const {
@@ -119,6 +131,19 @@ std::string ResultWriter::Line(const std::vector<std::string>& cells) const {
 }
 
 bool ResultWriter::Open(std::string* error) {
+    if (options_.format == OutputFormat::Workbook) {
+        if (toStdout_) {
+            *error = "a workbook cannot be written to standard output";
+            return false;
+        }
+        if (!file_.Open(options_.path, error)) return false;
+        if (file_.Direct()) {
+            file_.Discard();
+            *error = "a workbook needs a regular file, not a device or FIFO: " + options_.path;
+            return false;
+        }
+        return true;
+    }
     if (!toStdout_ && !file_.Open(options_.path, error)) return false;
     if (options_.format == OutputFormat::Csv) {
         header_ = BuildCsvText(titles_, {});
@@ -131,6 +156,10 @@ bool ResultWriter::Open(std::string* error) {
 
 void ResultWriter::Add(const std::vector<std::string>& cells) {
     ++rows_;
+    if (options_.format == OutputFormat::Workbook) {
+        kept_.push_back(cells);
+        return;
+    }
     Put(Line(cells));
 }
 
@@ -160,11 +189,31 @@ void ResultWriter::Flush() {
 }
 
 bool ResultWriter::Finish(std::string* error) {
+    if (options_.format == OutputFormat::Workbook) return FinishWorkbook(error);
     if (options_.format == OutputFormat::Csv && (rows_ == 0 || toStdout_)) Put("\r\n");
     Flush();
     if (!failed_ && toStdout_) return true;
     if (!failed_ && file_.Commit(&failure_)) return true;
     return Rescue(error);
+}
+
+bool ResultWriter::FinishWorkbook(std::string* error) {
+    if (WriteWorkbook(file_, columns_, kept_, &failure_)) return true;
+    file_.Discard();
+    // The rows are all still here: the rescue is a whole workbook of them.
+    const fs::path rescue = RescuePath(options_);
+    std::string why;
+    std::error_code ignored;
+    fs::create_directories(rescue.parent_path(), ignored);
+    AtomicFile saved;
+    *error = failure_;
+    if (saved.Open(rescue, &why, /*ownerOnly=*/true) && WriteWorkbook(saved, columns_, kept_, &why)) {
+        *error += "; the rows were saved in " + rescue.string();
+    } else {
+        saved.Discard();
+        *error += "; saving the rows in " + rescue.string() + " failed too (" + why + ")";
+    }
+    return false;
 }
 
 bool ResultWriter::Rescue(std::string* error) {

@@ -1,6 +1,8 @@
 #pragma once
-// Writing a list: the CSV of the window's export (GB18030 unless asked for UTF-8), or JSON lines
-// (one object per row under short stable keys, always UTF-8). Rows are written as they arrive,
+// Writing a list: the CSV of the window's export (GB18030 unless asked for UTF-8), JSON lines
+// (one object per row under short stable keys, always UTF-8), or an Excel workbook like the
+// window's. A workbook is assembled when the run ends, so its rows are kept until then and it
+// needs a regular file. Rows are written as they arrive,
 // to standard output, to a device or FIFO in place, or to a temporary file that replaces the
 // target file when the run ends (AtomicFile), so memory stays flat however long the list grows.
 #include <filesystem>
@@ -8,11 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "collect/ListColumns.h"
 #include "platform/AtomicFile.h"
 
 namespace corvanta::cli {
 
-enum class OutputFormat { Csv, JsonLines };
+enum class OutputFormat { Csv, JsonLines, Workbook };
 
 struct OutputOptions {
     OutputFormat format = OutputFormat::Csv;
@@ -46,6 +49,7 @@ private:
     void Put(std::string_view bytes);
     void Flush();
     bool Rescue(std::string* error);
+    bool FinishWorkbook(std::string* error);
 
     OutputOptions options_;
     std::vector<std::string_view> keys_;
@@ -57,7 +61,9 @@ private:
     std::size_t rows_ = 0;
     bool failed_ = false;
     std::string failure_;
-    std::string pending_;  // everything after the failure
+    std::string pending_;                         // everything after the failure
+    std::vector<ListColumn> columns_;             // a workbook's
+    std::vector<std::vector<std::string>> kept_;  // a workbook's rows
 };
 
 }  // namespace corvanta::cli

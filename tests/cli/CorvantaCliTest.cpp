@@ -26,6 +26,7 @@
 #include "sim/platform/Catalog.h"
 #include "sim/platform/Simulator.h"
 #include "store/StoreSession.h"
+#include "tests/tools/WorkbookReader.h"
 
 namespace corvanta::testing {
 namespace {
@@ -120,6 +121,29 @@ TEST_F(CorvantaCliTest, ShopWritesTheExportCsvToAFile) {
     EXPECT_EQ(text.rfind("序号,标题,链接,销量,价格,用户ID,图片\r\n", 0), 0u);
     EXPECT_GT(Lines(text).size(), 2u);
     EXPECT_FALSE(text.ends_with("\n"));  // the export's form: no line break after the last row
+}
+
+TEST_F(CorvantaCliTest, WorkbooksByFormatOrByName) {
+    const std::string shop = Sim().Goods().Shops()[0].userId + "\n";
+    const fs::path named = Dir() / "shops.xlsx";
+    const fs::path chosen = Dir() / "shops.data";
+    ASSERT_EQ(Run("shop --pages 1 --quiet --output '" + named.string() + "'", shop).exitCode, 0);
+    ASSERT_EQ(Run("shop --pages 1 --quiet --format xlsx --output '" + chosen.string() + "'", shop).exitCode, 0);
+    // Standard output cannot take a workbook, whichever way it is named.
+    for (const char* arguments : {"shop --quiet --format xlsx", "shop --quiet --format xlsx --output -"}) {
+        const Outcome outcome = Run(arguments, shop);
+        EXPECT_EQ(outcome.exitCode, 2) << arguments;
+        EXPECT_NE(outcome.err.find("standard output"), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(ReadFile(chosen).substr(0, 2), "PK");  // the reader goes by the name, so only the .xlsx is read
+    READ_WORKBOOK_OR_RETURN(book, named);
+    const auto& rows = book["sheets"][0]["rows"];
+    ASSERT_GT(rows.size(), 1u);
+    EXPECT_EQ(rows[0][1]["value"], "标题");
+    EXPECT_EQ(rows[1][0]["type"], "number");  // 序号
+    EXPECT_EQ(rows[1][1]["type"], "text");
+    EXPECT_EQ(rows[1][2]["link"], rows[1][2]["value"]);  // the product link
+    EXPECT_EQ(book["sheets"][0]["freeze"], "A2");
 }
 
 TEST_F(CorvantaCliTest, PoolTakesTheTokenFromAFileAndWritesJsonLines) {
