@@ -22,7 +22,8 @@ using NameTable = std::unordered_map<std::string, Value, NameHash, std::equal_to
 // for the same call, so a name that works here works there.
 enum class Use { Text, Caption, Index, Check, List, Progress, Any };
 
-bool Accepts(Use use, ControlKind kind) {
+// Only debug builds check names (see Expect).
+[[maybe_unused]] bool Accepts(Use use, ControlKind kind) {
     switch (use) {
         case Use::Text:
             return kind != ControlKind::List && kind != ControlKind::ProgressBar && kind != ControlKind::Tab;
@@ -41,7 +42,7 @@ bool Accepts(Use use, ControlKind kind) {
     return false;
 }
 
-std::string_view Expected(Use use) {
+[[maybe_unused]] std::string_view Expected(Use use) {
     switch (use) {
         case Use::Text:
             return "control with a text";
