@@ -15,10 +15,24 @@ StopOnSignal::StopOnSignal(MemoryWindow& window, StopSource& source) {
         sigwait(&signals, &received);
         if (finished_) return;
         if (!armed_) Abort(received);
+        // A second signal that came with the first (two quick Ctrl-C, or SIGINT and SIGTERM
+        // from a supervisor) ends the program now; stopping first would let a short run finish
+        // and replace the file before the second one is looked at.
+        if (const int second = PendingStopSignal(signals); second != 0) Abort(second);
         window.Stop(source);
         sigwait(&signals, &received);
         if (!finished_) Abort(received);
     });
+}
+
+int StopOnSignal::PendingStopSignal(const sigset_t& watched) {
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) != 0) return 0;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        if (sigismember(&watched, signal) == 1 && sigismember(&pending, signal) == 1) return signal;
+    }
+    return 0;
 }
 
 void StopOnSignal::Abort(int signal) {

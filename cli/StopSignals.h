@@ -34,6 +34,7 @@ public:
     void Disarm() { armed_ = false; }
 
 private:
+    static int PendingStopSignal(const sigset_t& watched);
     void Abort(int signal);
 
     std::atomic<bool> finished_{false};

@@ -319,8 +319,11 @@ TEST_F(CorvantaCliTest, StopSignalsKeepTheRowsOrLeaveTheOldFile) {
     std::ofstream(target) << "old";
     const pid_t run = Start(arguments, shop + "\n");
     ASSERT_TRUE(RowsOnDisk(target));
+    // Held still while both signals arrive, so that the run cannot finish between them.
+    kill(run, SIGSTOP);
     kill(run, SIGINT);
     kill(run, SIGTERM);
+    kill(run, SIGCONT);
     const Outcome outcome = Wait(run);
     EXPECT_EQ(outcome.exitCode, 128 + SIGTERM);
     EXPECT_EQ(ReadFile(target), "old");
