@@ -1,10 +1,10 @@
 #include "platform/TextCodec.h"
 
-#include <iconv.h>
-
-#include <cerrno>
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/Utf8Sequence.h"
 
@@ -12,6 +12,28 @@ namespace corvanta {
 
 namespace {
 
+struct TwoByteBeyondBmp {
+    std::uint16_t code;
+    char32_t codePoint;
+};
+struct FourByteRange {
+    std::uint16_t firstIndex;
+    std::uint16_t firstCodePoint;
+    std::uint16_t count;
+};
+// The mapping of the C library's converter, kept as data so that every system writes the same
+// bytes (Windows has no converter that agrees).
+#include "platform/Gb18030Tables.inc"
+
+constexpr std::size_t kTrailCount = 0xFF - 0x40;
+static_assert(std::size(kTwoByteToBmp) == (0xFF - 0x81) * kTrailCount);
+// Four-byte codes count from 81 30 81 30; the BMP's lie below lead 85, and from 90 30 81 30 on
+// they follow the code points from U+10000 one by one.
+constexpr std::uint32_t kBmpFourByteEnd = 4 * 10 * 126 * 10;
+constexpr std::uint32_t kBeyondBmpFirstIndex = 15 * 10 * 126 * 10;
+
+constexpr char32_t kNoCharacter = 0xFFFFFFFF;
+constexpr char32_t kReplacementCharacter = 0xFFFD;
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 constexpr std::string_view kReplacementGb18030 = "\x84\x31\xA4\x37";  // U+FFFD
 
@@ -31,89 +53,245 @@ constexpr PrivateUseCode kPrivateUseCodes[] = {
     {0xE843, "\xFE\x7E"}, {0xE854, "\xFE\x90"}, {0xE855, "\xFE\x91"}, {0xE864, "\xFE\xA0"},
 };
 
-// The code point of the three-byte UTF-8 sequence at the start of `utf8` (checked by the caller).
-char32_t ThreeByteCodePoint(std::string_view utf8) {
-    const auto at = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[i])); };
-    return ((at(0) & 0x0F) << 12) | ((at(1) & 0x3F) << 6) | (at(2) & 0x3F);
+// The encoder's view of the tables, made once: the two-byte code of every BMP character and the
+// four-byte runs in code point order.
+struct EncodeTables {
+    std::array<std::uint16_t, 0x10000> twoByte{};  // 0: no two-byte code
+    std::array<FourByteRange, std::size(kFourByteRanges)> byCodePoint{};
+};
+
+const EncodeTables& Encoding() {
+    static const EncodeTables tables = [] {
+        EncodeTables t;
+        for (std::size_t i = 0; i < std::size(kTwoByteToBmp); ++i) {
+            if (kTwoByteToBmp[i] == 0) continue;
+            t.twoByte[kTwoByteToBmp[i]] =
+                static_cast<std::uint16_t>(((0x81 + i / kTrailCount) << 8) | (0x40 + i % kTrailCount));
+        }
+        std::copy(std::begin(kFourByteRanges), std::end(kFourByteRanges), t.byCodePoint.begin());
+        std::sort(t.byCodePoint.begin(), t.byCodePoint.end(),
+                  [](const FourByteRange& a, const FourByteRange& b) { return a.firstCodePoint < b.firstCodePoint; });
+        return t;
+    }();
+    return tables;
 }
 
-// One conversion descriptor per thread and direction: iconv_t is not safe to share, and
-// opening one per call is needlessly slow for the many small texts of a run.
-class Converter {
+// A string written through an index, grown ahead of each piece: appending byte by byte to a
+// std::string costs more than the conversion itself.
+class ByteWriter {
 public:
-    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (Usable()) iconv_close(handle_);
+    explicit ByteWriter(std::size_t sizeHint) : text_(sizeHint + 16, '\0') {}
+
+    // Room for `count` more bytes; they count once Advance() says so.
+    unsigned char* Room(std::size_t count) {
+        if (text_.size() - used_ < count) text_.resize(std::max(text_.size() * 2, used_ + count));
+        return reinterpret_cast<unsigned char*>(text_.data()) + used_;
     }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    bool Usable() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts `input`. Where the converter stops at a sequence it rejects, `rejected` is given
-    // the rest of the input, appends what stands for it and returns how many bytes it took.
-    template <typename Rejected>
-    std::string Convert(std::string_view input, Rejected rejected) {
-        std::string out;
-        if (!Usable()) return out;
-        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-        out.reserve(input.size() * 2 + 16);
-        char buffer[4096];
-        char* in = const_cast<char*>(input.data());  // iconv's signature; it never writes input
-        std::size_t inLeft = input.size();
-        while (inLeft > 0) {
-            char* to = buffer;
-            std::size_t toLeft = sizeof buffer;
-            const std::size_t done = iconv(handle_, &in, &inLeft, &to, &toLeft);
-            out.append(buffer, static_cast<std::size_t>(to - buffer));
-            if (done != static_cast<std::size_t>(-1)) continue;
-            if (errno == E2BIG) continue;
-            // EILSEQ, or EINVAL for a sequence cut off at the end.
-            const std::size_t taken = rejected(std::string_view(in, inLeft), out);
-            in += taken;
-            inLeft -= taken;
-            iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-        }
-        char* to = buffer;
-        std::size_t toLeft = sizeof buffer;
-        iconv(handle_, nullptr, nullptr, &to, &toLeft);
-        out.append(buffer, static_cast<std::size_t>(to - buffer));
-        return out;
+    void Advance(std::size_t count) { used_ += count; }
+    void Put(std::string_view bytes) {
+        std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+        used_ += bytes.size();
+    }
+    std::string Finish() && {
+        text_.resize(used_);
+        return std::move(text_);
     }
 
 private:
-    iconv_t handle_;
+    std::string text_;
+    std::size_t used_ = 0;
 };
+
+// Copies the ASCII word at `p` when the eight bytes are all ASCII; most of a text usually is.
+bool CopyAsciiWord(const unsigned char*& p, const unsigned char* end, ByteWriter& out) {
+    std::uint64_t word = 0;
+    if (end - p < static_cast<std::ptrdiff_t>(sizeof word)) return false;
+    std::memcpy(&word, p, sizeof word);
+    if ((word & 0x8080808080808080ULL) != 0) return false;
+    std::memcpy(out.Room(sizeof word), &word, sizeof word);
+    out.Advance(sizeof word);
+    p += sizeof word;
+    return true;
+}
+
+void PutFourByteCode(std::uint32_t index, ByteWriter& out) {
+    unsigned char* to = out.Room(4);
+    to[3] = static_cast<unsigned char>(0x30 + index % 10);
+    index /= 10;
+    to[2] = static_cast<unsigned char>(0x81 + index % 126);
+    index /= 126;
+    to[1] = static_cast<unsigned char>(0x30 + index % 10);
+    to[0] = static_cast<unsigned char>(0x81 + index / 10);
+    out.Advance(4);
+}
+
+void PutGb18030(char32_t codePoint, const EncodeTables& tables, ByteWriter& out) {
+    if (codePoint <= 0xFFFF) {
+        if (const std::uint16_t code = tables.twoByte[codePoint]; code != 0) {
+            unsigned char* to = out.Room(2);
+            to[0] = static_cast<unsigned char>(code >> 8);
+            to[1] = static_cast<unsigned char>(code & 0xFF);
+            out.Advance(2);
+            return;
+        }
+        const auto after =
+            std::upper_bound(tables.byCodePoint.begin(), tables.byCodePoint.end(), codePoint,
+                             [](char32_t c, const FourByteRange& range) { return c < range.firstCodePoint; });
+        if (after != tables.byCodePoint.begin()) {
+            const FourByteRange& range = *(after - 1);
+            if (codePoint - range.firstCodePoint < range.count) {
+                PutFourByteCode(range.firstIndex + (codePoint - range.firstCodePoint), out);
+                return;
+            }
+        }
+        for (const PrivateUseCode& code : kPrivateUseCodes) {
+            if (code.codePoint != codePoint) continue;
+            out.Put(code.bytes);
+            return;
+        }
+        out.Put(kReplacementGb18030);
+        return;
+    }
+    for (const TwoByteBeyondBmp& code : kTwoByteBeyondBmp) {
+        if (code.codePoint != codePoint) continue;
+        unsigned char* to = out.Room(2);
+        to[0] = static_cast<unsigned char>(code.code >> 8);
+        to[1] = static_cast<unsigned char>(code.code & 0xFF);
+        out.Advance(2);
+        return;
+    }
+    PutFourByteCode(kBeyondBmpFirstIndex + (codePoint - 0x10000), out);
+}
+
+// The code point of the well-formed UTF-8 sequence of `length` bytes at `p`.
+char32_t Utf8CodePoint(const unsigned char* p, std::size_t length) {
+    switch (length) {
+        case 2:
+            return (static_cast<char32_t>(p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+        case 3:
+            return (static_cast<char32_t>(p[0] & 0x0F) << 12) | (static_cast<char32_t>(p[1] & 0x3F) << 6) |
+                   (p[2] & 0x3F);
+        default:
+            return (static_cast<char32_t>(p[0] & 0x07) << 18) | (static_cast<char32_t>(p[1] & 0x3F) << 12) |
+                   (static_cast<char32_t>(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+    }
+}
+
+void PutUtf8(char32_t codePoint, ByteWriter& out) {
+    unsigned char* to = out.Room(4);
+    if (codePoint < 0x80) {
+        to[0] = static_cast<unsigned char>(codePoint);
+        out.Advance(1);
+    } else if (codePoint < 0x800) {
+        to[0] = static_cast<unsigned char>(0xC0 | (codePoint >> 6));
+        to[1] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+        out.Advance(2);
+    } else if (codePoint < 0x10000) {
+        to[0] = static_cast<unsigned char>(0xE0 | (codePoint >> 12));
+        to[1] = static_cast<unsigned char>(0x80 | ((codePoint >> 6) & 0x3F));
+        to[2] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+        out.Advance(3);
+    } else {
+        to[0] = static_cast<unsigned char>(0xF0 | (codePoint >> 18));
+        to[1] = static_cast<unsigned char>(0x80 | ((codePoint >> 12) & 0x3F));
+        to[2] = static_cast<unsigned char>(0x80 | ((codePoint >> 6) & 0x3F));
+        to[3] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+        out.Advance(4);
+    }
+}
+
+char32_t TwoByteCharacter(unsigned char lead, unsigned char trail) {
+    const std::uint16_t bmp = kTwoByteToBmp[(lead - 0x81) * kTrailCount + (trail - 0x40)];
+    if (bmp != 0) return bmp;
+    const auto code = static_cast<std::uint16_t>((lead << 8) | trail);
+    for (const TwoByteBeyondBmp& beyond : kTwoByteBeyondBmp) {
+        if (beyond.code == code) return beyond.codePoint;
+    }
+    return kNoCharacter;
+}
+
+char32_t FourByteCharacter(std::uint32_t index) {
+    if (index >= kBeyondBmpFirstIndex) {
+        return index - kBeyondBmpFirstIndex <= 0x10FFFF - 0x10000 ? 0x10000 + (index - kBeyondBmpFirstIndex)
+                                                                  : kNoCharacter;
+    }
+    if (index >= kBmpFourByteEnd) return kNoCharacter;
+    const auto after =
+        std::upper_bound(std::begin(kFourByteRanges), std::end(kFourByteRanges), index,
+                         [](std::uint32_t i, const FourByteRange& range) { return i < range.firstIndex; });
+    if (after == std::begin(kFourByteRanges)) return kNoCharacter;
+    const FourByteRange& range = *(after - 1);
+    return index - range.firstIndex < range.count ? range.firstCodePoint + (index - range.firstIndex) : kNoCharacter;
+}
+
+// The character of the GB18030 code at `p` and its length, or kNoCharacter when no code starts
+// there (the caller then skips one byte, as a converter's error handler would).
+std::pair<char32_t, std::size_t> Gb18030Character(const unsigned char* p, const unsigned char* end) {
+    const unsigned char lead = p[0];
+    // Code page 936 has the euro sign as the single byte 0x80, which GB18030 does not.
+    if (lead == 0x80) return {0x20AC, 1};
+    if (lead == 0xFF || end - p < 2) return {kNoCharacter, 1};
+    const unsigned char second = p[1];
+    if (second >= 0x40 && second <= 0xFE) return {TwoByteCharacter(lead, second), 2};
+    if (second < 0x30 || second > 0x39 || end - p < 4) return {kNoCharacter, 1};
+    const unsigned char third = p[2];
+    const unsigned char fourth = p[3];
+    if (third < 0x81 || third > 0xFE || fourth < 0x30 || fourth > 0x39) return {kNoCharacter, 1};
+    const std::uint32_t index =
+        ((static_cast<std::uint32_t>(lead - 0x81) * 10 + (second - 0x30)) * 126 + (third - 0x81)) * 10 +
+        (fourth - 0x30);
+    return {FourByteCharacter(index), 4};
+}
 
 }  // namespace
 
 std::string Utf8ToGb18030(std::string_view utf8) {
-    thread_local Converter converter("GB18030", "UTF-8");
-    return converter.Convert(utf8, [](std::string_view rest, std::string& out) -> std::size_t {
-        const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
-        std::size_t validPrefix = 0;
-        const std::size_t length = Utf8SequenceLength(p, p + rest.size(), validPrefix);
-        if (length == 3) {
-            const char32_t codePoint = ThreeByteCodePoint(rest);
-            for (const PrivateUseCode& code : kPrivateUseCodes) {
-                if (code.codePoint != codePoint) continue;
-                out += code.bytes;
-                return 3;
-            }
+    const EncodeTables& tables = Encoding();
+    ByteWriter out(utf8.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    while (p < end) {
+        if (CopyAsciiWord(p, end, out)) continue;
+        if (*p < 0x80) {
+            *out.Room(1) = *p++;
+            out.Advance(1);
+            continue;
         }
-        out += kReplacementGb18030;
-        // A character without a code goes whole; a byte that starts no valid sequence, alone.
-        return length == 0 ? 1 : length;
-    });
+        std::size_t validPrefix = 0;
+        const std::size_t length = Utf8SequenceLength(p, end, validPrefix);
+        if (length == 0) {
+            // A byte that starts no valid sequence stands alone for U+FFFD.
+            out.Put(kReplacementGb18030);
+            ++p;
+            continue;
+        }
+        PutGb18030(Utf8CodePoint(p, length), tables, out);
+        p += length;
+    }
+    return std::move(out).Finish();
 }
 
 std::string Gb18030ToUtf8(std::string_view bytes) {
-    thread_local Converter converter("UTF-8", "GB18030");
-    return converter.Convert(bytes, [](std::string_view rest, std::string& out) -> std::size_t {
-        // Code page 936 has the euro sign as the single byte 0x80, which GB18030 does not.
-        out += static_cast<unsigned char>(rest[0]) == 0x80 ? std::string_view("\xE2\x82\xAC") : kReplacementUtf8;
-        return 1;
-    });
+    ByteWriter out(bytes.size() + bytes.size() / 2);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        if (CopyAsciiWord(p, end, out)) continue;
+        if (*p < 0x80) {
+            *out.Room(1) = *p++;
+            out.Advance(1);
+            continue;
+        }
+        const auto [codePoint, length] = Gb18030Character(p, end);
+        if (codePoint == kNoCharacter) {
+            PutUtf8(kReplacementCharacter, out);
+            ++p;
+        } else {
+            PutUtf8(codePoint, out);
+            p += length;
+        }
+    }
+    return std::move(out).Finish();
 }
 
 namespace {
