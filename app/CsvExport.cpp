@@ -53,7 +53,6 @@ void OpenWrittenFile(QWidget* owner, const QString& file) {
 void SetUrlOpener(UrlOpener opener) { urlOpener = std::move(opener); }
 
 void CsvExport(WindowBridge& bridge, const StopToken& token, const std::string& list, std::string& fileName) {
-    if (fileName.empty()) fileName = ProposedCsvName();
     const ListCopy copy = bridge.Call(
         token,
         [b = &bridge, list] {
@@ -67,7 +66,12 @@ void CsvExport(WindowBridge& bridge, const StopToken& token, const std::string& 
             return taken;
         },
         ListCopy());
+    ExportRows(bridge, token, copy.columns, copy.rows, fileName);
+}
 
+void ExportRows(WindowBridge& bridge, const StopToken& token, const std::vector<ListColumn>& columns,
+                const std::vector<std::vector<std::string>>& rows, std::string& fileName) {
+    if (fileName.empty()) fileName = ProposedCsvName();
     const QString proposed = ToQ(DesktopDir() / std::filesystem::path(std::u8string(fileName.begin(), fileName.end())));
     const QString chosen = bridge.Call(
         token,
@@ -89,11 +93,11 @@ void CsvExport(WindowBridge& bridge, const StopToken& token, const std::string& 
     bool written = false;
     if (chosen.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
         std::string error;
-        written = WriteWorkbook(path, copy.columns, copy.rows, &error);
+        written = WriteWorkbook(path, columns, rows, &error);
     } else {
         std::vector<std::string> titles;
-        for (const ListColumn& column : copy.columns) titles.push_back(column.title);
-        written = WriteFileAtomically(path, Utf8ToGb18030(BuildCsvText(titles, copy.rows)));
+        for (const ListColumn& column : columns) titles.push_back(column.title);
+        written = WriteFileAtomically(path, Utf8ToGb18030(BuildCsvText(titles, rows)));
     }
     if (written) {
         bridge.Call(

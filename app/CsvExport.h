@@ -3,6 +3,9 @@
 #include <QUrl>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "collect/ListColumns.h"
 
 #include "platform/StopToken.h"
 
@@ -22,5 +25,8 @@ using UrlOpener = std::function<bool(const QUrl&)>;
 void SetUrlOpener(UrlOpener opener);
 
 void CsvExport(WindowBridge& bridge, const StopToken& token, const std::string& list, std::string& fileName);
+// The same for rows that are not in a list of the window (a past run's, from the journal).
+void ExportRows(WindowBridge& bridge, const StopToken& token, const std::vector<ListColumn>& columns,
+                const std::vector<std::vector<std::string>>& rows, std::string& fileName);
 
 }  // namespace corvanta

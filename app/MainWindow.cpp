@@ -11,12 +11,16 @@
 
 #include "app/ControlSizing.h"
 #include "app/CsvExport.h"
+#include "app/HistoryDialog.h"
 #include "app/GuiWindowPort.h"
 #include "app/ListModel.h"
 #include "app/ListSort.h"
+#include "app/MessageBox.h"
+#include "app/RunJournal.h"
 #include "app/SecretSaver.h"
 #include "app/WindowBridge.h"
 #include "collect/ListColumns.h"
+#include "collect/MainWindowControls.h"
 #include "collect/ProductAnalysisControls.h"
 #include "collect/SelectionPoolControls.h"
 #include "collect/ShareLinkControls.h"
@@ -59,6 +63,7 @@ MainWindow::MainWindow(SecretStore& secrets, QWidget* parent)
     bridge_ = new WindowBridge(*this);
     saver_ = std::make_unique<SecretSaver>(secrets_);
     SetUpLists();
+    journal_ = std::make_unique<RunJournal>(*bridge_, corvanta::Journal::DefaultPath());
     SetUpTokenBox();
     SetUpButtons();
     FitButtonsToCaptions(*this);
@@ -73,10 +78,25 @@ MainWindow::MainWindow(SecretStore& secrets, QWidget* parent)
 
 MainWindow::~MainWindow() {
     StopAllWork();
+    journal_.reset();
     SaveToken();
     // The box still ends its editing as it is taken down, after this window has gone.
     ui_->编辑框_token->disconnect(this);
     // The saver writes what still waits as it goes.
+}
+
+void MainWindow::OfferRestore() {
+    const std::optional<JournalSession> session = journal_->UnfinishedSession();
+    if (!session || !MessageBox::Question(this, QStringLiteral("上次采集未完成，是否恢复？"))) return;
+    journal_->Restore(session->id);
+}
+
+HistoryDialog* MainWindow::ShowHistory() {
+    auto* dialog = new HistoryDialog(*journal_, *bridge_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    dialog->show();
+    return dialog;
 }
 
 void MainWindow::SaveToken() {
@@ -239,6 +259,20 @@ void MainWindow::SetUpButtons() {
     AddUiFeature(ui_->按钮18, Feature::PasteLinks);
     AddUiFeature(ui_->按钮15, Feature::StoreLogin);
     AddUiFeature(ui_->按钮16, Feature::StoreLogin);
+
+    // Every collector run is recorded, so a crash or a closed window costs at most a page.
+    for (const JournaledFeature& feature : JournaledFeatures()) {
+        WorkerTask* task = Task(feature.startButton);
+        task->SetRunHooks([this, &feature] { return journal_->RunStarting(feature); },
+                          [this, &feature](bool stopped) { journal_->RunEnded(feature, stopped); });
+    }
+    journal_->SetStopper([this](const JournaledFeature& feature) {
+        if (WorkerTask* task = Task(feature.startButton)) task->Stop();
+    });
+    auto* history = new QPushButton(QStringLiteral("历史记录"), this);
+    history->setObjectName(QString::fromUtf8(main_window::kHistory.data(), static_cast<qsizetype>(main_window::kHistory.size())));
+    ui_->高级选择夹1->setCornerWidget(history, Qt::TopRightCorner);
+    connect(history, &QPushButton::clicked, this, [this] { ShowHistory(); });
 
     connect(ui_->按钮4, &QPushButton::clicked, this, [this] { List(whole_shop::TaskList::kName)->ClearRows(); });
     connect(ui_->按钮11, &QPushButton::clicked, this,

@@ -18,7 +18,9 @@ class MainWindow;
 
 namespace corvanta {
 
+class HistoryDialog;
 class ListModel;
+class RunJournal;
 class SecretSaver;
 class SecretStore;
 class WindowBridge;
@@ -41,6 +43,13 @@ public:
     QMenu* ProductListMenu() const { return productListMenu_; }
     QAction* RevealTokenAction() const { return revealToken_; }
     const std::string& StoreCookie() const { return storeCookie_; }
+
+    // The results journal the collector runs are recorded in.
+    RunJournal& ResultsJournal() { return *journal_; }
+    // At start-up: offers to put back the last collector run when it did not finish.
+    void OfferRestore();
+    // "历史记录": shows the dialog of past runs (not waiting for it to close).
+    HistoryDialog* ShowHistory();
 
     // Stops every background run and waits until their threads have ended.
     void StopAllWork();
@@ -71,6 +80,7 @@ private:
     std::unique_ptr<SecretSaver> saver_;
     QTimer* tokenPause_ = nullptr;
     std::string savedToken_;  // the last token given to the saver
+    std::unique_ptr<RunJournal> journal_;
 };
 
 }  // namespace corvanta

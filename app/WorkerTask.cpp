@@ -23,7 +23,28 @@ WorkerTask::WorkerTask(WindowBridge& bridge, QAbstractButton& button, Mode mode,
       routine_(std::move(routine)),
       idleCaption_(button.text()) {}
 
-WorkerTask::~WorkerTask() { StopAll(true); }
+WorkerTask::~WorkerTask() {
+    // The owners of the hooks may be gone by now.
+    starting_ = nullptr;
+    ended_ = nullptr;
+    StopAll(true);
+}
+
+void WorkerTask::SetRunHooks(std::function<bool()> starting, std::function<void(bool stopped)> ended) {
+    starting_ = std::move(starting);
+    ended_ = std::move(ended);
+}
+
+void WorkerTask::Report(Run& run) {
+    if (run.reported) return;
+    run.reported = true;
+    if (ended_) ended_(run.source.StopRequested());
+}
+
+void WorkerTask::Stop() {
+    StopAll(false);
+    if (mode_ == Mode::Toggle) button_.setText(idleCaption_);
+}
 
 bool WorkerTask::Running() const { return last_ && !last_->done && !last_->source.StopRequested(); }
 
@@ -48,6 +69,7 @@ void WorkerTask::Click() {
 }
 
 void WorkerTask::Start() {
+    if (starting_ && !starting_()) return;
     auto run = std::make_shared<Run>();
     WorkerRoutine routine = routine_ ? routine_() : WorkerRoutine();
     try {
@@ -69,6 +91,8 @@ void WorkerTask::Start() {
         });
     } catch (const std::system_error&) {
         // No thread: the button stays idle and the next click tries again.
+        run->source.RequestStop();
+        Report(*run);
         return;
     }
     runs_.push_back(run);
@@ -82,6 +106,7 @@ void WorkerTask::Start() {
 
 void WorkerTask::Finished(const std::shared_ptr<Run>& run) {
     JoinEnded();
+    Report(*run);
     // A stopped run already shows the idle state; a newer run owns the button.
     if (run != last_ || run->source.StopRequested()) return;
     if (mode_ == Mode::Toggle) button_.setText(idleCaption_);
@@ -107,7 +132,10 @@ void WorkerTask::StopAll(bool wait) {
     for (const auto& run : runs_) {
         if (run->thread.joinable()) run->thread.join();
     }
+    // Their queued end notices may never be delivered (the window is closing): heard now.
+    const auto ended = std::move(runs_);
     runs_.clear();
+    for (const auto& run : ended) Report(*run);
 }
 
 }  // namespace corvanta

@@ -40,13 +40,23 @@ public:
     // Stops every run; with `wait`, also waits until their threads have ended.
     void StopAll(bool wait);
     const QString& IdleCaption() const { return idleCaption_; }
+    // Stops every run and shows the idle caption, as a stop click does (a run refused by
+    // something other than the user, such as a journal that cannot be written).
+    void Stop();
+
+    // `starting` is asked on the UI thread before each run: false leaves the button idle and
+    // starts nothing. `ended` hears of every run that started, once, on the UI thread, after its
+    // thread has ended: whether it was stopped or went to its end by itself.
+    void SetRunHooks(std::function<bool()> starting, std::function<void(bool stopped)> ended);
 
 private:
     struct Run {
         StopSource source;
         std::thread thread;
         std::atomic<bool> done{false};
+        bool reported = false;  // `ended` has heard of it
     };
+    void Report(Run& run);
     void Start();
     void Finished(const std::shared_ptr<Run>& run);
     void JoinEnded();
@@ -58,6 +68,8 @@ private:
     QString idleCaption_;
     std::vector<std::shared_ptr<Run>> runs_;
     std::shared_ptr<Run> last_;
+    std::function<bool()> starting_;
+    std::function<void(bool)> ended_;
 };
 
 }  // namespace corvanta

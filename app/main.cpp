@@ -1,6 +1,7 @@
 // The desktop program: start-up, the disclaimer gate, then the main window.
 #include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -88,5 +89,7 @@ int main(int argc, char* argv[]) {
         corvanta::ProcessStoreSession().Replace(platform.DemoStoreCookie());
     }
     window.show();
+    // Asked once the window is on the screen, so the question has the window behind it.
+    QTimer::singleShot(0, &window, [&window] { window.OfferRestore(); });
     return QApplication::exec();
 }

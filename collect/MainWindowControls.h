@@ -16,10 +16,12 @@ namespace corvanta::main_window {
 
 inline constexpr std::string_view kTabs = "高级选择夹1";       // the four feature pages
 inline constexpr std::string_view kStoreTabs = "高级选择夹2";  // "设置秒杀" and "取消秒杀"
+inline constexpr std::string_view kHistory = "按钮_历史记录";  // the past runs, beside the tabs
 
 // The shell's controls: the tab controls and the captions beside the boxes.
 inline constexpr std::array kShellControls = {
     ControlName{kTabs, ControlKind::Tab},          ControlName{kStoreTabs, ControlKind::Tab},
+    ControlName{kHistory, ControlKind::Button},
     ControlName{"透明标签1", ControlKind::Label},  ControlName{"透明标签2", ControlKind::Label},
     ControlName{"透明标签3", ControlKind::Label},  ControlName{"透明标签4", ControlKind::Label},
     ControlName{"透明标签5", ControlKind::Label},  ControlName{"透明标签6", ControlKind::Label},

@@ -1,0 +1,113 @@
+#include "app/HistoryDialog.h"
+
+#include "app/CsvExport.h"
+#include "app/HistoryDialogControls.h"
+#include "app/ListModel.h"
+#include "app/MessageBox.h"
+#include "app/RunJournal.h"
+#include "app/WindowBridge.h"
+#include "journal/Journal.h"
+#include "ui_HistoryDialog.h"
+
+namespace corvanta {
+
+namespace {
+using namespace history_dialog;
+
+QString ToQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QTableWidgetItem* Item(const QString& text, bool number = false) {
+    auto* item = new QTableWidgetItem(text);
+    if (number) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+void CannotRead(QWidget* owner, const std::string& error) {
+    MessageBox::Critical(owner, QStringLiteral("无法读取采集记录。\n") + ToQ(error));
+}
+}  // namespace
+
+HistoryDialog::HistoryDialog(RunJournal& journal, WindowBridge& bridge, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::HistoryDialog>()), journal_(journal), bridge_(bridge) {
+    ui_->setupUi(this);
+    connect(ui_->按钮_恢复, &QPushButton::clicked, this, &HistoryDialog::RestoreChosen);
+    connect(ui_->按钮_导出, &QPushButton::clicked, this, &HistoryDialog::ExportChosen);
+    connect(ui_->按钮_删除, &QPushButton::clicked, this, &HistoryDialog::DeleteChosen);
+    connect(ui_->按钮_关闭, &QPushButton::clicked, this, &QDialog::reject);
+    Refresh();
+}
+
+HistoryDialog::~HistoryDialog() = default;
+
+void HistoryDialog::Refresh() {
+    QTableWidget& table = *ui_->表格_历史记录;
+    table.setRowCount(0);
+    std::string error;
+    const std::unique_ptr<Journal> journal = Journal::Open(journal_.Path(), &error);
+    if (!journal) return CannotRead(this, error);
+    const std::vector<JournalSession> sessions = journal->Sessions();
+    for (auto session = sessions.rbegin(); session != sessions.rend(); ++session) {
+        const JournaledFeature* feature = FindJournaledFeature(session->feature);
+        if (feature == nullptr) continue;  // a command-line run of another kind
+        const int row = table.rowCount();
+        table.insertRow(row);
+        auto* date = Item(ToQ(session->started));
+        date->setData(Qt::UserRole, session->id);
+        table.setItem(row, kDate, date);
+        table.setItem(row, kFeature, Item(ToQ(feature->caption)));
+        table.setItem(row, kTasks, Item(QString::number(session->tasks), true));
+        table.setItem(row, kRows, Item(QString::number(session->rows), true));
+        table.setItem(row, kState, Item(ToQ(session->clean ? kFinished : kUnfinished)));
+    }
+    table.resizeColumnsToContents();
+    if (table.rowCount() > 0) table.selectRow(0);
+}
+
+long long HistoryDialog::ChosenSession() {
+    const QTableWidget& table = *ui_->表格_历史记录;
+    const QTableWidgetItem* date = table.currentRow() < 0 ? nullptr : table.item(table.currentRow(), kDate);
+    if (date == nullptr) {
+        MessageBox::Information(this, QStringLiteral("请先选择一条记录。"));
+        return 0;
+    }
+    return date->data(Qt::UserRole).toLongLong();
+}
+
+void HistoryDialog::RestoreChosen() {
+    const long long session = ChosenSession();
+    if (session != 0 && journal_.Restore(session)) accept();
+}
+
+void HistoryDialog::ExportChosen() {
+    const long long session = ChosenSession();
+    if (session == 0) return;
+    std::string error;
+    const std::unique_ptr<Journal> journal = Journal::Open(journal_.Path(), &error);
+    const std::optional<JournalSession> found = journal ? journal->Session(session) : std::nullopt;
+    const ListModel* list = found ? bridge_.List(found->resultList) : nullptr;
+    if (list == nullptr) return CannotRead(this, error);
+    std::vector<std::vector<std::string>> rows;
+    journal->ReadRows(session, found->resultList, [&](const JournalRow& row) {
+        rows.push_back(row.cells);
+        rows.back().resize(list->Columns().size());
+        return true;
+    });
+    std::string name;
+    ExportRows(bridge_, StopToken(), list->Columns(), rows, name);
+}
+
+void HistoryDialog::DeleteChosen() {
+    const long long session = ChosenSession();
+    if (session == 0) return;
+    if (journal_.RecordingSession(session)) {
+        MessageBox::Information(this, QStringLiteral("这条记录正在采集中，不能删除。"));
+        return;
+    }
+    if (!MessageBox::Question(this, QStringLiteral("确定删除这条采集记录吗？"))) return;
+    std::string error;
+    const std::unique_ptr<Journal> journal = Journal::Open(journal_.Path(), &error);
+    if (!journal || !journal->DeleteSession(session, &error)) return CannotRead(this, error);
+    Refresh();
+}
+
+}  // namespace corvanta

@@ -1,0 +1,497 @@
+#include "app/RunJournal.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeView>
+
+#include "app/ListModel.h"
+#include "app/MessageBox.h"
+#include "app/WindowBridge.h"
+#include "collect/ListColumns.h"
+#include "collect/ProductAnalysisControls.h"
+#include "collect/SelectionPoolControls.h"
+#include "collect/ShareLinkControls.h"
+#include "collect/WholeShopControls.h"
+#include "journal/JournalFeed.h"
+#include "journal/JournalWriter.h"
+#include "platform/StopToken.h"
+
+namespace corvanta {
+
+namespace {
+
+using Row = std::vector<std::string>;
+
+// Rows handed to a list per turn of the event loop while a session is put back: few enough
+// turns that 100 000 rows cost a handful of insertions, each short enough to keep the window
+// answering in between.
+constexpr std::size_t kRestoreBatchRows = 20000;
+
+QString ToQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string BoxText(const WindowBridge& bridge, std::string_view name) {
+    if (const auto* edit = bridge.Control<QLineEdit>(name)) return edit->text().toStdString();
+    if (const auto* combo = bridge.Control<QComboBox>(name)) return combo->currentText().toStdString();
+    return {};
+}
+
+std::string Range(const WindowBridge& bridge, std::string_view low, std::string_view high) {
+    return BoxText(bridge, low) + ":" + BoxText(bridge, high);
+}
+
+std::string CellOf(const Row& row, int column) {
+    return static_cast<std::size_t>(column) < row.size() ? row[static_cast<std::size_t>(column)] : std::string();
+}
+
+bool ShopStatusFinal(std::string_view status) {
+    using namespace whole_shop;
+    return status.starts_with(kDone) || status.starts_with(kFailedPrefix) || status == kInvalidUserId;
+}
+
+bool PoolStatusFinal(std::string_view status) {
+    using namespace selection_pool;
+    // "采集完成" may go on with what is missing ("采集完成，2个商品数获取失败").
+    return status.starts_with(kDone) || status.starts_with(kFailedPrefix);
+}
+
+// These collectors write their status cell once, at the task's end.
+bool AnyTextFinal(std::string_view status) { return !status.empty(); }
+
+bool ShopTaskSkipped(const Row& task) { return CellOf(task, whole_shop::TaskList::kStatus) == whole_shop::kDone; }
+
+// The same settings the command line records, under the same names.
+std::string ShopSettings(const WindowBridge& bridge) {
+    using namespace whole_shop;
+    return "pages=" + BoxText(bridge, kPages) + " price=" + Range(bridge, kPriceLow, kPriceHigh) +
+           " sales=" + Range(bridge, kSalesLow, kSalesHigh);
+}
+
+std::string PoolSettings(const WindowBridge& bridge) {
+    using namespace selection_pool;
+    std::string text = "pages=" + BoxText(bridge, kPages) + " sort=" + BoxText(bridge, kSortOrder) +
+                       " price=" + Range(bridge, kPriceStart, kPriceEnd) + " rate=" + Range(bridge, kRateStart, kRateEnd) +
+                       " sales-stop=" + BoxText(bridge, kSalesStop);
+    if (const auto* box = bridge.Control<QCheckBox>(kCountShopProducts); box && box->isChecked()) text += " shop-count";
+    return text;
+}
+
+std::string NoSettings(const WindowBridge&) { return {}; }
+
+// Shows the tab (and the tab within a tab) that holds `widget`.
+void ShowTabOf(QWidget* widget) {
+    for (QWidget* page = widget; page != nullptr; page = page->parentWidget()) {
+        for (QWidget* holder = page->parentWidget(); holder != nullptr; holder = holder->parentWidget()) {
+            auto* tabs = qobject_cast<QTabWidget*>(holder);
+            if (tabs == nullptr) continue;
+            if (tabs->indexOf(page) >= 0) tabs->setCurrentWidget(page);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+const std::vector<JournaledFeature>& JournaledFeatures() {
+    static const std::vector<JournaledFeature> features = {
+        {"shop", "全店采集", whole_shop::TaskList::kName, whole_shop::ResultList::kName, whole_shop::TaskList::kStatus,
+         whole_shop::kStart, ShopStatusFinal, ShopTaskSkipped, ShopSettings},
+        {"pool", "快手商品采集", selection_pool::TaskList::kName, selection_pool::ResultList::kName,
+         selection_pool::TaskList::kStatus, selection_pool::kStart, PoolStatusFinal, nullptr, PoolSettings},
+        {"share", "分享主页链接转换ID", share_links::LinkList::kName, share_links::LinkList::kName,
+         share_links::LinkList::kId, share_links::kConvert, AnyTextFinal, nullptr, NoSettings},
+        {"analyse", "商品分析", product_analysis::ProductList::kName, product_analysis::ProductList::kName,
+         product_analysis::ProductList::kStatus, product_analysis::kStart, AnyTextFinal, nullptr, NoSettings},
+    };
+    return features;
+}
+
+const JournaledFeature* FindJournaledFeature(std::string_view name) {
+    for (const JournaledFeature& feature : JournaledFeatures()) {
+        if (feature.name == name) return &feature;
+    }
+    return nullptr;
+}
+
+struct RunJournal::Recording {
+    const JournaledFeature* feature = nullptr;
+    // Declared in this order so the feed goes before its writer, the writer before its journal.
+    std::unique_ptr<Journal> journal;
+    long long session = 0;
+    std::unique_ptr<JournalWriter> writer;
+    std::unique_ptr<JournalFeed> feed;
+    int runs = 0;
+    bool stopped = false;
+};
+
+struct RunJournal::Closer {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+};
+
+struct RunJournal::RestoreJob {
+    const JournaledFeature* feature = nullptr;
+    long long session = 0;
+    std::function<void()> done;
+    std::vector<int> resultTasks;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+RunJournal::RunJournal(WindowBridge& bridge, std::filesystem::path path, QObject* parent)
+    : QObject(parent), bridge_(bridge), path_(std::move(path)) {
+    for (const JournaledFeature& feature : JournaledFeatures()) {
+        for (const std::string_view list : {feature.taskList, feature.resultList}) {
+            if (ListModel* model = bridge_.List(list); model && !connected_.contains(model)) {
+                connected_.insert(model);
+                Connect(std::string(list), model);
+            }
+        }
+    }
+}
+
+RunJournal::~RunJournal() {
+    if (restore_) {
+        restore_->stop = true;
+        if (restore_->thread.joinable()) restore_->thread.join();
+        restore_.reset();
+    }
+    // Runs whose end was never heard of (the window closed under them) end as stopped.
+    while (!recordings_.empty()) {
+        auto recording = std::move(recordings_.begin()->second);
+        recordings_.erase(recordings_.begin());
+        recording->stopped = true;
+        recording->feed->Flush();
+        Close(std::move(recording));
+    }
+    Settle();
+}
+
+void RunJournal::Connect(const std::string& list, ListModel* model) {
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this, list](const QModelIndex&, int first, int last) { RowsInserted(list, first, last); });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this, list](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                CellsChanged(list, topLeft.row(), bottomRight.row(), topLeft.column(), bottomRight.column());
+            });
+    connect(model, &QAbstractItemModel::modelReset, this, [this, list] { ListCleared(list); });
+}
+
+RunJournal::Recording* RunJournal::RecordingOf(const std::string& list) {
+    for (auto& [name, recording] : recordings_) {
+        if (recording->feature->taskList == list || recording->feature->resultList == list) return recording.get();
+    }
+    return nullptr;
+}
+
+void RunJournal::NoteChange(const std::string& list) {
+    if (!restored_ || restore_) return;
+    if (list == restored_->feature->taskList || list == restored_->feature->resultList) restored_->changed = true;
+}
+
+void RunJournal::RowsInserted(const std::string& list, int first, int last) {
+    Recording* recording = RecordingOf(list);
+    if (recording == nullptr) return NoteChange(list);
+    const auto& rows = bridge_.List(list)->Rows();
+    for (int row = first; row <= last; ++row) recording->feed->RowAppended(list, row, rows[static_cast<std::size_t>(row)]);
+}
+
+void RunJournal::CellsChanged(const std::string& list, int top, int bottom, int left, int right) {
+    Recording* recording = RecordingOf(list);
+    if (recording == nullptr) return NoteChange(list);
+    const ListModel& model = *bridge_.List(list);
+    const auto& rows = model.Rows();
+    for (int row = top; row <= bottom && row < model.RowCount(); ++row) {
+        const Row& cells = rows[static_cast<std::size_t>(row)];
+        if (list != recording->feature->taskList) {
+            // Result rows change only when the list is sorted: each is written again whole.
+            recording->feed->RowAppended(list, row, cells);
+            continue;
+        }
+        for (int column = left; column <= right; ++column) recording->feed->CellSet(list, row, column, CellOf(cells, column));
+    }
+}
+
+void RunJournal::ListCleared(const std::string& list) {
+    Recording* recording = RecordingOf(list);
+    if (recording == nullptr) return NoteChange(list);
+    recording->feed->RowsCleared(list);
+}
+
+bool RunJournal::IsRecording(std::string_view feature) const { return recordings_.find(feature) != recordings_.end(); }
+
+bool RunJournal::RecordingSession(long long session) const {
+    for (const auto& [name, recording] : recordings_) {
+        if (recording->session == session) return true;
+    }
+    return false;
+}
+
+bool RunJournal::RunStarting(const JournaledFeature& feature) {
+    // The lists are being filled from the journal: a run now would collect half a list.
+    if (restore_ && restore_->feature == &feature) return false;
+    if (const auto found = recordings_.find(feature.name); found != recordings_.end()) {
+        ++found->second->runs;
+        return true;
+    }
+    // What workers wrote before the start belongs in the lists the session begins with.
+    bridge_.Flush();
+    QWidget* owner = &bridge_.Window();
+    std::string error, note;
+    std::unique_ptr<Journal> journal = Journal::Open(path_, &error, &note);
+    if (!note.empty()) {
+        MessageBox::Information(owner, QStringLiteral("采集记录文件已损坏，已改名保留，并新建了采集记录文件。\n") + ToQ(note));
+    }
+    long long session = 0;
+    const bool resumed = journal && restored_ && restored_->feature == &feature && !restored_->changed;
+    if (resumed) {
+        if (journal->ReopenSession(restored_->session, &error)) session = restored_->session;
+    } else if (journal) {
+        session = journal->BeginSession(feature.name, feature.settings(bridge_), feature.taskList, feature.resultList,
+                                        &error);
+    }
+    if (session == 0) {
+        MessageBox::Critical(owner, QStringLiteral("无法打开采集记录，本次采集未开始。\n") + ToQ(error));
+        return false;
+    }
+
+    auto recording = std::make_unique<Recording>();
+    recording->feature = &feature;
+    recording->journal = std::move(journal);
+    recording->session = session;
+    recording->runs = 1;
+    recording->writer = std::make_unique<JournalWriter>(
+        *recording->journal, session, [this, session, name = std::string(feature.name)](const std::string& failure) {
+            QMetaObject::invokeMethod(
+                this, [this, session, name, failure] { WriteFailed(session, name, failure); }, Qt::QueuedConnection);
+        });
+
+    // The session starts as the lists are now, in one transaction: the task rows the user
+    // pasted, and the result rows a run that does not clear them goes on after.
+    const ListModel& tasks = *bridge_.List(feature.taskList);
+    JournalBatch start;
+    start.clearedLists.emplace_back(feature.taskList);
+    for (int row = 0; row < tasks.RowCount(); ++row) {
+        start.Put(feature.taskList, row, -1, tasks.Rows()[static_cast<std::size_t>(row)]);
+    }
+    if (feature.resultList != feature.taskList) {
+        start.clearedLists.emplace_back(feature.resultList);
+        const ListModel& results = *bridge_.List(feature.resultList);
+        const std::vector<int> none;
+        const std::vector<int>& resultTasks = resumed ? restored_->resultTasks : none;
+        for (int row = 0; row < results.RowCount(); ++row) {
+            const auto index = static_cast<std::size_t>(row);
+            start.Put(feature.resultList, row, index < resultTasks.size() ? resultTasks[index] : -1,
+                      results.Rows()[index]);
+        }
+    }
+    recording->writer->Submit(std::move(start));
+    recording->feed = std::make_unique<JournalFeed>(
+        *recording->writer, JournalFeed::Lists{std::string(feature.taskList), std::string(feature.resultList),
+                                               feature.statusColumn, feature.isFinal});
+    for (int row = 0; row < tasks.RowCount(); ++row) {
+        recording->feed->RowAppended(feature.taskList, row, tasks.Rows()[static_cast<std::size_t>(row)]);
+    }
+    restored_.reset();
+    recordings_[std::string(feature.name)] = std::move(recording);
+    return true;
+}
+
+void RunJournal::RunEnded(const JournaledFeature& feature, bool stopped) {
+    // The run's last writes may still wait in the bridge.
+    bridge_.Flush();
+    const auto found = recordings_.find(feature.name);
+    if (found == recordings_.end()) return;
+    Recording& recording = *found->second;
+    recording.stopped = recording.stopped || stopped;
+    if (--recording.runs > 0) return;
+    recording.feed->Flush();
+    std::unique_ptr<Recording> ended = std::move(found->second);
+    recordings_.erase(found);
+    Close(std::move(ended));
+}
+
+void RunJournal::Close(std::unique_ptr<Recording> recording) {
+    std::erase_if(closers_, [](Closer& closer) {
+        if (!*closer.done) return false;
+        closer.thread.join();
+        return true;
+    });
+    // Closing waits until the writer has committed what is queued: not on the UI thread.
+    Closer closer;
+    closer.thread = std::thread([recording = std::move(recording), done = closer.done] {
+        recording->writer->Close();
+        if (!recording->writer->Failed()) {
+            std::string error;
+            // A session that cannot be ended stays unfinished, which is what a restore looks for.
+            recording->journal->EndSession(recording->session, /*clean=*/!recording->stopped, &error);
+        }
+        recording->feed.reset();
+        recording->writer.reset();
+        recording->journal.reset();
+        *done = true;
+    });
+    closers_.push_back(std::move(closer));
+}
+
+void RunJournal::Settle() {
+    for (Closer& closer : closers_) closer.thread.join();
+    closers_.clear();
+}
+
+void RunJournal::WriteFailed(long long session, const std::string& feature, const std::string& failure) {
+    if (!failedSessions_.insert(session).second) return;
+    for (auto& [name, recording] : recordings_) {
+        if (recording->session == session) recording->stopped = true;
+    }
+    if (const JournaledFeature* found = FindJournaledFeature(feature); found && stop_) stop_(*found);
+    MessageBox::Critical(&bridge_.Window(),
+                         QStringLiteral("采集记录写入失败，采集已停止；已记录的结果都已保留。\n") + ToQ(failure));
+}
+
+std::optional<JournalSession> RunJournal::UnfinishedSession() {
+    std::error_code code;
+    if (!std::filesystem::exists(path_, code)) return std::nullopt;
+    std::string error, note;
+    const std::unique_ptr<Journal> journal = Journal::Open(path_, &error, &note);
+    if (!note.empty()) {
+        MessageBox::Information(&bridge_.Window(),
+                                QStringLiteral("采集记录文件已损坏，已改名保留，并新建了采集记录文件。\n") + ToQ(note));
+    }
+    if (!journal) return std::nullopt;
+    const std::vector<JournalSession> sessions = journal->Sessions();
+    auto last = sessions.rbegin();
+    while (last != sessions.rend() && FindJournaledFeature(last->feature) == nullptr) ++last;
+    if (last == sessions.rend() || (last->tasks == 0 && last->rows == 0)) return std::nullopt;
+    if (!last->clean) return *last;
+    const JournaledFeature& feature = *FindJournaledFeature(last->feature);
+    bool unfinished = false;
+    journal->ReadRows(last->id, last->taskList, [&](const JournalRow& row) {
+        unfinished = !feature.isFinal(CellOf(row.cells, feature.statusColumn));
+        return !unfinished;
+    });
+    if (unfinished) return *last;
+    return std::nullopt;
+}
+
+bool RunJournal::Restore(long long session, std::function<void()> done) {
+    QWidget* owner = &bridge_.Window();
+    if (restore_) {
+        MessageBox::Information(owner, QStringLiteral("正在恢复采集记录，请稍候。"));
+        return false;
+    }
+    std::string error, note;
+    std::optional<JournalSession> found;
+    if (const std::unique_ptr<Journal> journal = Journal::Open(path_, &error, &note)) found = journal->Session(session);
+    const JournaledFeature* feature = found ? FindJournaledFeature(found->feature) : nullptr;
+    if (feature == nullptr) {
+        MessageBox::Critical(owner, QStringLiteral("无法读取这条采集记录。\n") + ToQ(error));
+        return false;
+    }
+    if (IsRecording(feature->name)) {
+        MessageBox::Information(owner, QStringLiteral("该功能正在采集，请先停止采集再恢复。"));
+        return false;
+    }
+
+    restored_.reset();
+    restore_ = std::make_unique<RestoreJob>();
+    restore_->feature = feature;
+    restore_->session = session;
+    restore_->done = std::move(done);
+    // Writes still queued for these lists would land in the middle of the restored rows.
+    bridge_.Flush();
+    bridge_.List(feature->taskList)->ClearRows();
+    bridge_.List(feature->resultList)->ClearRows();
+    if (auto* view = bridge_.Control<QTreeView>(feature->taskList)) ShowTabOf(view);
+    if (auto* start = bridge_.Control<QAbstractButton>(feature->startButton)) start->setEnabled(false);
+
+    // Reading 100 000 rows takes a while: a worker reads, the UI thread only appends.
+    restore_->thread = std::thread([this, job = restore_.get(), path = path_] {
+        const JournaledFeature& lists = *job->feature;
+        std::string failure;
+        const std::unique_ptr<Journal> journal = Journal::Open(path, &failure);
+        const auto post = [this](std::string list, std::vector<Row> rows, std::vector<int> tasks, bool numbered) {
+            auto batch = std::make_shared<std::tuple<std::string, std::vector<Row>, std::vector<int>>>(
+                std::move(list), std::move(rows), std::move(tasks));
+            QMetaObject::invokeMethod(
+                this,
+                [this, batch, numbered] {
+                    RestoreBatch(std::get<0>(*batch), std::move(std::get<1>(*batch)), std::move(std::get<2>(*batch)),
+                                 numbered);
+                },
+                Qt::QueuedConnection);
+        };
+        bool complete = journal != nullptr;
+        std::vector<Row> tasks;
+        if (journal) {
+            journal->ReadRows(job->session, lists.taskList, [&](const JournalRow& row) {
+                tasks.resize(static_cast<std::size_t>(row.row), Row{});
+                tasks.push_back(row.cells);
+                return !job->stop;
+            });
+        }
+        const bool apart = lists.resultList != lists.taskList;
+        if (complete && apart && !job->stop) {
+            std::vector<Row> rows;
+            std::vector<int> rowTasks;
+            journal->ReadRows(job->session, lists.resultList, [&](const JournalRow& row) {
+                if (lists.skipped != nullptr) {
+                    // A task collected again from its first page would repeat these rows.
+                    const auto task = static_cast<std::size_t>(row.task);
+                    if (row.task < 0 || task >= tasks.size() || !lists.skipped(tasks[task])) return !job->stop;
+                }
+                rows.push_back(row.cells);
+                rowTasks.push_back(row.task);
+                if (rows.size() >= kRestoreBatchRows) {
+                    post(std::string(lists.resultList), std::move(rows), std::move(rowTasks), lists.skipped != nullptr);
+                    rows = {};
+                    rowTasks = {};
+                }
+                return !job->stop;
+            });
+            if (!rows.empty()) {
+                post(std::string(lists.resultList), std::move(rows), std::move(rowTasks), lists.skipped != nullptr);
+            }
+        }
+        // The task list last, in one piece: it is small, and a start pressed before it is
+        // complete would find no unfinished task to work on.
+        if (complete && !job->stop) {
+            for (std::size_t first = 0; first < tasks.size(); first += kRestoreBatchRows) {
+                const std::size_t end = std::min(tasks.size(), first + kRestoreBatchRows);
+                post(std::string(lists.taskList),
+                     std::vector<Row>(std::make_move_iterator(tasks.begin() + static_cast<std::ptrdiff_t>(first)),
+                                      std::make_move_iterator(tasks.begin() + static_cast<std::ptrdiff_t>(end))),
+                     {}, false);
+            }
+        }
+        complete = complete && !job->stop;
+        QMetaObject::invokeMethod(
+            this, [this, complete, failure] { RestoreDone(complete, failure); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void RunJournal::RestoreBatch(const std::string& list, std::vector<Row> rows, std::vector<int> tasks, bool numbered) {
+    if (!restore_) return;
+    if (list != restore_->feature->taskList) {
+        restore_->resultTasks.insert(restore_->resultTasks.end(), tasks.begin(), tasks.end());
+    }
+    bridge_.List(list)->AppendRows(std::move(rows), numbered);
+}
+
+void RunJournal::RestoreDone(bool complete, const std::string& error) {
+    if (!restore_) return;
+    std::unique_ptr<RestoreJob> job = std::move(restore_);
+    job->thread.join();
+    if (auto* start = bridge_.Control<QAbstractButton>(job->feature->startButton)) start->setEnabled(true);
+    if (!complete) {
+        MessageBox::Critical(&bridge_.Window(), QStringLiteral("无法读取这条采集记录。\n") + ToQ(error));
+        return;
+    }
+    restored_ = Restored{job->feature, job->session, std::move(job->resultTasks), false};
+    if (job->done) job->done();
+}
+
+}  // namespace corvanta
