@@ -159,9 +159,23 @@ Opening Prepare(sqlite3* db, const fs::path& path, std::string* error) {
     int rc = run("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
     if (IsDamage(rc)) return Opening::Damaged;
     if (rc != SQLITE_OK) return Opening::Failed;
-    for (; version < Journal::kVersion; ++version) {
-        rc = run(std::string("BEGIN IMMEDIATE;") + kMigrations[version] +
-                 "PRAGMA user_version=" + std::to_string(version + 1) + "; COMMIT;");
+    while (version < Journal::kVersion) {
+        // Another program may be bringing the same file up to date at this moment (two windows
+        // started together): the version is read again under the write lock, so each step runs once.
+        rc = run("BEGIN IMMEDIATE;");
+        if (rc == SQLITE_OK) {
+            Statement again(db, "PRAGMA user_version");
+            rc = again.Step();
+            if (rc == SQLITE_ROW) {
+                version = static_cast<int>(again.Int(0));
+                rc = SQLITE_OK;
+            }
+        }
+        if (rc == SQLITE_OK && version < Journal::kVersion) {
+            rc = run(std::string(kMigrations[version]) + "PRAGMA user_version=" + std::to_string(version + 1) + ";");
+            ++version;
+        }
+        if (rc == SQLITE_OK) rc = run("COMMIT;");
         if (rc != SQLITE_OK) {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             return IsDamage(rc) ? Opening::Damaged : Opening::Failed;

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "journal/JournalFeed.h"
 #include "journal/JournalWriter.h"
@@ -123,6 +124,22 @@ TEST_F(JournalTest, VersionsNewerAreRefusedOlderAreBroughtUpToDate) {
     EXPECT_EQ(sqlite3_column_int(stmt, 1), 1);
     sqlite3_finalize(stmt);
     sqlite3_close(db);
+}
+
+TEST_F(JournalTest, ProgramsOpeningANewJournalTogetherAllGetIt) {
+    // Two windows (or a window and the command line) started at once create the same file.
+    for (int round = 0; round < 20; ++round) {
+        fs::remove(Path());
+        std::vector<std::string> errors(4);
+        std::vector<std::thread> openers;
+        for (std::string& error : errors) {
+            openers.emplace_back([&] {
+                if (!Journal::Open(Path(), &error) && error.empty()) error = "failed";
+            });
+        }
+        for (std::thread& opener : openers) opener.join();
+        for (const std::string& error : errors) ASSERT_EQ(error, "") << "round " << round;
+    }
 }
 
 TEST_F(JournalTest, ADamagedFileIsSetAsideNeverEmptied) {
