@@ -106,7 +106,10 @@ void HistoryDialog::DeleteChosen() {
     if (!MessageBox::Question(this, QStringLiteral("确定删除这条采集记录吗？"))) return;
     std::string error;
     const std::unique_ptr<Journal> journal = Journal::Open(journal_.Path(), &error);
-    if (!journal || !journal->DeleteSession(session, &error)) return CannotRead(this, error);
+    if (!journal || !journal->DeleteSession(session, &error)) {
+        MessageBox::Critical(this, QStringLiteral("无法删除这条采集记录。\n") + ToQ(error));
+        return;
+    }
     Refresh();
 }
 

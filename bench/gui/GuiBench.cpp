@@ -1,5 +1,6 @@
-// The main window under load: 100 000 rows arriving from a worker, sorting and exporting them.
-// Prints "figure NAME: VALUE" lines (milliseconds) at the end.
+// The main window under load: 100 000 rows arriving from a worker, sorting and exporting them,
+// and putting back a run of 100 000 rows from the results journal. Prints "figure NAME: VALUE"
+// lines (milliseconds) and "ratio NAME: VALUE" at the end.
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -10,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <time.h>
 
 #include "app/CsvExport.h"
 #include "app/FileDialog.h"
@@ -18,7 +21,9 @@
 #include "app/ListSort.h"
 #include "app/MainWindow.h"
 #include "app/MessageBox.h"
+#include "app/RunJournal.h"
 #include "collect/SelectionPoolControls.h"
+#include "journal/Journal.h"
 #include "secrets/MemorySecretStore.h"
 
 using namespace corvanta;
@@ -27,10 +32,23 @@ namespace {
 constexpr int kRows = 100000;
 constexpr std::string_view kProducts = selection_pool::ResultList::kName;
 std::map<std::string, double> worst;
+std::map<std::string, double> best;
+long long restoredSession = 0;
 QTemporaryDir* folder = nullptr;
 std::unique_ptr<SecretStore> secrets;
 
 void Record(const std::string& name, double ms) { worst[name] = std::max(worst[name], ms); }
+void RecordBest(const std::string& name, double ms) {
+    const auto found = best.find(name);
+    best[name] = found == best.end() ? ms : std::min(found->second, ms);
+}
+
+// What the UI thread itself spent, waits excluded: the time the window could not answer.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 std::vector<std::string> ProductRow(int i) {
     return {"",
@@ -113,6 +131,68 @@ void BM_Export(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Export)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A selection-pool run of 100 000 result rows, as the journal keeps it.
+long long JournalRun() {
+    std::string error;
+    const auto journal = Journal::Open(Journal::DefaultPath(), &error);
+    if (!journal) return 0;
+    const long long session =
+        journal->BeginSession("pool", "", selection_pool::TaskList::kName, kProducts, &error);
+    JournalBatch batch;
+    batch.Put(selection_pool::TaskList::kName, 0, -1, {"1", "连衣裙", "采集完成", std::to_string(kRows)});
+    for (int i = 0; i < kRows; ++i) {
+        auto row = ProductRow(i);
+        row[0] = std::to_string(i + 1);
+        batch.Put(kProducts, i, 0, row);
+    }
+    return journal->Commit(session, batch, &error) ? session : 0;
+}
+
+// The restore and its peer alternate within one iteration, so both see the same load.
+void BM_RestoreVersusAppend(benchmark::State& state) {
+    for (auto _ : state) {
+        {
+            MainWindow window(*secrets);
+            window.show();
+            QApplication::processEvents();
+            QElapsedTimer clock;
+            qint64 lastTick = 0;
+            qint64 longest = 0;
+            QTimer probe;
+            probe.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&probe, &QTimer::timeout, [&] {
+                const qint64 now = clock.elapsed();
+                longest = std::max(longest, now - lastTick);
+                lastTick = now;
+            });
+            bool done = false;
+            const double start = ThreadCpuMs();
+            clock.start();
+            probe.start(1);
+            window.ResultsJournal().Restore(restoredSession, [&] { done = true; });
+            while (!done) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            const double spent = ThreadCpuMs() - start;
+            probe.stop();
+            if (window.List(kProducts)->RowCount() != kRows) state.SkipWithError("restore lost rows");
+            RecordBest("restore_100k_ui_ms", spent);
+            Record("restore_longest_stall_ms", static_cast<double>(longest));
+        }
+        {
+            MainWindow window(*secrets);
+            window.show();
+            QApplication::processEvents();
+            std::vector<std::vector<std::string>> rows;
+            rows.reserve(kRows);
+            for (int i = 0; i < kRows; ++i) rows.push_back(ProductRow(i));
+            const double start = ThreadCpuMs();
+            window.List(kProducts)->AppendRows(std::move(rows), true);
+            QApplication::processEvents();
+            RecordBest("append_100k_ui_ms", ThreadCpuMs() - start);
+        }
+    }
+}
+BENCHMARK(BM_RestoreVersusAppend)->Iterations(5)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,10 +201,21 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     folder = &dir;
     secrets = std::make_unique<MemorySecretStore>();
+    // The journal the windows restore from lives in the scratch folder, never the user's.
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    restoredSession = JournalRun();
+    if (restoredSession == 0) {
+        std::fprintf(stderr, "bench_gui: could not write the journal to restore from\n");
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const auto& [name, value] : worst) std::printf("figure %s: %.1f\n", name.c_str(), value);
+    for (const auto& [name, value] : best) std::printf("figure %s: %.1f\n", name.c_str(), value);
+    if (best.count("restore_100k_ui_ms") && best["append_100k_ui_ms"] > 0) {
+        std::printf("ratio restore_vs_append: %.3f\n", best["restore_100k_ui_ms"] / best["append_100k_ui_ms"]);
+    }
     secrets.reset();
     return 0;
 }
