@@ -138,6 +138,29 @@ private slots:
         QCOMPARE(session.rows, static_cast<long long>(List(run.resultList).RowCount()));
     }
 
+    void aStoppedRunEndsUnfinishedWithTheRowsThatLanded() {
+        const auto& shops = platform->Simulator().Goods().Shops();
+        List(ShopTasks::kName).AppendRows({{"", shops[5].userId}, {"", shops[6].userId}}, true);
+        Edit(whole_shop::kPages)->setText("0");
+        CollectorConfig slow = config;
+        slow.shelfPagePauseMs = 100;
+        RegisterCollectorFeatures(slow);
+        QTest::mouseClick(Button(whole_shop::kStart), Qt::LeftButton);
+        QTRY_VERIFY(List(ShopResults::kName).RowCount() > 0);
+        QTest::mouseClick(Button(whole_shop::kStart), Qt::LeftButton);
+        RunJournal& runs = window->ResultsJournal();
+        QTRY_VERIFY(!runs.IsRecording("shop"));
+        runs.Settle();
+        auto journal = OpenJournal();
+        QVERIFY(journal);
+        const JournalSession session = journal->Sessions().back();
+        QVERIFY(!session.clean);
+        for (const std::string_view list : {ShopTasks::kName, ShopResults::kName}) {
+            QCOMPARE(JournalRows(*journal, session.id, list, List(list).Columns().size()), List(list).Rows());
+        }
+        QCOMPARE(runs.UnfinishedSession()->id, session.id);
+    }
+
     void aCrashedRunIsPutBackAndOnlyItsUnfinishedTasksAreCollected() {
         // What a run killed in the middle of its second shop left: the first shop done with its
         // rows, the second half collected, the third not begun.
