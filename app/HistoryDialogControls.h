@@ -19,8 +19,8 @@ inline constexpr std::string_view kFinished = "完成";
 inline constexpr std::string_view kUnfinished = "未完成";
 
 inline constexpr std::array kControls = {
-    ControlName{kSessions, ControlKind::List},  ControlName{kRestore, ControlKind::Button},
-    ControlName{kExport, ControlKind::Button},  ControlName{kDelete, ControlKind::Button},
+    ControlName{kSessions, ControlKind::List}, ControlName{kRestore, ControlKind::Button},
+    ControlName{kExport, ControlKind::Button}, ControlName{kDelete, ControlKind::Button},
     ControlName{kClose, ControlKind::Button},
 };
 

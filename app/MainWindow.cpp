@@ -11,8 +11,8 @@
 
 #include "app/ControlSizing.h"
 #include "app/CsvExport.h"
-#include "app/HistoryDialog.h"
 #include "app/GuiWindowPort.h"
+#include "app/HistoryDialog.h"
 #include "app/ListModel.h"
 #include "app/ListSort.h"
 #include "app/MessageBox.h"
@@ -270,7 +270,8 @@ void MainWindow::SetUpButtons() {
         if (WorkerTask* task = Task(feature.startButton)) task->Stop();
     });
     auto* history = new QPushButton(QStringLiteral("历史记录"), this);
-    history->setObjectName(QString::fromUtf8(main_window::kHistory.data(), static_cast<qsizetype>(main_window::kHistory.size())));
+    history->setObjectName(
+        QString::fromUtf8(main_window::kHistory.data(), static_cast<qsizetype>(main_window::kHistory.size())));
     ui_->高级选择夹1->setCornerWidget(history, Qt::TopRightCorner);
     connect(history, &QPushButton::clicked, this, [this] { ShowHistory(); });
 

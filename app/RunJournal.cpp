@@ -72,8 +72,8 @@ std::string ShopSettings(const WindowBridge& bridge) {
 std::string PoolSettings(const WindowBridge& bridge) {
     using namespace selection_pool;
     std::string text = "pages=" + BoxText(bridge, kPages) + " sort=" + BoxText(bridge, kSortOrder) +
-                       " price=" + Range(bridge, kPriceStart, kPriceEnd) + " rate=" + Range(bridge, kRateStart, kRateEnd) +
-                       " sales-stop=" + BoxText(bridge, kSalesStop);
+                       " price=" + Range(bridge, kPriceStart, kPriceEnd) +
+                       " rate=" + Range(bridge, kRateStart, kRateEnd) + " sales-stop=" + BoxText(bridge, kSalesStop);
     if (const auto* box = bridge.Control<QCheckBox>(kCountShopProducts); box && box->isChecked()) text += " shop-count";
     return text;
 }
@@ -195,7 +195,8 @@ void RunJournal::RowsInserted(const std::string& list, int first, int last) {
     Recording* recording = RecordingOf(list);
     if (recording == nullptr) return NoteChange(list);
     const auto& rows = bridge_.List(list)->Rows();
-    for (int row = first; row <= last; ++row) recording->feed->RowAppended(list, row, rows[static_cast<std::size_t>(row)]);
+    for (int row = first; row <= last; ++row)
+        recording->feed->RowAppended(list, row, rows[static_cast<std::size_t>(row)]);
 }
 
 void RunJournal::CellsChanged(const std::string& list, int top, int bottom, int left, int right) {
@@ -210,7 +211,8 @@ void RunJournal::CellsChanged(const std::string& list, int top, int bottom, int 
             recording->feed->RowAppended(list, row, cells);
             continue;
         }
-        for (int column = left; column <= right; ++column) recording->feed->CellSet(list, row, column, CellOf(cells, column));
+        for (int column = left; column <= right; ++column)
+            recording->feed->CellSet(list, row, column, CellOf(cells, column));
     }
 }
 
@@ -242,7 +244,8 @@ bool RunJournal::RunStarting(const JournaledFeature& feature) {
     std::string error, note;
     std::unique_ptr<Journal> journal = Journal::Open(path_, &error, &note);
     if (!note.empty()) {
-        MessageBox::Information(owner, QStringLiteral("采集记录文件已损坏，已改名保留，并新建了采集记录文件。\n") + ToQ(note));
+        MessageBox::Information(owner,
+                                QStringLiteral("采集记录文件已损坏，已改名保留，并新建了采集记录文件。\n") + ToQ(note));
     }
     long long session = 0;
     const bool resumed = journal && restored_ && restored_->feature == &feature && !restored_->changed;

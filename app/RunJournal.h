@@ -31,8 +31,8 @@ class WindowBridge;
 // A collector as the journal knows it. The names are the command line's, so both front ends
 // share one history.
 struct JournaledFeature {
-    std::string_view name;       // "shop", "pool", "share", "analyse"
-    std::string_view caption;    // shown in the history
+    std::string_view name;     // "shop", "pool", "share", "analyse"
+    std::string_view caption;  // shown in the history
     std::string_view taskList;
     std::string_view resultList;  // may equal taskList
     int statusColumn;             // of the task list

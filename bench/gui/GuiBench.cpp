@@ -2,6 +2,7 @@
 // and putting back a run of 100 000 rows from the results journal. Prints "figure NAME: VALUE"
 // lines (milliseconds) and "ratio NAME: VALUE" at the end.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -12,7 +13,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <time.h>
 
 #include "app/CsvExport.h"
 #include "app/FileDialog.h"
@@ -137,8 +137,7 @@ long long JournalRun() {
     std::string error;
     const auto journal = Journal::Open(Journal::DefaultPath(), &error);
     if (!journal) return 0;
-    const long long session =
-        journal->BeginSession("pool", "", selection_pool::TaskList::kName, kProducts, &error);
+    const long long session = journal->BeginSession("pool", "", selection_pool::TaskList::kName, kProducts, &error);
     JournalBatch batch;
     batch.Put(selection_pool::TaskList::kName, 0, -1, {"1", "连衣裙", "采集完成", std::to_string(kRows)});
     for (int i = 0; i < kRows; ++i) {

@@ -268,8 +268,8 @@ private slots:
             batch.Put(ShopResults::kName, 0, 0, ResultRow("1", "=标题,带逗号", "111"));
             QVERIFY(journal->Commit(older, batch, &error));
             QVERIFY(journal->EndSession(older, true, &error));
-            newer = journal->BeginSession("share", "", share_links::LinkList::kName, share_links::LinkList::kName,
-                                          &error);
+            newer =
+                journal->BeginSession("share", "", share_links::LinkList::kName, share_links::LinkList::kName, &error);
             JournalBatch links;
             links.Put(share_links::LinkList::kName, 0, -1, {"1", "https://v.example/x", ""});
             QVERIFY(journal->Commit(newer, links, &error));
@@ -285,7 +285,8 @@ private slots:
         QCOMPARE(table->item(1, history_dialog::kState)->text(), QString("完成"));
         QCOMPARE(table->item(1, history_dialog::kRows)->text(), QString("1"));
         const auto button = [&](std::string_view name) {
-            return dialog->findChild<QAbstractButton*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+            return dialog->findChild<QAbstractButton*>(
+                QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
         };
 
         // Export: the session's result list, through the window's own save dialog and CSV.
