@@ -65,6 +65,31 @@ std::vector<std::string> ProductRow(int i) {
             "连衣裙"};
 }
 
+// The longest the UI thread went without serving a 1 ms timer: how long the window froze.
+class StallProbe {
+public:
+    StallProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.elapsed();
+            longest_ = std::max(longest_, now - lastTick_);
+            lastTick_ = now;
+        });
+        clock_.start();
+        timer_.start(1);
+    }
+    double Longest() {
+        timer_.stop();
+        return static_cast<double>(longest_);
+    }
+
+private:
+    QElapsedTimer clock_;
+    QTimer timer_;
+    qint64 lastTick_ = 0;
+    qint64 longest_ = 0;
+};
+
 void FillProducts(MainWindow& window) {
     std::vector<std::vector<std::string>> rows;
     rows.reserve(kRows);
@@ -78,27 +103,16 @@ void BM_AppendRowsFromWorker(benchmark::State& state) {
         window.show();
         QApplication::processEvents();
         ListModel& list = *window.List(kProducts);
-        QElapsedTimer clock;
-        qint64 lastTick = 0;
-        qint64 longest = 0;
-        QTimer probe;
-        probe.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            longest = std::max(longest, now - lastTick);
-            lastTick = now;
-        });
-        clock.start();
-        probe.start(1);
+        StallProbe probe;
         std::thread worker([&] {
             GuiWindowPort port(window.Bridge(), StopToken());
             for (int i = 0; i < kRows; ++i) port.AppendRow(kProducts, ProductRow(i));
         });
         while (list.RowCount() < kRows) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         worker.join();
-        probe.stop();
-        Record("append_longest_stall_ms", static_cast<double>(longest));
-        state.counters["longest_stall_ms"] = static_cast<double>(longest);
+        const double longest = probe.Longest();
+        Record("append_longest_stall_ms", longest);
+        state.counters["longest_stall_ms"] = longest;
     }
 }
 BENCHMARK(BM_AppendRowsFromWorker)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -155,27 +169,16 @@ void BM_RestoreVersusAppend(benchmark::State& state) {
             MainWindow window(*secrets);
             window.show();
             QApplication::processEvents();
-            QElapsedTimer clock;
-            qint64 lastTick = 0;
-            qint64 longest = 0;
-            QTimer probe;
-            probe.setTimerType(Qt::PreciseTimer);
-            QObject::connect(&probe, &QTimer::timeout, [&] {
-                const qint64 now = clock.elapsed();
-                longest = std::max(longest, now - lastTick);
-                lastTick = now;
-            });
             bool done = false;
             const double start = ThreadCpuMs();
-            clock.start();
-            probe.start(1);
+            StallProbe probe;
             window.ResultsJournal().Restore(restoredSession, [&] { done = true; });
             while (!done) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             const double spent = ThreadCpuMs() - start;
-            probe.stop();
+            const double longest = probe.Longest();
             if (window.List(kProducts)->RowCount() != kRows) state.SkipWithError("restore lost rows");
             RecordBest("restore_100k_ui_ms", spent);
-            Record("restore_longest_stall_ms", static_cast<double>(longest));
+            Record("restore_longest_stall_ms", longest);
         }
         {
             MainWindow window(*secrets);
