@@ -42,6 +42,7 @@ HistoryDialog::~HistoryDialog() = default;
 void HistoryDialog::Refresh() {
     QTableWidget& table = *ui_->表格_历史记录;
     table.setRowCount(0);
+    sessions_.clear();
     std::string error;
     const std::unique_ptr<Journal> journal = Journal::Open(journal_.Path(), &error);
     if (!journal) return CannotRead(this, error);
@@ -51,43 +52,40 @@ void HistoryDialog::Refresh() {
         if (feature == nullptr) continue;  // a command-line run of another kind
         const int row = table.rowCount();
         table.insertRow(row);
-        auto* date = Item(ToQ(session->started));
-        date->setData(Qt::UserRole, session->id);
-        table.setItem(row, kDate, date);
+        table.setItem(row, kDate, Item(ToQ(session->started)));
         table.setItem(row, kFeature, Item(ToQ(feature->caption)));
         table.setItem(row, kTasks, Item(QString::number(session->tasks), true));
         table.setItem(row, kRows, Item(QString::number(session->rows), true));
         table.setItem(row, kState, Item(ToQ(session->clean ? kFinished : kUnfinished)));
+        sessions_.push_back(*session);
     }
     table.resizeColumnsToContents();
     if (table.rowCount() > 0) table.selectRow(0);
 }
 
-long long HistoryDialog::ChosenSession() {
-    const QTableWidget& table = *ui_->表格_历史记录;
-    const QTableWidgetItem* date = table.currentRow() < 0 ? nullptr : table.item(table.currentRow(), kDate);
-    if (date == nullptr) {
+std::optional<JournalSession> HistoryDialog::ChosenSession() {
+    const int row = ui_->表格_历史记录->currentRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= sessions_.size()) {
         MessageBox::Information(this, QStringLiteral("请先选择一条记录。"));
-        return 0;
+        return std::nullopt;
     }
-    return date->data(Qt::UserRole).toLongLong();
+    return sessions_[static_cast<std::size_t>(row)];
 }
 
 void HistoryDialog::RestoreChosen() {
-    const long long session = ChosenSession();
-    if (session != 0 && journal_.Restore(session)) accept();
+    const std::optional<JournalSession> session = ChosenSession();
+    if (session && journal_.Restore(*session)) accept();
 }
 
 void HistoryDialog::ExportChosen() {
-    const long long session = ChosenSession();
-    if (session == 0) return;
+    const std::optional<JournalSession> session = ChosenSession();
+    if (!session) return;
     std::string error;
     const std::unique_ptr<Journal> journal = Journal::Open(journal_.Path(), &error);
-    const std::optional<JournalSession> found = journal ? journal->Session(session) : std::nullopt;
-    const ListModel* list = found ? bridge_.List(found->resultList) : nullptr;
+    const ListModel* list = journal ? bridge_.List(session->resultList) : nullptr;
     if (list == nullptr) return CannotRead(this, error);
     std::vector<std::vector<std::string>> rows;
-    journal->ReadRows(session, found->resultList, [&](const JournalRow& row) {
+    journal->ReadRows(session->id, session->resultList, [&](const JournalRow& row) {
         rows.push_back(row.cells);
         rows.back().resize(list->Columns().size());
         return true;
@@ -97,16 +95,16 @@ void HistoryDialog::ExportChosen() {
 }
 
 void HistoryDialog::DeleteChosen() {
-    const long long session = ChosenSession();
-    if (session == 0) return;
-    if (journal_.RecordingSession(session)) {
+    const std::optional<JournalSession> session = ChosenSession();
+    if (!session) return;
+    if (journal_.RecordingSession(session->id)) {
         MessageBox::Information(this, QStringLiteral("这条记录正在采集中，不能删除。"));
         return;
     }
     if (!MessageBox::Question(this, QStringLiteral("确定删除这条采集记录吗？"))) return;
     std::string error;
     const std::unique_ptr<Journal> journal = Journal::Open(journal_.Path(), &error);
-    if (!journal || !journal->DeleteSession(session, &error)) {
+    if (!journal || !journal->DeleteSession(session->id, &error)) {
         MessageBox::Critical(this, QStringLiteral("无法删除这条采集记录。\n") + ToQ(error));
         return;
     }

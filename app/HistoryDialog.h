@@ -4,6 +4,10 @@
 // its result list exported as the lists are, or deleted.
 #include <QDialog>
 #include <memory>
+#include <optional>
+#include <vector>
+
+#include "journal/Journal.h"
 
 namespace Ui {
 class HistoryDialog;
@@ -24,8 +28,8 @@ public:
     void Refresh();
 
 private:
-    // The session of the chosen row, 0 (with a notice) when none is chosen.
-    long long ChosenSession();
+    // The session of the chosen row, none (with a notice) when no row is chosen.
+    std::optional<JournalSession> ChosenSession();
     void RestoreChosen();
     void ExportChosen();
     void DeleteChosen();
@@ -33,6 +37,7 @@ private:
     std::unique_ptr<Ui::HistoryDialog> ui_;
     RunJournal& journal_;
     WindowBridge& bridge_;
+    std::vector<JournalSession> sessions_;  // as the table lists them
 };
 
 }  // namespace corvanta

@@ -88,7 +88,7 @@ MainWindow::~MainWindow() {
 void MainWindow::OfferRestore() {
     const std::optional<JournalSession> session = journal_->UnfinishedSession();
     if (!session || !MessageBox::Question(this, QStringLiteral("上次采集未完成，是否恢复？"))) return;
-    journal_->Restore(session->id);
+    journal_->Restore(*session);
 }
 
 HistoryDialog* MainWindow::ShowHistory() {

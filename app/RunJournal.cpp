@@ -379,18 +379,15 @@ std::optional<JournalSession> RunJournal::UnfinishedSession() {
     return std::nullopt;
 }
 
-bool RunJournal::Restore(long long session, std::function<void()> done) {
+bool RunJournal::Restore(const JournalSession& session, std::function<void()> done) {
     QWidget* owner = &bridge_.Window();
     if (restore_) {
         MessageBox::Information(owner, QStringLiteral("正在恢复采集记录，请稍候。"));
         return false;
     }
-    std::string error, note;
-    std::optional<JournalSession> found;
-    if (const std::unique_ptr<Journal> journal = Journal::Open(path_, &error, &note)) found = journal->Session(session);
-    const JournaledFeature* feature = found ? FindJournaledFeature(found->feature) : nullptr;
+    const JournaledFeature* feature = FindJournaledFeature(session.feature);
     if (feature == nullptr) {
-        MessageBox::Critical(owner, QStringLiteral("无法读取这条采集记录。\n") + ToQ(error));
+        MessageBox::Critical(owner, QStringLiteral("这条采集记录不是本程序的采集功能留下的，无法恢复。"));
         return false;
     }
     if (IsRecording(feature->name)) {
@@ -401,7 +398,7 @@ bool RunJournal::Restore(long long session, std::function<void()> done) {
     restored_.reset();
     restore_ = std::make_unique<RestoreJob>();
     restore_->feature = feature;
-    restore_->session = session;
+    restore_->session = session.id;
     restore_->done = std::move(done);
     // Writes still queued for these lists would land in the middle of the restored rows.
     bridge_.Flush();

@@ -70,7 +70,8 @@ public:
     // Puts a session's lists back, on its tab; `done` runs on the UI thread once every row is in
     // (not when the restore was refused or the window closes first). False with a message when
     // it cannot start.
-    bool Restore(long long session, std::function<void()> done = {});
+    // The session as listed (Sessions, UnfinishedSession): nothing is read on the UI thread.
+    bool Restore(const JournalSession& session, std::function<void()> done = {});
     bool Restoring() const { return restore_ != nullptr; }
 
     // Waits until every ended run's session is closed in the journal (tests, closing).

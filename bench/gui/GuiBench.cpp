@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -33,7 +34,7 @@ constexpr int kRows = 100000;
 constexpr std::string_view kProducts = selection_pool::ResultList::kName;
 std::map<std::string, double> worst;
 std::map<std::string, double> best;
-long long restoredSession = 0;
+JournalSession restoredSession;
 QTemporaryDir* folder = nullptr;
 std::unique_ptr<SecretStore> secrets;
 
@@ -147,10 +148,10 @@ void BM_Export(benchmark::State& state) {
 BENCHMARK(BM_Export)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A selection-pool run of 100 000 result rows, as the journal keeps it.
-long long JournalRun() {
+std::optional<JournalSession> JournalRun() {
     std::string error;
     const auto journal = Journal::Open(Journal::DefaultPath(), &error);
-    if (!journal) return 0;
+    if (!journal) return std::nullopt;
     const long long session = journal->BeginSession("pool", "", selection_pool::TaskList::kName, kProducts, &error);
     JournalBatch batch;
     batch.Put(selection_pool::TaskList::kName, 0, -1, {"1", "连衣裙", "采集完成", std::to_string(kRows)});
@@ -159,7 +160,8 @@ long long JournalRun() {
         row[0] = std::to_string(i + 1);
         batch.Put(kProducts, i, 0, row);
     }
-    return journal->Commit(session, batch, &error) ? session : 0;
+    if (!journal->Commit(session, batch, &error)) return std::nullopt;
+    return journal->Session(session);
 }
 
 // The restore and its peer alternate within one iteration, so both see the same load.
@@ -205,8 +207,9 @@ int main(int argc, char** argv) {
     secrets = std::make_unique<MemorySecretStore>();
     // The journal the windows restore from lives in the scratch folder, never the user's.
     qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-    restoredSession = JournalRun();
-    if (restoredSession == 0) {
+    const std::optional<JournalSession> run = JournalRun();
+    if (run) restoredSession = *run;
+    if (!run) {
         std::fprintf(stderr, "bench_gui: could not write the journal to restore from\n");
         return 1;
     }

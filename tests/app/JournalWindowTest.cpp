@@ -199,7 +199,7 @@ private slots:
 
         window->Bridge().Control<QTabWidget>(main_window::kTabs)->setCurrentIndex(0);
         bool restored = false;
-        QVERIFY(runs.Restore(runs.UnfinishedSession()->id, [&] { restored = true; }));
+        QVERIFY(runs.Restore(*runs.UnfinishedSession(), [&] { restored = true; }));
         QTRY_VERIFY(restored);
         QCOMPARE(window->Bridge().Control<QTabWidget>(main_window::kTabs)->currentWidget()->objectName(),
                  QString("页_全店采集"));
