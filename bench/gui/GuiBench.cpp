@@ -5,6 +5,7 @@
 #include <time.h>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -174,8 +175,13 @@ void BM_RestoreVersusAppend(benchmark::State& state) {
             bool done = false;
             const double start = ThreadCpuMs();
             StallProbe probe;
-            window.ResultsJournal().Restore(restoredSession, [&] { done = true; });
-            while (!done) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            // An event loop that sleeps while idle: polling would count as the restore's time.
+            QEventLoop loop;
+            window.ResultsJournal().Restore(restoredSession, [&] {
+                done = true;
+                loop.quit();
+            });
+            if (!done) loop.exec();
             const double spent = ThreadCpuMs() - start;
             const double longest = probe.Longest();
             if (window.List(kProducts)->RowCount() != kRows) state.SkipWithError("restore lost rows");
