@@ -56,6 +56,8 @@ public:
     ~RunJournal() override;
 
     const std::filesystem::path& Path() const { return path_; }
+    // Another journal for the runs to come (demo mode keeps its made-up runs apart).
+    void SetPath(std::filesystem::path path) { path_ = std::move(path); }
     // Where the UI stops a feature's runs when its journal fails.
     void SetStopper(std::function<void(const JournaledFeature&)> stop) { stop_ = std::move(stop); }
 

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "app/MainWindow.h"
 #include "app/PlatformConnection.h"
 #include "app/QtTranslations.h"
+#include "app/RunJournal.h"
 #include "app/StoreFeatures.h"
 #include "app/UiDelay.h"
 #include "app/WindowBridge.h"
@@ -21,6 +23,7 @@
 #include "collect/SelectionPoolControls.h"
 #include "platform/DisclaimerSettings.h"
 #include "platform/ProgramSettings.h"
+#include "platform/StandardPaths.h"
 #include "secrets/FileSecretStore.h"
 #include "secrets/KeyringSecretStore.h"
 #include "secrets/PlainSecrets.h"
@@ -85,6 +88,11 @@ int main(int argc, char* argv[]) {
             token->setCursorPosition(0);  // shown from its start, like a saved token
         }
         window.setWindowTitle(QStringLiteral("Corvanta (演示模式)"));
+        // The simulated runs stay out of the user's own history, like the demo's credentials.
+        const std::filesystem::path demoData = corvanta::UserDataDir() / "demo";
+        std::error_code ignored;
+        std::filesystem::create_directories(demoData, ignored);
+        window.ResultsJournal().SetPath(demoData / "journal.sqlite");
         // The simulated shop's merchant is logged in at once, so every store button answers.
         corvanta::ProcessStoreSession().Replace(platform.DemoStoreCookie());
     }
