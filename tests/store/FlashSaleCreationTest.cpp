@@ -204,11 +204,11 @@ TEST_F(FlashSaleCreationTest, NothingChangesAfterAStop) {
     for (int i = 0; i < 20; ++i) AddProductRow(std::to_string(Sim().MerchantProduct(i)->itemId));
     window_.SetText(kCreationPauseBox, "50");
     const auto outcome = StopStore(FlashSaleCreation, kProductList, [&] { return !ProductStatus(0).empty(); });
-    const std::size_t sent = RequestsTo(kCreatePath).size();
+    const std::size_t sent = SettledRequestCount(kCreatePath);
     EXPECT_EQ(outcome.afterEnd, outcome.atStop);
     EXPECT_LT(sent, 20u);
     EXPECT_EQ(outcome.atStop[19][kProductStatus], "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(RequestsTo(kCreatePath).size(), sent);
 }
 

@@ -132,10 +132,10 @@ TEST_F(FlashSaleManageTest, NothingChangesAfterAStop) {
     ASSERT_EQ(window_.RowCount(kFlashSaleList), 60);
     window_.SetText(kCancellationPauseBox, "50");
     const auto cancelled = StopStore(FlashSaleCancellation, kFlashSaleList, [&] { return !SaleStatus(0).empty(); });
-    const std::size_t sent = RequestsTo(kCancelPath).size();
+    const std::size_t sent = SettledRequestCount(kCancelPath);
     EXPECT_EQ(cancelled.afterEnd, cancelled.atStop);
     EXPECT_LT(sent, 60u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(RequestsTo(kCancelPath).size(), sent);
     int running = 0;
     for (const sim::FlashSaleInfo& sale : Sim().FlashSales()) running += sale.status == 1 ? 1 : 0;

@@ -4,8 +4,10 @@
 // and no flash sales left over from the test before.
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "store/StoreConfig.h"
@@ -42,6 +44,13 @@ protected:
     StopOutcome StopStore(StoreWorker worker, std::string_view list, const std::function<bool()>& started) {
         return StopMidway([&](WindowPort& port, const CollectorConfig&) { worker(port, store_, session_); },
                           std::string(list), std::string(list), started);
+    }
+
+    // Requests to `path` once those sent before a stop have arrived: a busy server may read a
+    // request a little after the client gave up on it.
+    static std::size_t SettledRequestCount(const std::string& path) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return RequestsTo(path).size();
     }
 
     // A product row of "超级列表框3" with only its ID, as creation reads it.

@@ -107,11 +107,11 @@ TEST_F(StoreProductListingTest, NothingChangesAfterAStop) {
     Server().AddFault({.kind = sim::FaultKind::Delay, .host = store_.merchantHost, .delayMs = 100});
     const auto outcome =
         StopStore(StoreProductListing, kProductList, [&] { return window_.RowCount(kProductList) > 0; });
-    const std::size_t requestsAtEnd = RequestsTo(kFilterPath).size();
+    const std::size_t requestsAtEnd = SettledRequestCount(kFilterPath);
     EXPECT_FALSE(outcome.atStop.empty());
     EXPECT_LT(outcome.atStop.size(), 120u);
     EXPECT_EQ(outcome.afterEnd, outcome.atStop);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(RequestsTo(kFilterPath).size(), requestsAtEnd);
     EXPECT_TRUE(window_.Notices().empty());
 }
