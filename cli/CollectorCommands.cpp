@@ -1,7 +1,5 @@
 #include "cli/CollectorCommands.h"
 
-#include <unistd.h>
-
 #include <functional>
 #include <iostream>
 #include <iterator>
@@ -26,9 +24,11 @@
 #include "journal/JournalFeed.h"
 #include "journal/JournalWriter.h"
 #include "platform/AtomicFile.h"
+#include "platform/Console.h"
 #include "platform/MemoryWindow.h"
 #include "platform/StopToken.h"
 #include "platform/TextCodec.h"
+#include "platform/Utf8Path.h"
 #include "secrets/SecretStore.h"
 
 namespace corvanta::cli {
@@ -336,7 +336,7 @@ bool FindResumed(const Command& command, Journal& journal, Resumed& resumed, std
     // A run killed before its task list reached the journal left nothing to go on with.
     while (last != sessions.rend() && (last->feature != command.name || last->tasks == 0)) ++last;
     if (last == sessions.rend()) {
-        *error = "no run of " + command.name + " to resume in " + journal.Path().string();
+        *error = "no run of " + command.name + " to resume in " + Utf8FromPath(journal.Path());
         return false;
     }
     resumed.session = *last;
@@ -403,9 +403,11 @@ bool ReadInputs(const CommandLine& line, std::string_view what, std::string& tex
     const std::string path = line.ValueOr("input", "-");
     std::string bytes;
     if (path == "-") {
-        if (isatty(STDIN_FILENO)) std::cerr << "reading " << what << " from standard input; end with Ctrl-D\n";
+        if (StandardInputIsTerminal()) {
+            std::cerr << "reading " << what << " from standard input; end with " << EndOfInputKeys() << "\n";
+        }
         bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else if (!ReadWholeFile(path, bytes, error)) {
+    } else if (!ReadWholeFile(PathFromUtf8(path), bytes, error)) {
         *error = "--input: " + *error;
         return false;
     }
@@ -462,7 +464,7 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
     Resumed resumed;
     if (journalPath) {
         std::string note;
-        journal = Journal::Open(*journalPath, &error, &note);
+        journal = Journal::Open(PathFromUtf8(*journalPath), &error, &note);
         if (!note.empty()) std::cerr << "corvanta " << name << ": " << note << "\n";
         if (!journal || (resume && !FindResumed(command, *journal, resumed, &error))) {
             std::cerr << "corvanta " << name << ": " << error << "\n";
@@ -513,7 +515,7 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
                                [&command](std::string_view text) { return IsFinalText(command, text); }});
     }
 
-    const bool showProgress = !line.Has("quiet") && isatty(STDERR_FILENO);
+    const bool showProgress = !line.Has("quiet") && StandardErrorIsTerminal();
     int taskCount = 0;
     // The paste fills the task list first; the bar starts once the tasks are known.
     std::unique_ptr<ProgressBar> bar;

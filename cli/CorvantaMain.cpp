@@ -1,6 +1,4 @@
-#include <QCoreApplication>
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -13,7 +11,12 @@
 #include "cli/StoreCommands.h"
 #include "net/DeploymentSettings.h"
 #include "net/NetworkSettings.h"
-#include "sim/demo/DemoPlatform.h"
+#include "platform/Console.h"
+#include "platform/Utf8Path.h"
+
+#ifdef CORVANTA_KEYRING
+#include <QCoreApplication>
+#endif
 
 namespace {
 
@@ -34,12 +37,12 @@ std::string GeneralUsage() {
 // Points the process at the configured platform; false with a message when it is not usable.
 bool LoadDeployment(const std::string& settingsFile, Environment& environment) {
     const std::filesystem::path file =
-        settingsFile.empty() ? corvanta::DeploymentSettingsPath() : std::filesystem::path(settingsFile);
+        settingsFile.empty() ? corvanta::DeploymentSettingsPath() : corvanta::PathFromUtf8(settingsFile);
     std::vector<std::string> warnings;
     const corvanta::DeploymentSettings deployment = corvanta::LoadDeploymentSettings(file, &warnings);
     for (const std::string& warning : warnings) std::cerr << "corvanta: " << warning << "\n";
     if (!deployment.IsConfigured()) {
-        std::cerr << "corvanta: the platform's hosts are not set in " << file.string()
+        std::cerr << "corvanta: the platform's hosts are not set in " << corvanta::Utf8FromPath(file)
                   << "; set them there, or try the simulator with --demo\n";
         return false;
     }
@@ -57,9 +60,12 @@ bool LoadDeployment(const std::string& settingsFile, Environment& environment) {
 
 int main(int argc, char** argv) {
     corvanta::cli::BlockStopSignals();
+#ifdef CORVANTA_KEYRING
     // The saved token may sit in the system keyring, which is asked through Qt.
     QCoreApplication application(argc, argv);
-    std::vector<std::string> words(argv + 1, argv + argc);
+#endif
+    corvanta::PrepareStandardStreams();
+    std::vector<std::string> words = corvanta::ProgramArguments(argc, argv);
     bool demo = false;
     std::string settingsFile;
     std::size_t at = 0;
@@ -92,10 +98,7 @@ int main(int argc, char** argv) {
     }
     if (command == "sim") {
         // The simulator ends on SIGINT and SIGTERM alone; a hang-up ends it as it ends any program.
-        sigset_t hangUp;
-        sigemptyset(&hangUp);
-        sigaddset(&hangUp, SIGHUP);
-        pthread_sigmask(SIG_UNBLOCK, &hangUp, nullptr);
+        corvanta::cli::UnblockHangUp();
         return corvanta::cli::RunSimCommand(rest);
     }
     // The journal needs no platform: no deployment is read.
@@ -107,19 +110,15 @@ int main(int argc, char** argv) {
     }
 
     Environment environment;
-    corvanta::DemoPlatform demoPlatform;
+    std::shared_ptr<void> demoPlatform;
     const bool wantsHelp = std::find(rest.begin(), rest.end(), "--help") != rest.end();
     if (demo && !wantsHelp) {
         std::string error;
-        if (!demoPlatform.Start(&error)) {
-            std::cerr << "corvanta: the simulator did not start: " << error << "\n";
+        demoPlatform = corvanta::cli::StartDemo(environment, store, &error);
+        if (!demoPlatform) {
+            std::cerr << "corvanta: " << error << "\n";
             return 1;
         }
-        environment.config = demoPlatform.Config();
-        environment.demoPoolToken = demoPlatform.PoolToken();
-        environment.store = corvanta::StoreConfigFrom(demoPlatform.Deployment());
-        // The simulated merchant logs in by itself, so the store commands answer at once.
-        if (store) environment.demoStoreCookie = demoPlatform.Simulator().MerchantLogin();
     } else if (!wantsHelp && !LoadDeployment(settingsFile, environment)) {
         return 1;
     }

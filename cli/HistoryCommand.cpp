@@ -8,6 +8,7 @@
 #include "collect/ListColumns.h"
 #include "journal/Journal.h"
 #include "platform/MemoryWindow.h"
+#include "platform/Utf8Path.h"
 
 namespace corvanta::cli {
 
@@ -103,7 +104,7 @@ int RunHistoryCommand(const std::vector<std::string>& words) {
     }
     std::string note;
     const std::unique_ptr<Journal> journal =
-        Journal::Open(line.ValueOr("journal", Journal::DefaultPath().string()), &error, &note);
+        Journal::Open(PathFromUtf8(line.ValueOr("journal", Utf8FromPath(Journal::DefaultPath()))), &error, &note);
     if (!note.empty()) std::cerr << "corvanta history: " << note << "\n";
     if (!journal) {
         std::cerr << "corvanta history: " << error << "\n";
@@ -119,7 +120,7 @@ int RunHistoryCommand(const std::vector<std::string>& words) {
     }
     if (!session) {
         std::cerr << "corvanta history: " << (id != 0 ? "no run " + std::to_string(id) : std::string("no run"))
-                  << " in " << journal->Path().string() << "\n";
+                  << " in " << Utf8FromPath(journal->Path()) << "\n";
         return 1;
     }
     if (action == "export") return Export(*journal, *session, line);

@@ -12,8 +12,10 @@
 #include "collect/MainWindowControls.h"
 #include "collect/Workbook.h"
 #include "json/JsonTextWriter.h"
+#include "platform/LocalTime.h"
 #include "platform/StandardPaths.h"
 #include "platform/TextCodec.h"
+#include "platform/Utf8Path.h"
 
 namespace corvanta::cli {
 
@@ -69,18 +71,15 @@ bool WriteAll(int fd, std::string_view bytes, std::string* error) {
 
 // "20261213-231500-12345-shops.csv": sorts by time, never collides with another run.
 fs::path RescuePath(const OutputOptions& options) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string name = options.path == "-" ? std::string("stdout") : fs::path(options.path).filename().string();
+    const std::string stamp = FormatLocalTime(std::time(nullptr), "%Y%m%d-%H%M%S");
+    std::string name =
+        options.path == "-" ? std::string("stdout") : Utf8FromPath(PathFromUtf8(options.path).filename());
     if (options.path == "-" || name.empty()) {
         name += options.format == OutputFormat::Csv        ? ".csv"
                 : options.format == OutputFormat::Workbook ? ".xlsx"
                                                            : ".jsonl";
     }
-    return UserDataDir() / "rescued" / (std::string(stamp) + "-" + std::to_string(getpid()) + "-" + name);
+    return UserDataDir() / "rescued" / PathFromUtf8(stamp + "-" + std::to_string(getpid()) + "-" + name);
 }
 
 constexpr std::size_t kCopyBytes = 1 << 16;
@@ -136,7 +135,7 @@ bool ResultWriter::Open(std::string* error) {
             *error = "a workbook cannot be written to standard output";
             return false;
         }
-        if (!file_.Open(options_.path, error)) return false;
+        if (!file_.Open(PathFromUtf8(options_.path), error)) return false;
         if (file_.Direct()) {
             file_.Discard();
             *error = "a workbook needs a regular file, not a device or FIFO: " + options_.path;
@@ -144,7 +143,7 @@ bool ResultWriter::Open(std::string* error) {
         }
         return true;
     }
-    if (!toStdout_ && !file_.Open(options_.path, error)) return false;
+    if (!toStdout_ && !file_.Open(PathFromUtf8(options_.path), error)) return false;
     if (options_.format == OutputFormat::Csv) {
         header_ = BuildCsvText(titles_, {});
         header_.resize(header_.size() - 2);  // its CR LF comes with the first row, or at the end
@@ -208,10 +207,10 @@ bool ResultWriter::FinishWorkbook(std::string* error) {
     AtomicFile saved;
     *error = failure_;
     if (saved.Open(rescue, &why, /*ownerOnly=*/true) && WriteWorkbook(saved, columns_, kept_, &why)) {
-        *error += "; the rows were saved in " + rescue.string();
+        *error += "; the rows were saved in " + Utf8FromPath(rescue);
     } else {
         saved.Discard();
-        *error += "; saving the rows in " + rescue.string() + " failed too (" + why + ")";
+        *error += "; saving the rows in " + Utf8FromPath(rescue) + " failed too (" + why + ")";
     }
     return false;
 }
@@ -235,7 +234,7 @@ bool ResultWriter::Rescue(std::string* error) {
             const auto got = static_cast<std::size_t>(written.gcount());
             if (got == 0) {
                 ok = false;
-                why = "cannot read back " + file_.TemporaryPath().string();
+                why = "cannot read back " + Utf8FromPath(file_.TemporaryPath());
                 break;
             }
             ok = saved.Write(std::string_view(chunk.data(), got), &why);
@@ -245,14 +244,14 @@ bool ResultWriter::Rescue(std::string* error) {
     ok = ok && saved.Write(pending_, &why) && saved.Commit(&why);
     *error = failure_;
     if (ok) {
-        *error += "; the rows were saved in " + rescue.string();
+        *error += "; the rows were saved in " + Utf8FromPath(rescue);
         file_.Discard();
     } else if (!file_.TemporaryPath().empty()) {
-        *error += "; saving them in " + rescue.string() + " failed too (" + why + "); what was written is in " +
-                  file_.TemporaryPath().string();
+        *error += "; saving them in " + Utf8FromPath(rescue) + " failed too (" + why + "); what was written is in " +
+                  Utf8FromPath(file_.TemporaryPath());
         file_.Release();
     } else {
-        *error += "; saving the rows in " + rescue.string() + " failed too (" + why + ")";
+        *error += "; saving the rows in " + Utf8FromPath(rescue) + " failed too (" + why + ")";
     }
     return false;
 }

@@ -1,14 +1,14 @@
 #pragma once
-// Ctrl-C, SIGTERM and SIGHUP stop a command-line run the way the window's stop button does: the
-// rows so far are kept and written out. A second one ends the program at once, leaving the
-// output file as it was before the run (the run's temporary file is removed). Outside a run
-// (reading the inputs from a terminal, asking for confirmation) the first one ends the program:
-// there is nothing to keep.
+// Ctrl-C, SIGTERM and SIGHUP (on Windows: Ctrl-C, Ctrl-Break and closing the console) stop a
+// command-line run the way the window's stop button does: the rows so far are kept and written
+// out. A second one ends the program at once, leaving the output file as it was before the run
+// (the run's temporary file is removed). Outside a run (reading the inputs from a terminal,
+// asking for confirmation) the first one ends the program: there is nothing to keep.
 //
-// Every thread has the three signals blocked (BlockStopSignals at the start of main), so only
-// the watcher's sigwait sees them.
+// POSIX: every thread has the three signals blocked (BlockStopSignals at the start of main), so
+// only the watcher's sigwait sees them. Windows: the console control handler queues its events
+// for the watcher.
 #include <atomic>
-#include <csignal>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -34,8 +34,22 @@ public:
     void Disarm() { armed_ = false; }
 
 private:
-    static int PendingStopSignal(const sigset_t& watched);
-    void Abort(int signal);
+    // The watcher's course, given the system's wait: `next` blocks until a stop arrives (its
+    // signal number) or the run is over; `pending` takes one that has already arrived, else 0.
+    template <typename Next, typename Pending>
+    void Watch(MemoryWindow& window, StopSource& source, Next next, Pending pending) {
+        int received = next();
+        if (finished_) return;
+        if (!armed_) Abort(received);
+        // A second stop that came with the first (two quick Ctrl-C, or SIGINT and SIGTERM from a
+        // supervisor) ends the program now; stopping first would let a short run finish and
+        // replace the file before the second one is looked at.
+        if (const int second = pending(); second != 0) Abort(second);
+        window.Stop(source);
+        received = next();
+        if (!finished_) Abort(received);
+    }
+    [[noreturn]] void Abort(int signal);
 
     std::atomic<bool> finished_{false};
     std::atomic<bool> armed_{false};
@@ -44,9 +58,10 @@ private:
     std::thread watcher_;
 };
 
-// Blocks the stop signals for this thread and every thread started after it; a run then stops
-// cleanly on them. Call first thing in main, before any thread exists.
+// Makes the stop signals wait for a watcher: call first thing in main, before any thread
+// exists (POSIX: blocks them in every thread; Windows: installs the console handler).
 void BlockStopSignals();
-sigset_t StopSignals();
+// "corvanta sim" ends on a hang-up as any program does.
+void UnblockHangUp();
 
 }  // namespace corvanta::cli

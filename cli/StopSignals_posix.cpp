@@ -1,31 +1,23 @@
-#include "cli/StopSignals.h"
-
 #include <pthread.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <csignal>
+
+#include "cli/StopSignals.h"
 
 namespace corvanta::cli {
 
-StopOnSignal::StopOnSignal(MemoryWindow& window, StopSource& source) {
-    watcher_ = std::thread([this, &window, &source] {
-        const sigset_t signals = StopSignals();
-        int received = 0;
-        sigwait(&signals, &received);
-        if (finished_) return;
-        if (!armed_) Abort(received);
-        // A second signal that came with the first (two quick Ctrl-C, or SIGINT and SIGTERM
-        // from a supervisor) ends the program now; stopping first would let a short run finish
-        // and replace the file before the second one is looked at.
-        if (const int second = PendingStopSignal(signals); second != 0) Abort(second);
-        window.Stop(source);
-        sigwait(&signals, &received);
-        if (!finished_) Abort(received);
-    });
+namespace {
+
+sigset_t StopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    return signals;
 }
 
-int StopOnSignal::PendingStopSignal(const sigset_t& watched) {
+int PendingStopSignal(const sigset_t& watched) {
     sigset_t pending;
     sigemptyset(&pending);
     if (sigpending(&pending) != 0) return 0;
@@ -35,15 +27,20 @@ int StopOnSignal::PendingStopSignal(const sigset_t& watched) {
     return 0;
 }
 
-void StopOnSignal::Abort(int signal) {
-    // Whatever is being written stays unfinished, and the file it was meant to replace keeps
-    // its old content.
-    {
-        const std::lock_guard lock(mutex_);
-        for (const auto& temporary : temporaries_) unlink(temporary.c_str());
-    }
-    std::fputs("corvanta: interrupted; the output file was left as it was\n", stderr);
-    std::_Exit(128 + signal);
+}  // namespace
+
+StopOnSignal::StopOnSignal(MemoryWindow& window, StopSource& source) {
+    watcher_ = std::thread([this, &window, &source] {
+        const sigset_t signals = StopSignals();
+        Watch(
+            window, source,
+            [&signals] {
+                int received = 0;
+                sigwait(&signals, &received);
+                return received;
+            },
+            [&signals] { return PendingStopSignal(signals); });
+    });
 }
 
 StopOnSignal::~StopOnSignal() {
@@ -55,24 +52,16 @@ StopOnSignal::~StopOnSignal() {
     watcher_.join();
 }
 
-void StopOnSignal::RemoveOnAbort(const std::filesystem::path& temporary) {
-    if (temporary.empty()) return;
-    const std::lock_guard lock(mutex_);
-    temporaries_.push_back(temporary);
-}
-
-sigset_t StopSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    return signals;
-}
-
 void BlockStopSignals() {
     const sigset_t signals = StopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+void UnblockHangUp() {
+    sigset_t hangUp;
+    sigemptyset(&hangUp);
+    sigaddset(&hangUp, SIGHUP);
+    pthread_sigmask(SIG_UNBLOCK, &hangUp, nullptr);
 }
 
 }  // namespace corvanta::cli

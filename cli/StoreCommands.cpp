@@ -1,7 +1,5 @@
 #include "cli/StoreCommands.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <functional>
 #include <iostream>
@@ -14,6 +12,7 @@
 #include "cli/StopSignals.h"
 #include "collect/ListColumns.h"
 #include "net/PastedLines.h"
+#include "platform/Console.h"
 #include "secrets/SecretStore.h"
 #include "store/FlashSaleCancellation.h"
 #include "store/FlashSaleCreation.h"
@@ -110,7 +109,7 @@ std::vector<std::string> ReadIds(const std::string& text) {
 bool Confirm(const std::string& plan, bool yes, std::string* error) {
     std::cerr << plan << "\n";
     if (yes) return true;
-    if (!isatty(STDIN_FILENO)) {
+    if (!StandardInputIsTerminal()) {
         *error = "standard input is not a terminal: confirm with --yes";
         return false;
     }
@@ -129,7 +128,7 @@ public:
         : command_(command), environment_(environment), session_(std::move(cookie)) {
         DeclareMainWindow(window_);
         signals_.RemoveOnAbort(output.TemporaryPath());
-        showProgress_ = !line.Has("quiet") && isatty(STDERR_FILENO);
+        showProgress_ = !line.Has("quiet") && StandardErrorIsTerminal();
     }
     MemoryWindow& Window() { return window_; }
     // The final write keeps what the run got, like the run itself.

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/LocalTime.h"
+
 namespace corvanta {
 
 namespace {
@@ -82,13 +84,8 @@ std::string ProposedCsvName(const std::tm& t) {
 }
 
 std::string ProposedCsvName() {
-    const std::time_t now = std::time(nullptr);
     std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    ToLocalTime(std::time(nullptr), local);
     return ProposedCsvName(local);
 }
 

@@ -1,9 +1,6 @@
 #include "journal/Journal.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +8,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/AtomicFile.h"
+#include "platform/LocalTime.h"
 #include "platform/StandardPaths.h"
+#include "platform/Utf8Path.h"
 
 namespace corvanta {
 
@@ -30,14 +30,7 @@ constexpr const char* kMigrations[] = {
 };
 static_assert(std::size(kMigrations) == Journal::kVersion);
 
-std::string LocalTime(const char* format) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, format, &local);
-    return text;
-}
+std::string LocalTime(const char* format) { return FormatLocalTime(std::time(nullptr), format); }
 
 // A statement that finalises itself.
 class Statement {
@@ -82,7 +75,7 @@ private:
 
 bool IsDamage(int rc) { return (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT; }
 
-std::string Failure(sqlite3* db, const fs::path& path) { return path.string() + ": " + sqlite3_errmsg(db); }
+std::string Failure(sqlite3* db, const fs::path& path) { return Utf8FromPath(path) + ": " + sqlite3_errmsg(db); }
 
 // The file exists owner-only before SQLite opens it; its WAL and shared-memory files take the
 // same mode.
@@ -93,34 +86,24 @@ bool PrepareFile(const fs::path& path, std::string* error) {
     if (path == Journal::DefaultPath() && !fs::exists(path.parent_path(), code)) {
         fs::create_directories(path.parent_path(), code);
         if (code) {
-            *error = path.parent_path().string() + ": " + code.message();
+            *error = Utf8FromPath(path.parent_path()) + ": " + code.message();
             return false;
         }
         fs::permissions(path.parent_path(), fs::perms::owner_all, code);
     }
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        *error = path.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (regular && (info.st_mode & 077) != 0) ::fchmod(fd, 0600);
-    ::close(fd);
-    if (!regular) *error = path.string() + " is not a regular file";
-    return regular;
+    return CreateOwnerOnly(path, error);
 }
 
 // Renames the file and its companions aside; the name of the renamed journal, empty on failure.
 fs::path SetAside(const fs::path& path) {
-    const fs::path aside = path.string() + ".corrupt-" + LocalTime("%Y%m%d-%H%M%S");
+    const fs::path aside = fs::path(path).concat(".corrupt-" + LocalTime("%Y%m%d-%H%M%S"));
     std::error_code code;
     fs::rename(path, aside, code);
     if (code) return {};
     for (const char* companion : {"-wal", "-shm"}) {
         std::error_code ignored;
-        if (fs::exists(path.string() + companion, ignored)) {
-            fs::rename(path.string() + companion, aside.string() + companion, ignored);
+        if (fs::exists(fs::path(path).concat(companion), ignored)) {
+            fs::rename(fs::path(path).concat(companion), fs::path(aside).concat(companion), ignored);
         }
     }
     return aside;
@@ -141,7 +124,7 @@ Opening Prepare(sqlite3* db, const fs::path& path, std::string* error) {
         version = static_cast<int>(query.Int(0));
     }
     if (version > Journal::kVersion) {
-        *error = path.string() + " was written by a newer version of this program (journal version " +
+        *error = Utf8FromPath(path) + " was written by a newer version of this program (journal version " +
                  std::to_string(version) + ", this program reads up to " + std::to_string(Journal::kVersion) +
                  "); it is left as it is";
         return Opening::Failed;
@@ -150,7 +133,7 @@ Opening Prepare(sqlite3* db, const fs::path& path, std::string* error) {
     const auto run = [&](const std::string& sql) {
         const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
         if (rc != SQLITE_OK) {
-            *error = path.string() + ": " + (message ? message : sqlite3_errstr(rc));
+            *error = Utf8FromPath(path) + ": " + (message ? message : sqlite3_errstr(rc));
             sqlite3_free(message);
             message = nullptr;
         }
@@ -244,9 +227,10 @@ std::unique_ptr<Journal> Journal::Open(const fs::path& path, std::string* error,
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!PrepareFile(path, error)) return nullptr;
         sqlite3* db = nullptr;
-        const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+        const int rc =
+            sqlite3_open_v2(Utf8FromPath(path).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
         if (rc != SQLITE_OK) {
-            *error = path.string() + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+            *error = Utf8FromPath(path) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
             sqlite3_close_v2(db);
             return nullptr;
         }
@@ -255,16 +239,16 @@ std::unique_ptr<Journal> Journal::Open(const fs::path& path, std::string* error,
         if (opening == Opening::Ready) return std::unique_ptr<Journal>(new Journal(db, path));
         sqlite3_close_v2(db);
         if (opening == Opening::Failed || attempt > 0) {
-            if (opening == Opening::Damaged) *error = path.string() + " is damaged and could not be set aside";
+            if (opening == Opening::Damaged) *error = Utf8FromPath(path) + " is damaged and could not be set aside";
             return nullptr;
         }
         const fs::path aside = SetAside(path);
         if (aside.empty()) {
-            *error = path.string() + " is no readable journal and could not be renamed aside";
+            *error = Utf8FromPath(path) + " is no readable journal and could not be renamed aside";
             return nullptr;
         }
         if (note)
-            *note = path.string() + " was no readable journal; it was renamed " + aside.string() +
+            *note = Utf8FromPath(path) + " was no readable journal; it was renamed " + Utf8FromPath(aside) +
                     " and a new journal started";
     }
     return nullptr;
@@ -273,7 +257,7 @@ std::unique_ptr<Journal> Journal::Open(const fs::path& path, std::string* error,
 bool Journal::Execute(const char* sql, std::string* error) {
     char* message = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    if (error) *error = path_.string() + ": " + (message ? message : sqlite3_errmsg(db_));
+    if (error) *error = Utf8FromPath(path_) + ": " + (message ? message : sqlite3_errmsg(db_));
     sqlite3_free(message);
     return false;
 }

@@ -1,11 +1,11 @@
 #include "net/FormatTimestamp.h"
 
-#include <langinfo.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+
+#include "platform/LocalTime.h"
 
 namespace corvanta {
 
@@ -37,14 +37,6 @@ CivilTime FromEpochSeconds(long long seconds) {
         year, month, day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60)};
 }
 
-bool LocalePrefers12Hour() {
-    const std::string_view format = nl_langinfo(T_FMT);
-    for (const std::string_view twelveHour : {"%I", "%l", "%p", "%r"}) {
-        if (format.find(twelveHour) != std::string_view::npos) return true;
-    }
-    return false;
-}
-
 // yearWidth: 4 for the date formatter's "yyyy"; 0 for the script engine's plain year number.
 std::string Compose(int yearWidth, long long year, int month, int day, int hour, int minute, int second) {
     char text[64];
@@ -65,7 +57,7 @@ std::string FormatSeconds(std::string_view timestamp, int clockMode) {
     if (negative) seconds = -seconds;
     constexpr long long kBeijingOffset = 8 * 3600;
     const CivilTime time = FromEpochSeconds(seconds + kBeijingOffset);
-    const bool twelveHour = clockMode == 1 || (clockMode != 2 && LocalePrefers12Hour());
+    const bool twelveHour = clockMode == 1 || (clockMode != 2 && LocalePrefers12HourClock());
     int hour = time.hour;
     if (twelveHour) {
         hour %= 12;
@@ -105,7 +97,7 @@ std::string FormatMilliseconds(std::string_view timestamp) {
     milliseconds = std::trunc(milliseconds);
     const auto seconds = static_cast<std::time_t>(std::floor(milliseconds / 1000.0));
     std::tm local{};
-    if (!localtime_r(&seconds, &local)) return {};
+    if (!ToLocalTime(seconds, local)) return {};
     long long year = local.tm_year + 1900LL;
     if (year <= 0) year = 1 - year;  // the engine writes years before 1 as "N B.C."
     return Compose(0, year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);

@@ -1,14 +1,17 @@
 #include "net/NetworkSettings.h"
 
+#ifndef _WIN32
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#endif
 
 #include <algorithm>
 #include <mutex>
 
 #include "platform/AtomicFile.h"
+#include "platform/Utf8Path.h"
 
 namespace corvanta {
 namespace {
@@ -66,6 +69,22 @@ bool Fail(std::string* error, std::string message) {
 
 }  // namespace
 
+#ifdef _WIN32
+// Schannel takes the bundle as it is (libcurl's CA blob) and parses it for each connection.
+std::shared_ptr<const TrustedRoots> TrustedRoots::FromPem(const std::string& pem, std::string* error) {
+    if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+        Fail(error, "the CA bundle holds no PEM certificate");
+        return nullptr;
+    }
+    std::shared_ptr<TrustedRoots> roots(new TrustedRoots());
+    roots->pem_ = pem;
+    return roots;
+}
+
+TrustedRoots::~TrustedRoots() = default;
+
+bool TrustedRoots::AddTo(void*) const { return false; }
+#else
 std::shared_ptr<const TrustedRoots> TrustedRoots::FromPem(const std::string& pem, std::string* error) {
     std::shared_ptr<TrustedRoots> roots(new TrustedRoots());
     BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
@@ -100,6 +119,7 @@ bool TrustedRoots::AddTo(void* sslContext) const {
     ERR_clear_error();
     return allAdded;
 }
+#endif
 
 bool SetNetworkSettings(NetworkSettings settings, std::string* error) {
     for (const std::string& entry : settings.resolveOverrides) {
@@ -119,7 +139,7 @@ bool SetNetworkSettings(NetworkSettings settings, std::string* error) {
         const bool inline_ = settings.caBundle.find("-----BEGIN") != std::string::npos;
         if (inline_) {
             pem = settings.caBundle;
-        } else if (!ReadWholeFile(settings.caBundle, pem)) {
+        } else if (!ReadWholeFile(PathFromUtf8(settings.caBundle), pem)) {
             return Fail(error, "cannot read the CA bundle " + settings.caBundle);
         }
         std::string why;

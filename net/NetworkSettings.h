@@ -57,10 +57,13 @@ public:
     TrustedRoots& operator=(const TrustedRoots&) = delete;
     // sslContext is an OpenSSL SSL_CTX*; false when a certificate could not be added.
     bool AddTo(void* sslContext) const;
+    // The bundle's text, for a TLS library that takes it whole (Schannel); empty with OpenSSL.
+    const std::string& Pem() const { return pem_; }
 
 private:
     TrustedRoots() = default;
     std::vector<void*> certificates_;  // X509*, owned
+    std::string pem_;
 };
 
 }  // namespace corvanta

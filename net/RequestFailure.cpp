@@ -1,7 +1,9 @@
 #include "net/RequestFailure.h"
 
 #include <curl/curl.h>
+#ifndef _WIN32
 #include <openssl/x509_vfy.h>
+#endif
 
 #include <array>
 #include <cerrno>
@@ -42,8 +44,21 @@ const FailureEntry& EntryFor(RequestFailure failure) {
     return kFailures.back();
 }
 
+// libcurl reports the socket layer's own codes: Winsock's on Windows.
+#ifdef _WIN32
+constexpr long kConnectionRefused = 10061;  // WSAECONNREFUSED
+constexpr long kConnectionReset = 10054;    // WSAECONNRESET
+#else
+constexpr long kConnectionRefused = ECONNREFUSED;
+constexpr long kConnectionReset = ECONNRESET;
+#endif
+
 thread_local RequestFailure lastFailure = RequestFailure::None;
 
+#ifdef _WIN32
+// Schannel records no verification result: the refusal is all libcurl reports.
+RequestFailure CertificateFailure(long) { return RequestFailure::CertificateInvalid; }
+#else
 RequestFailure CertificateFailure(long verifyResult) {
     switch (verifyResult) {
         case X509_V_OK:
@@ -66,6 +81,7 @@ RequestFailure CertificateFailure(long verifyResult) {
             return RequestFailure::CertificateInvalid;
     }
 }
+#endif
 
 }  // namespace
 
@@ -88,7 +104,7 @@ RequestFailure ClassifyTransportFailure(int curlCode, long osErrno, long verifyR
         case CURLE_COULDNT_RESOLVE_PROXY:
             return RequestFailure::NameNotFound;
         case CURLE_COULDNT_CONNECT:
-            return osErrno == ECONNREFUSED ? RequestFailure::Refused : RequestFailure::CannotConnect;
+            return osErrno == kConnectionRefused ? RequestFailure::Refused : RequestFailure::CannotConnect;
         case CURLE_OPERATION_TIMEDOUT:
             return RequestFailure::TimedOut;
         case CURLE_SEND_ERROR:
@@ -103,7 +119,7 @@ RequestFailure ClassifyTransportFailure(int curlCode, long osErrno, long verifyR
             return CertificateFailure(verifyResult);
         case CURLE_SSL_CONNECT_ERROR:
             // A reset during the handshake is still a reset.
-            return osErrno == ECONNRESET ? RequestFailure::Reset : RequestFailure::SecureConnectionFailed;
+            return osErrno == kConnectionReset ? RequestFailure::Reset : RequestFailure::SecureConnectionFailed;
         case CURLE_TOO_MANY_REDIRECTS:
             return RequestFailure::TooManyRedirects;
         case CURLE_FILESIZE_EXCEEDED:

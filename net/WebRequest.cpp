@@ -181,7 +181,12 @@ RequestFailure Send(const Exchange& exchange, Response& response, int& status) {
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (active->extraRoots) {
+    if (active->extraRoots && !active->extraRoots->Pem().empty()) {
+        // Schannel: the bundle's roots verify the peer (libcurl's CA blob is copied per handle).
+        curl_blob blob{const_cast<char*>(active->extraRoots->Pem().data()), active->extraRoots->Pem().size(),
+                       CURL_BLOB_COPY};
+        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+    } else if (active->extraRoots) {
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &OnSslContext);
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, active->extraRoots.get());
         // The shared cached store would otherwise carry the added roots to every handle.

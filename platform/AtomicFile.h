@@ -41,7 +41,7 @@ public:
     // not save elsewhere.
     void Release();
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return native_ != -1; }
     // True when the output is a device or FIFO, written in place.
     bool Direct() const { return direct_; }
     // The file the bytes end up in: the path with its symbolic links followed.
@@ -52,7 +52,8 @@ public:
     std::uint64_t Written() const { return written_; }
 
 private:
-    int fd_ = -1;
+    // The file descriptor, or on Windows the HANDLE (INVALID_HANDLE_VALUE is -1 as well).
+    std::intptr_t native_ = -1;
     bool direct_ = false;
     std::filesystem::path target_;
     std::filesystem::path temporary_;
@@ -78,5 +79,10 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::s
 // of a file it points to is that file's owner's business), and only a regular file is changed.
 // False when the file is missing.
 bool KeepOwnerOnly(const std::filesystem::path& path, std::string* warning);
+
+// A file that others fill (a database) made readable by its owner only: created so when
+// missing, narrowed when others may read it. False with *error when it cannot be created or is
+// not a regular file. A symbolic link is refused, not followed.
+bool CreateOwnerOnly(const std::filesystem::path& path, std::string* error);
 
 }  // namespace corvanta

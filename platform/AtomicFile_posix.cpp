@@ -9,16 +9,23 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/AtomicFileParts.h"
+
 namespace corvanta {
 
 namespace fs = std::filesystem;
+using atomic_file::SetError;
+
+namespace atomic_file {
+
+long CurrentProcessId() { return static_cast<long>(getpid()); }
+
+// kill() says EPERM for another user's process: it runs.
+bool ProcessRunning(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
+
+}  // namespace atomic_file
 
 namespace {
-
-bool SetError(std::string* error, const std::string& what, int code) {
-    if (error) *error = what + ": " + std::strerror(code);
-    return false;
-}
 
 // The process umask without changing it (umask() can only be read by setting it, which
 // races with other threads creating files).
@@ -37,74 +44,30 @@ mode_t CurrentUmask() {
     return 022;
 }
 
-// The path with the symbolic links of its last part followed (the folders are left to the
-// kernel). A dangling link gives the file it names, which the write then creates.
-bool FollowLinks(const fs::path& given, fs::path& target, std::string* error) {
-    fs::path path = given;
-    // The kernel's own limit on links in a row.
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code code;
-        if (!fs::is_symlink(fs::symlink_status(path, code))) {
-            target = std::move(path);
-            return true;
-        }
-        const fs::path link = fs::read_symlink(path, code);
-        if (code) return SetError(error, "cannot read the link " + path.string(), code.value());
-        path = link.is_absolute() ? link : path.parent_path() / link;
-    }
-    return SetError(error, "cannot follow " + given.string(), ELOOP);
-}
-
-std::string TemporaryPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp-"; }
-
-// Removes the temporary files of `target` left by writers that no longer run. A file of a
-// process that still runs (or of another user's process: kill() says EPERM) is in use.
-void RemoveStaleTemporaries(const fs::path& folder, const fs::path& target) {
-    const std::string prefix = TemporaryPrefix(target);
-    std::error_code code;
-    for (fs::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
-        const std::string name = it->path().filename().string();
-        if (!name.starts_with(prefix)) continue;
-        const std::string rest = name.substr(prefix.size());
-        const auto dash = rest.find('-');
-        if (dash == 0 || dash == std::string::npos || rest.size() != dash + 7 ||
-            rest.find_first_not_of("0123456789") != dash) {
-            continue;
-        }
-        const long pid = std::strtol(rest.c_str(), nullptr, 10);
-        if (pid <= 0 || pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        if (!it->is_regular_file(code) || it->is_symlink(code)) continue;
-        fs::remove(it->path(), code);
-    }
-}
-
 }  // namespace
-
-AtomicFile::~AtomicFile() { Discard(); }
 
 bool AtomicFile::Open(const fs::path& path, std::string* error, bool ownerOnly) {
     Discard();
-    if (!FollowLinks(path, target_, error)) return false;
+    if (!atomic_file::FollowLinks(path, target_, error)) return false;
     struct stat existing {};
     const bool exists = stat(target_.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) return SetError(error, "cannot write " + path.string(), EISDIR);
     if (exists && !S_ISREG(existing.st_mode)) {
         // A FIFO blocks here until a reader comes, as it does for any writer.
-        fd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0) return SetError(error, "cannot open " + path.string(), errno);
+        native_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (native_ < 0) return SetError(error, "cannot open " + path.string(), errno);
         direct_ = true;
         return true;
     }
 
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-    RemoveStaleTemporaries(folder, target_);
-    std::string temp =
-        (folder / (TemporaryPrefix(target_) + std::to_string(static_cast<long>(getpid())) + "-XXXXXX")).string();
-    fd_ = mkostemp(temp.data(), O_CLOEXEC);  // created 0600, so nothing leaks before the chmod
-    if (fd_ < 0) return SetError(error, "cannot create a file in " + folder.string(), errno);
+    atomic_file::RemoveStaleTemporaries(folder, target_);
+    std::string temp = atomic_file::TemporaryStem(folder, target_).string() + "XXXXXX";
+    native_ = mkostemp(temp.data(), O_CLOEXEC);  // created 0600, so nothing leaks before the chmod
+    if (native_ < 0) return SetError(error, "cannot create a file in " + folder.string(), errno);
     temporary_ = temp;
     const mode_t mode = ownerOnly ? 0600 : exists ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
-    if (fchmod(fd_, mode) != 0) {
+    if (fchmod(native_, mode) != 0) {
         const int code = errno;
         Discard();
         return SetError(error, "cannot set the mode of " + temp, code);
@@ -113,9 +76,9 @@ bool AtomicFile::Open(const fs::path& path, std::string* error, bool ownerOnly) 
 }
 
 bool AtomicFile::Write(std::string_view bytes, std::string* error) {
-    if (fd_ < 0) return SetError(error, "cannot write " + target_.string(), EBADF);
+    if (native_ < 0) return SetError(error, "cannot write " + target_.string(), EBADF);
     while (!bytes.empty()) {
-        const ssize_t written = write(fd_, bytes.data(), bytes.size());
+        const ssize_t written = write(native_, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
             return SetError(error, "cannot write " + (direct_ ? target_ : temporary_).string(), errno);
@@ -127,15 +90,15 @@ bool AtomicFile::Write(std::string_view bytes, std::string* error) {
 }
 
 bool AtomicFile::Commit(std::string* error) {
-    if (fd_ < 0) return SetError(error, "cannot write " + target_.string(), EBADF);
+    if (native_ < 0) return SetError(error, "cannot write " + target_.string(), EBADF);
     if (direct_) {
-        const int code = close(fd_) == 0 ? 0 : errno;
-        fd_ = -1;
+        const int code = close(native_) == 0 ? 0 : errno;
+        native_ = -1;
         return code == 0 || SetError(error, "cannot write " + target_.string(), code);
     }
-    if (fsync(fd_) != 0) return SetError(error, "cannot flush " + temporary_.string(), errno);
-    const int closed = close(fd_);
-    fd_ = -1;
+    if (fsync(native_) != 0) return SetError(error, "cannot flush " + temporary_.string(), errno);
+    const int closed = close(native_);
+    native_ = -1;
     if (closed != 0) return SetError(error, "cannot close " + temporary_.string(), errno);
     if (rename(temporary_.c_str(), target_.c_str()) != 0) {
         return SetError(error, "cannot replace " + target_.string(), errno);
@@ -152,26 +115,12 @@ bool AtomicFile::Commit(std::string* error) {
 }
 
 void AtomicFile::Discard() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    if (native_ >= 0) close(native_);
+    native_ = -1;
     if (!temporary_.empty()) unlink(temporary_.c_str());
     temporary_.clear();
     direct_ = false;
     written_ = 0;
-}
-
-void AtomicFile::Release() {
-    temporary_.clear();
-    Discard();
-}
-
-bool WriteFileAtomically(const fs::path& path, std::string_view bytes, std::string* error, bool ownerOnly) {
-    AtomicFile file;
-    if (!file.Open(path, error, ownerOnly) || !file.Write(bytes, error) || !file.Commit(error)) {
-        file.Discard();
-        return false;
-    }
-    return true;
 }
 
 bool ReadWholeFile(const fs::path& path, std::string& bytes, std::string* error, std::uint64_t limit) {
@@ -237,6 +186,17 @@ bool KeepOwnerOnly(const fs::path& path, std::string* warning) {
     }
     close(fd);
     return true;
+}
+
+bool CreateOwnerOnly(const fs::path& path, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return SetError(error, path.string(), errno);
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (regular && (info.st_mode & 077) != 0) ::fchmod(fd, 0600);
+    ::close(fd);
+    if (!regular && error) *error = path.string() + " is not a regular file";
+    return regular;
 }
 
 }  // namespace corvanta

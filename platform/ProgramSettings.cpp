@@ -1,7 +1,5 @@
 #include "platform/ProgramSettings.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <mutex>
 
@@ -20,12 +18,10 @@ std::mutex writeMutex;
 ProgramSettings::ProgramSettings(std::filesystem::path file) : file_(std::move(file)) {}
 
 std::filesystem::path ProgramSettings::DefaultPath() {
-    if (const char* overridden = std::getenv("CORVANTA_CONFIG_INI"); overridden && *overridden) {
-        return overridden;
-    }
+    if (auto overridden = PathFromEnvironment("CORVANTA_CONFIG_INI"); !overridden.empty()) return overridden;
     // Installed programs usually live in a folder the user cannot write.
     const std::filesystem::path programDir = ProgramDir();
-    if (access(programDir.c_str(), W_OK) == 0) return programDir / kFileName;
+    if (FolderWritable(programDir)) return programDir / kFileName;
     return UserConfigDir() / kFileName;
 }
 

@@ -76,4 +76,11 @@ std::filesystem::path ProgramDir() {
 
 std::filesystem::path UserConfigDir() { return ConfigHome() / "corvanta"; }
 
+std::filesystem::path PathFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::filesystem::path(value) : std::filesystem::path();
+}
+
+bool FolderWritable(const std::filesystem::path& folder) { return access(folder.c_str(), W_OK) == 0; }
+
 }  // namespace corvanta
