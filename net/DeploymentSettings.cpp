@@ -97,7 +97,7 @@ NetworkSettings DeploymentSettings::Network() const {
 }
 
 fs::path DeploymentSettingsPath() {
-    if (const char* path = std::getenv("CORVANTA_DEPLOYMENT"); path && *path) return path;
+    if (auto path = PathFromEnvironment("CORVANTA_DEPLOYMENT"); !path.empty()) return path;
     return UserConfigDir() / "deployment.ini";
 }
 

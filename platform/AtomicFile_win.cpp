@@ -267,13 +267,12 @@ bool KeepOwnerOnly(const fs::path& path, std::string* warning) {
     }
     if (OthersMayAccess(dacl, owner)) {
         const auto ownerOnly = OwnerOnlyDescriptor();
-        BOOL present = FALSE, defaulted = FALSE;
-        PACL narrowed = nullptr;
         DWORD code = ERROR_INVALID_ACL;
-        if (ownerOnly && GetSecurityDescriptorDacl(ownerOnly.get(), &present, &narrowed, &defaulted)) {
-            code = SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
-                                         DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                         nullptr, narrowed, nullptr);
+        if (ownerOnly) {
+            code = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                    ownerOnly.get())
+                       ? ERROR_SUCCESS
+                       : GetLastError();
         }
         if (warning) {
             *warning = code == ERROR_SUCCESS

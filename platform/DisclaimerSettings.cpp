@@ -15,9 +15,7 @@ constexpr std::string_view kKey = "用户是否已阅读并同意";
 DisclaimerSettings::DisclaimerSettings(std::filesystem::path file) : file_(std::move(file)) {}
 
 std::filesystem::path DisclaimerSettings::DefaultPath() {
-    if (const char* overridden = std::getenv("CORVANTA_DISCLAIMER_INI"); overridden && *overridden) {
-        return overridden;
-    }
+    if (auto overridden = PathFromEnvironment("CORVANTA_DISCLAIMER_INI"); !overridden.empty()) return overridden;
     return DocumentsDir() / "免责声明.ini";
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -10,6 +9,7 @@
 
 #include "journal/JournalFeed.h"
 #include "journal/JournalWriter.h"
+#include "platform/Utf8Path.h"
 #include "tests/platform/TempFolder.h"
 
 namespace corvanta {
@@ -38,7 +38,7 @@ protected:
     // A raw SQL statement on the file, as another program (or an older one) would leave it.
     void RawSql(const std::string& sql) {
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(Path().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(Utf8FromPath(Path()).c_str(), &db), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
     }
@@ -58,9 +58,7 @@ TEST(JournalCells, EncodeAndDecodeKeepEveryByte) {
 TEST_F(JournalTest, SessionsHoldTheirRowsAndAreListedAndDeleted) {
     auto journal = OpenJournal();
     ASSERT_TRUE(journal);
-    struct stat info {};
-    ASSERT_EQ(::stat(Path().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_TRUE(test::IsOwnerOnly(Path()));
 
     std::string error;
     const long long first = journal->BeginSession("shop", "pages=1", "list_task", "超级列表框1", &error);
@@ -105,8 +103,10 @@ TEST_F(JournalTest, VersionsNewerAreRefusedOlderAreBroughtUpToDate) {
     std::string error;
     EXPECT_FALSE(Journal::Open(Path(), &error));
     EXPECT_NE(error.find("newer version"), std::string::npos) << error;
-    std::ifstream in(Path(), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    {
+        std::ifstream in(Path(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    }
 
     // A file of version 0 (an SQLite file without the journal's tables) is migrated in place.
     fs::remove(Path());
@@ -116,7 +116,7 @@ TEST_F(JournalTest, VersionsNewerAreRefusedOlderAreBroughtUpToDate) {
     EXPECT_GT(journal->BeginSession("pool", "", "a", "b", &error), 0) << error;
     journal.reset();
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(Path().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(Utf8FromPath(Path()).c_str(), &db), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, "SELECT (SELECT x FROM kept), (SELECT count(*) FROM sessions)", -1, &stmt, nullptr);
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "net/DeploymentSettings.h"
 #include "platform/AtomicFile.h"
+#include "tests/tools/SystemFiles.h"
 
 namespace corvanta {
 namespace {
@@ -25,10 +24,6 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     static void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-    static unsigned Mode(const fs::path& path) {
-        struct stat info {};
-        return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777U) : 0U;
-    }
 
     fs::path dir_;
 };
@@ -87,7 +82,7 @@ TEST_F(DeploymentSettingsTest, SaveAndLoadKeepEveryValueAndTheSecretsPrivate) {
     ASSERT_TRUE(ReadWholeFile(file, hosts));
     EXPECT_EQ(hosts.find("proxy-secret"), std::string::npos);
     EXPECT_EQ(hosts.find("sid="), std::string::npos);
-    EXPECT_EQ(Mode(SecretsPathFor(file)), 0600U);
+    EXPECT_TRUE(test::IsOwnerOnly(SecretsPathFor(file)));
 
     const NetworkSettings network = loaded.Network();
     EXPECT_EQ(network.proxyPassword, "proxy-secret");
@@ -122,7 +117,7 @@ TEST_F(DeploymentSettingsTest, MissingOrUnreadableSecretsAreNamed) {
         {[&] {
              fs::remove_all(secrets);
              Write(secrets, "[secrets]\nproxy_password=hidden-value\n");
-             ::chmod(secrets.c_str(), 0600);
+             KeepOwnerOnly(secrets, nullptr);
          },
          "secrets.ini未设置小程序凭据"},
     };
@@ -141,13 +136,13 @@ TEST_F(DeploymentSettingsTest, SecretsReadableByOthersAreMadePrivateWithoutShowi
     const fs::path file = dir_ / "deployment.ini";
     const fs::path secrets = SecretsPathFor(file);
     Write(secrets, "[secrets]\r\nmini_program_cookie=sid=top-secret\r\n");
-    ::chmod(secrets.c_str(), 0644);
+    ASSERT_TRUE(test::OpenToOthers(secrets));
     std::vector<std::string> warnings;
     const DeploymentSettings settings = LoadDeploymentSettings(file, &warnings);
     EXPECT_EQ(settings.miniProgramCookie, "sid=top-secret");
     ASSERT_EQ(warnings.size(), 1U);
     EXPECT_EQ(warnings[0].find("top-secret"), std::string::npos);
-    EXPECT_EQ(Mode(secrets), 0600U);
+    EXPECT_TRUE(test::IsOwnerOnly(secrets));
 }
 
 TEST_F(DeploymentSettingsTest, BadPausesFallBackWithAWarning) {

@@ -7,26 +7,33 @@
 #include <optional>
 #include <string>
 
+#include "tests/tools/SystemFiles.h"
+
 namespace corvanta {
 namespace {
 
 // Sets the machine zone for one test and puts the old one back.
 class FormatTimestampTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* zone = std::getenv("TZ")) saved_ = zone;
-    }
+    void SetUp() override { saved_ = test::Environment("TZ"); }
     void TearDown() override {
         if (saved_) {
-            setenv("TZ", saved_->c_str(), 1);
+            test::SetEnvironment("TZ", *saved_);
         } else {
-            unsetenv("TZ");
+            test::UnsetEnvironment("TZ");
         }
-        tzset();
+        ReadZone();
     }
     static void UseZone(const char* zone) {
-        setenv("TZ", zone, 1);
+        test::SetEnvironment("TZ", zone);
+        ReadZone();
+    }
+    static void ReadZone() {
+#ifdef _WIN32
+        _tzset();
+#else
         tzset();
+#endif
     }
 
 private:
@@ -52,7 +59,10 @@ TEST_F(FormatTimestampTest, ClockModes) {
         {"1683370984", 1, "2023-05-06 07:03:04"},  // 12-hour, no AM/PM marker
         {"1683302400", 1, "2023-05-06 12:00:00"},  // midnight reads 12 on the 12-hour clock
         {"1683302400", 2, "2023-05-06 00:00:00"},
-        {"1683370984", 0, "2023-05-06 19:03:04"},  // the C locale's clock is 24-hour
+#ifndef _WIN32
+        // The C locale's clock is 24-hour; Windows asks the user's locale, whatever the process's.
+        {"1683370984", 0, "2023-05-06 19:03:04"},
+#endif
         {"-000000001", 2, "1970-01-01 07:59:59"},
     };
     for (const auto& c : cases) {

@@ -1,10 +1,12 @@
 #include "platform/AtomicFile.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <thread>
@@ -16,10 +18,12 @@ namespace {
 
 using AtomicFileTest = TempFolderTest;
 
+#ifndef _WIN32
 int ModeOf(const std::filesystem::path& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }
+#endif
 
 std::size_t EntriesIn(const std::filesystem::path& folder) {
     return static_cast<std::size_t>(
@@ -39,7 +43,8 @@ TEST_F(AtomicFileTest, ReplacesContentAndLeavesNoTemporaryFile) {
 TEST_F(AtomicFileTest, Modes) {
     const auto secret = folder_ / "secret.ini";
     ASSERT_TRUE(WriteFileAtomically(secret, "token", nullptr, /*ownerOnly=*/true));
-    EXPECT_EQ(ModeOf(secret), 0600);
+    EXPECT_TRUE(test::IsOwnerOnly(secret));
+#ifndef _WIN32
 
     // An existing file keeps its mode; ownerOnly narrows it.
     const auto shared = folder_ / "shared.ini";
@@ -49,6 +54,14 @@ TEST_F(AtomicFileTest, Modes) {
     EXPECT_EQ(ModeOf(shared), 0640);
     ASSERT_TRUE(WriteFileAtomically(shared, "z", nullptr, true));
     EXPECT_EQ(ModeOf(shared), 0600);
+#else
+    // An existing file open to others is narrowed by an owner-only write.
+    const auto shared = folder_ / "shared.ini";
+    ASSERT_TRUE(WriteFileAtomically(shared, "x"));
+    ASSERT_TRUE(test::OpenToOthers(shared));
+    ASSERT_TRUE(WriteFileAtomically(shared, "z", nullptr, true));
+    EXPECT_TRUE(test::IsOwnerOnly(shared));
+#endif
 }
 
 TEST_F(AtomicFileTest, FailureReportsAndTouchesNothing) {
@@ -66,7 +79,7 @@ TEST_F(AtomicFileTest, FailureReportsAndTouchesNothing) {
     EXPECT_TRUE(std::filesystem::is_directory(target));
 }
 
-std::string Read(const std::filesystem::path& path) {
+[[maybe_unused]] std::string Read(const std::filesystem::path& path) {
     std::string bytes;
     EXPECT_TRUE(ReadWholeFile(path, bytes)) << path;
     return bytes;
@@ -76,6 +89,14 @@ std::string Read(const std::filesystem::path& path) {
 // that is not a regular file is replaced by one.
 TEST_F(AtomicFileTest, OutputPathKinds) {
     namespace fs = std::filesystem;
+#ifdef _WIN32
+    // The device stays a device and no file named NUL appears; links need a privilege there and
+    // there are no FIFOs, so the rest is POSIX only.
+    std::string nulError;
+    ASSERT_TRUE(WriteFileAtomically(L"NUL", "rows", &nulError)) << nulError;
+    EXPECT_EQ(EntriesIn(folder_), 0u);
+    GTEST_SKIP() << "symbolic links and FIFOs are checked on POSIX";
+#else
     fs::create_directory(folder_ / "real");
     std::ofstream(folder_ / "real" / "target.csv") << "old";
     fs::create_symlink("real/target.csv", folder_ / "link.csv");
@@ -119,11 +140,15 @@ TEST_F(AtomicFileTest, OutputPathKinds) {
     fs::create_symlink("loop-b", folder_ / "loop-a");
     fs::create_symlink("loop-a", folder_ / "loop-b");
     EXPECT_FALSE(WriteFileAtomically(folder_ / "loop-a", "x", &error));
+#endif
 }
 
 // A writer killed halfway leaves its temporary file; the next write to the same target removes
 // it, but not the file of a writer that still runs, nor anything of another target.
 TEST_F(AtomicFileTest, StaleTemporariesAreRemovedByTheNextWrite) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a process that has ended (fork); the clean-up is shared, only the process check differs";
+#else
     const pid_t gone = fork();
     ASSERT_GE(gone, 0);
     if (gone == 0) _exit(0);
@@ -144,6 +169,7 @@ TEST_F(AtomicFileTest, StaleTemporariesAreRemovedByTheNextWrite) {
     ASSERT_TRUE(file.Write("rows", &error));
     ASSERT_TRUE(file.Commit(&error)) << error;
     EXPECT_EQ(Read(folder_ / "out.csv"), "rows");
+#endif
 }
 
 TEST_F(AtomicFileTest, ReadsOnlyRegularFilesUpToTheLimit) {
@@ -155,12 +181,20 @@ TEST_F(AtomicFileTest, ReadsOnlyRegularFilesUpToTheLimit) {
         std::filesystem::path path;
         std::string because;
     };
+#ifdef _WIN32
+    const std::vector<Case> cases{{folder_ / "small.txt", "larger than"},
+                                  {L"NUL", "not a regular file"},
+                                  {folder_, "cannot read"},
+                                  {folder_ / "absent", "cannot read"}};
+#else
     ASSERT_EQ(mkfifo((folder_ / "fifo").c_str(), 0600), 0);
-    for (const Case& c : std::vector<Case>{{folder_ / "small.txt", "larger than"},
-                                           {"/dev/zero", "not a regular file"},
-                                           {folder_ / "fifo", "not a regular file"},
-                                           {folder_, "not a regular file"},
-                                           {folder_ / "absent", "No such file"}}) {
+    const std::vector<Case> cases{{folder_ / "small.txt", "larger than"},
+                                  {"/dev/zero", "not a regular file"},
+                                  {folder_ / "fifo", "not a regular file"},
+                                  {folder_, "not a regular file"},
+                                  {folder_ / "absent", "No such file"}};
+#endif
+    for (const Case& c : cases) {
         bytes = "kept";
         error.clear();
         EXPECT_FALSE(ReadWholeFile(c.path, bytes, &error, 4)) << c.path;
@@ -174,19 +208,21 @@ TEST_F(AtomicFileTest, KeepOwnerOnlyNeverFollowsALink) {
     const auto shared = folder_ / "shared.txt";
     std::ofstream(secret) << "s";
     std::ofstream(shared) << "x";
-    ASSERT_EQ(chmod(secret.c_str(), 0644), 0);
-    ASSERT_EQ(chmod(shared.c_str(), 0644), 0);
-    std::filesystem::create_symlink(shared, folder_ / "link.ini");
+    ASSERT_TRUE(test::OpenToOthers(secret));
+    ASSERT_TRUE(test::OpenToOthers(shared));
 
     std::string warning;
     EXPECT_TRUE(KeepOwnerOnly(secret, &warning));
     EXPECT_NE(warning.find("readable by its owner only"), std::string::npos) << warning;
-    EXPECT_EQ(ModeOf(secret), 0600);
+    EXPECT_TRUE(test::IsOwnerOnly(secret));
 
+#ifndef _WIN32
+    std::filesystem::create_symlink(shared, folder_ / "link.ini");
     warning.clear();
     EXPECT_TRUE(KeepOwnerOnly(folder_ / "link.ini", &warning));
     EXPECT_NE(warning.find("symbolic link"), std::string::npos) << warning;
     EXPECT_EQ(ModeOf(shared), 0644);
+#endif
 
     warning.clear();
     EXPECT_TRUE(KeepOwnerOnly(secret, &warning));

@@ -45,6 +45,7 @@ TEST_F(SettingsTest, DisclaimerKeepsOtherContentAndReadsGbk) {
 }
 
 TEST_F(SettingsTest, AFileThatCannotBeReadIsNeitherWaitedOnNorReplaced) {
+#ifndef _WIN32
     // A FIFO would block a reader forever; a folder cannot be read either.
     const auto fifo = folder_ / "cofig.ini";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -52,6 +53,7 @@ TEST_F(SettingsTest, AFileThatCannotBeReadIsNeitherWaitedOnNorReplaced) {
     EXPECT_EQ(program.Token(), "");
     EXPECT_FALSE(program.SetToken("t"));
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+#endif
 
     const auto folder = folder_ / "免责声明.ini";
     std::filesystem::create_directory(folder);
@@ -71,20 +73,18 @@ TEST_F(SettingsTest, ProgramSettingsAreOwnerOnly) {
     ASSERT_TRUE(settings.SetToken("tok-2"));
     EXPECT_EQ(settings.Token(), "tok-2");
     EXPECT_EQ(settings.Cookie(), "a=1; KS-CSRF-Token=x; b=中");
-    struct stat info {};
-    ASSERT_EQ(stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_TRUE(test::IsOwnerOnly(path));
     EXPECT_EQ(ProgramSettings(path).Token(), "tok-2");
 }
 
 TEST_F(SettingsTest, DefaultPathsFollowTheEnvironment) {
     const auto ini = (folder_ / "x.ini").string();
-    setenv("CORVANTA_CONFIG_INI", ini.c_str(), 1);
-    setenv("CORVANTA_DISCLAIMER_INI", ini.c_str(), 1);
+    test::SetEnvironment("CORVANTA_CONFIG_INI", ini);
+    test::SetEnvironment("CORVANTA_DISCLAIMER_INI", ini);
     EXPECT_EQ(ProgramSettings().Path(), ini);
     EXPECT_EQ(DisclaimerSettings().Path(), ini);
-    unsetenv("CORVANTA_CONFIG_INI");
-    unsetenv("CORVANTA_DISCLAIMER_INI");
+    test::UnsetEnvironment("CORVANTA_CONFIG_INI");
+    test::UnsetEnvironment("CORVANTA_DISCLAIMER_INI");
     EXPECT_EQ(ProgramSettings::DefaultPath().filename(), "cofig.ini");
     EXPECT_EQ(DisclaimerSettings::DefaultPath().filename(), "免责声明.ini");
 }
