@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests, the benchmarks and the fuzzers need.
+# Installs every Debian package the build, the tests, the benchmarks and the fuzzers need, and
+# builds the Windows cross build's libraries (scripts/build-win64-deps.sh).
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then
@@ -17,4 +18,7 @@ apt-get install -y --no-install-recommends \
   rapidjson-dev nlohmann-json3-dev libsimdjson-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin libqt6webengine6-data \
-  fonts-noto-cjk fonts-noto-color-emoji xvfb xauth dbus-x11
+  fonts-noto-cjk fonts-noto-color-emoji xvfb xauth dbus-x11 \
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 dpkg-dev tcl
+# The Windows build's libraries, from Debian's source packages (cached; see the script).
+bash "$(dirname "$0")/build-win64-deps.sh"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the debug build (warnings are errors), the command line and the
 # core with the GUI off (no Qt Widgets needed), the same tests under AddressSanitizer and UBSan,
-# and each fuzz target for a short bounded time. Every step runs even when an earlier test run
+# each fuzz target for a short bounded time, and the Windows cross build of the core and the
+# command line with its tests run under Wine. Every step runs even when an earlier test run
 # failed; the closing line counts the test entries of all runs, and any failure fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,6 +52,13 @@ echo "== fuzz targets, ${CORVANTA_FUZZ_SECONDS:-20} s each"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 bash scripts/run-fuzzers.sh "${CORVANTA_FUZZ_SECONDS:-20}"
+
+echo "== Windows build (MinGW-w64, tests under Wine)"
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j "$jobs"
+# A fresh Wine prefix is made once, before the tests start side by side.
+WINEPREFIX=$PWD/build/win64/wine WINEDEBUG=-all wineboot --init >/dev/null 2>&1 || true
+run_tests win64
 
 # One closing line for all test runs: "N passed, N failed", N counting CTest entries.
 sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\2 \1/p' "$log" |
