@@ -33,6 +33,10 @@ bool FollowLinks(const fs::path& given, fs::path& target, std::string* error) {
     return SetError(error, "cannot follow " + Utf8FromPath(given), ELOOP);
 }
 
+std::string TooLargeText(const std::string& shown, std::uint64_t limit) {
+    return shown + " is larger than " + std::to_string(limit >> 20) + " MiB";
+}
+
 namespace {
 
 std::u8string TemporaryPrefix(const fs::path& target) { return u8"." + target.filename().u8string() + u8".tmp-"; }

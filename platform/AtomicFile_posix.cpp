@@ -135,29 +135,22 @@ bool ReadWholeFile(const fs::path& path, std::string& bytes, std::string* error,
         if (error) *error = path.string() + " is not a regular file";
     } else if (static_cast<std::uint64_t>(info.st_size) > limit) {
         ok = false;
-        if (error) *error = path.string() + " is larger than " + std::to_string(limit >> 20) + " MiB";
+        if (error) *error = atomic_file::TooLargeText(path.string(), limit);
     }
     std::string content;
     if (ok) {
-        content.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        // The file may grow or shrink while it is read: read to its end, never past the limit.
-        while (ok) {
-            if (done == content.size()) {
-                if (content.size() >= limit + 1) break;
-                content.resize(std::min<std::uint64_t>(limit + 1, content.size() + 65536));
-            }
-            const ssize_t got = read(fd, content.data() + done, content.size() - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) ok = SetError(error, "cannot read " + path.string(), errno);
-            if (got <= 0) break;
-            done += static_cast<std::size_t>(got);
-        }
-        content.resize(done);
-        if (ok && done > limit) {
-            ok = false;
-            if (error) *error = path.string() + " is larger than " + std::to_string(limit >> 20) + " MiB";
-        }
+        ok = atomic_file::ReadUpToLimit(
+            static_cast<std::uint64_t>(info.st_size), limit, path.string(),
+            [&](char* buffer, std::size_t count) -> long long {
+                for (;;) {
+                    const ssize_t got = read(fd, buffer, count);
+                    if (got >= 0) return got;
+                    if (errno == EINTR) continue;
+                    SetError(error, "cannot read " + path.string(), errno);
+                    return -1;
+                }
+            },
+            content, error);
     }
     close(fd);
     if (ok) bytes = std::move(content);

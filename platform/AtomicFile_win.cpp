@@ -185,29 +185,21 @@ bool ReadWholeFile(const fs::path& path, std::string& bytes, std::string* error,
         ok = Fail(error, "cannot read " + shown);
     } else if (static_cast<std::uint64_t>(size.QuadPart) > limit) {
         ok = false;
-        if (error) *error = shown + " is larger than " + std::to_string(limit >> 20) + " MiB";
+        if (error) *error = atomic_file::TooLargeText(shown, limit);
     }
     std::string content;
     if (ok) {
-        content.resize(static_cast<std::size_t>(size.QuadPart));
-        std::size_t done = 0;
-        // The file may grow or shrink while it is read: read to its end, never past the limit.
-        while (ok) {
-            if (done == content.size()) {
-                if (content.size() >= limit + 1) break;
-                content.resize(std::min<std::uint64_t>(limit + 1, content.size() + 65536));
-            }
-            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(content.size() - done, 1u << 30));
-            DWORD got = 0;
-            if (!ReadFile(file, content.data() + done, want, &got, nullptr)) ok = Fail(error, "cannot read " + shown);
-            if (!ok || got == 0) break;
-            done += got;
-        }
-        content.resize(done);
-        if (ok && done > limit) {
-            ok = false;
-            if (error) *error = shown + " is larger than " + std::to_string(limit >> 20) + " MiB";
-        }
+        ok = atomic_file::ReadUpToLimit(
+            static_cast<std::uint64_t>(size.QuadPart), limit, shown,
+            [&](char* buffer, std::size_t count) -> long long {
+                DWORD got = 0;
+                if (ReadFile(file, buffer, static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30)), &got, nullptr)) {
+                    return got;
+                }
+                Fail(error, "cannot read " + shown);
+                return -1;
+            },
+            content, error);
     }
     CloseHandle(file);
     if (ok) bytes = std::move(content);

@@ -106,9 +106,9 @@ inline bool IsOwnerOnly(const std::filesystem::path& path) {
     // every list and drops the protection flag, so neither is asked for.)
     const std::wstring list = AccessList(path);
     const std::wstring owner = L"(A;;FA;;;" + CurrentUserSidText() + L")";
-    std::wstring rest = list.starts_with(L"D:") ? list.substr(list.find(L'(') == std::wstring::npos ? list.size()
-                                                                                                  : list.find(L'('))
-                                                : L"?";
+    std::wstring rest = list.starts_with(L"D:")
+                            ? list.substr(list.find(L'(') == std::wstring::npos ? list.size() : list.find(L'('))
+                            : L"?";
     bool ownerSeen = false;
     while (!rest.empty()) {
         if (rest.starts_with(owner)) {
@@ -143,8 +143,8 @@ inline bool OpenToOthers(const std::filesystem::path& path) {
     PACL dacl = nullptr;
     GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
     const DWORD set = SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
-                                            DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
-                                            nullptr, nullptr, dacl, nullptr);
+                                            DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                            nullptr, dacl, nullptr);
     LocalFree(descriptor);
     return set == ERROR_SUCCESS;
 #else
