@@ -3,7 +3,11 @@
 #include <iostream>
 
 #include "platform/AtomicFile.h"
+#ifdef _WIN32
+#include "secrets/CredentialSecretStore.h"
+#else
 #include "secrets/KeyringSecretStore.h"
+#endif
 
 namespace corvanta::cli {
 
@@ -23,9 +27,13 @@ std::optional<std::string> ReadSavedSecret(const CommandLine& line, std::string_
         return value;
     }
     if (!demoValue.empty()) return demoValue;
+#ifdef _WIN32
+    CredentialSecretStore secrets;
+#else
     // The window saves into the keyring when one answers; the store runs its jobs in a local
     // event loop of the program's QCoreApplication and falls back to the file.
     KeyringSecretStore secrets;
+#endif
     return secrets.Read(key).value_or(std::string());
 }
 
