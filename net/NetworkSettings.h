@@ -47,20 +47,4 @@ struct ActiveNetworkSettings {
 };
 std::shared_ptr<const ActiveNetworkSettings> ActiveSettings();
 
-// Certificates parsed once from a CA bundle, added to each new TLS context.
-class TrustedRoots {
-public:
-    // Null and *error set when the text holds no certificate.
-    static std::shared_ptr<const TrustedRoots> FromPem(const std::string& pem, std::string* error);
-    ~TrustedRoots();
-    TrustedRoots(const TrustedRoots&) = delete;
-    TrustedRoots& operator=(const TrustedRoots&) = delete;
-    // sslContext is an OpenSSL SSL_CTX*; false when a certificate could not be added.
-    bool AddTo(void* sslContext) const;
-
-private:
-    TrustedRoots() = default;
-    std::vector<void*> certificates_;  // X509*, owned
-};
-
 }  // namespace corvanta
