@@ -5,7 +5,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/Utf8Path.h"
 
-#ifdef CORVANTA_KEYRING
+#ifdef _WIN32
+#include "secrets/CredentialSecretStore.h"
+#elif defined(CORVANTA_KEYRING)
 #include "secrets/KeyringSecretStore.h"
 #endif
 
@@ -28,7 +30,10 @@ std::optional<std::string> ReadSavedSecret(const CommandLine& line, std::string_
         return value;
     }
     if (!demoValue.empty()) return demoValue;
-#ifdef CORVANTA_KEYRING
+#ifdef _WIN32
+    CredentialSecretStore secrets;
+    return secrets.Read(key).value_or(std::string());
+#elif defined(CORVANTA_KEYRING)
     // The window saves into the keyring when one answers; the store runs its jobs in a local
     // event loop of the program's QCoreApplication and falls back to the file.
     KeyringSecretStore secrets;

@@ -27,11 +27,12 @@ endif()
 
 include(GoogleTest)
 
-# corvanta_test(NAME [OWN_MAIN] SOURCES ... [LIBS ...] [LABELS ...]): one GoogleTest program;
-# each of its cases is a CTest entry of its own, named NAME.Suite.Case. The cases are listed
-# when ctest runs, so building never starts the program. OWN_MAIN: the sources hold main().
+# corvanta_test(NAME [OWN_MAIN] SOURCES ... [LIBS ...] [LABELS ...] [PROPERTIES ...]): one
+# GoogleTest program; each of its cases is a CTest entry of its own, named NAME.Suite.Case,
+# with the given test properties. The cases are listed when ctest runs, so building never
+# starts the program. OWN_MAIN: the sources hold main().
 function(corvanta_test name)
-  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   if(NOT ARG_OWN_MAIN)
@@ -46,6 +47,7 @@ function(corvanta_test name)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
+  list(APPEND properties ${ARG_PROPERTIES})
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ${properties})
 endfunction()

@@ -1,15 +1,9 @@
 #include "net/NetworkSettings.h"
 
-#ifndef _WIN32
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-#endif
-
 #include <algorithm>
 #include <mutex>
 
+#include "net/TrustedRoots.h"
 #include "platform/AtomicFile.h"
 #include "platform/Utf8Path.h"
 
@@ -68,58 +62,6 @@ bool Fail(std::string* error, std::string message) {
 }
 
 }  // namespace
-
-#ifdef _WIN32
-// Schannel takes the bundle as it is (libcurl's CA blob) and parses it for each connection.
-std::shared_ptr<const TrustedRoots> TrustedRoots::FromPem(const std::string& pem, std::string* error) {
-    if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
-        Fail(error, "the CA bundle holds no PEM certificate");
-        return nullptr;
-    }
-    std::shared_ptr<TrustedRoots> roots(new TrustedRoots());
-    roots->pem_ = pem;
-    return roots;
-}
-
-TrustedRoots::~TrustedRoots() = default;
-
-bool TrustedRoots::AddTo(void*) const { return false; }
-#else
-std::shared_ptr<const TrustedRoots> TrustedRoots::FromPem(const std::string& pem, std::string* error) {
-    std::shared_ptr<TrustedRoots> roots(new TrustedRoots());
-    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-    if (!bio) {
-        Fail(error, "out of memory");
-        return nullptr;
-    }
-    while (X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-        roots->certificates_.push_back(certificate);
-    }
-    BIO_free(bio);
-    ERR_clear_error();  // the read loop ends on an "no start line" error by design
-    if (roots->certificates_.empty()) {
-        Fail(error, "the CA bundle holds no PEM certificate");
-        return nullptr;
-    }
-    return roots;
-}
-
-TrustedRoots::~TrustedRoots() {
-    for (void* certificate : certificates_) X509_free(static_cast<X509*>(certificate));
-}
-
-bool TrustedRoots::AddTo(void* sslContext) const {
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    if (!store) return false;
-    bool allAdded = true;
-    for (void* certificate : certificates_) {
-        // OpenSSL 3 treats an already present certificate as success.
-        if (X509_STORE_add_cert(store, static_cast<X509*>(certificate)) != 1) allAdded = false;
-    }
-    ERR_clear_error();
-    return allAdded;
-}
-#endif
 
 bool SetNetworkSettings(NetworkSettings settings, std::string* error) {
     for (const std::string& entry : settings.resolveOverrides) {

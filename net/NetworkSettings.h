@@ -47,23 +47,4 @@ struct ActiveNetworkSettings {
 };
 std::shared_ptr<const ActiveNetworkSettings> ActiveSettings();
 
-// Certificates parsed once from a CA bundle, added to each new TLS context.
-class TrustedRoots {
-public:
-    // Null and *error set when the text holds no certificate.
-    static std::shared_ptr<const TrustedRoots> FromPem(const std::string& pem, std::string* error);
-    ~TrustedRoots();
-    TrustedRoots(const TrustedRoots&) = delete;
-    TrustedRoots& operator=(const TrustedRoots&) = delete;
-    // sslContext is an OpenSSL SSL_CTX*; false when a certificate could not be added.
-    bool AddTo(void* sslContext) const;
-    // The bundle's text, for a TLS library that takes it whole (Schannel); empty with OpenSSL.
-    const std::string& Pem() const { return pem_; }
-
-private:
-    TrustedRoots() = default;
-    std::vector<void*> certificates_;  // X509*, owned
-    std::string pem_;
-};
-
 }  // namespace corvanta

@@ -1,12 +1,15 @@
 #include "net/RequestFailure.h"
 
 #include <curl/curl.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <openssl/x509_vfy.h>
 #endif
 
 #include <array>
 #include <cerrno>
+#include <optional>
 
 namespace corvanta {
 namespace {
@@ -56,9 +59,31 @@ constexpr long kConnectionReset = ECONNRESET;
 thread_local RequestFailure lastFailure = RequestFailure::None;
 
 #ifdef _WIN32
-// Schannel records no verification result: the refusal is all libcurl reports.
-RequestFailure CertificateFailure(long) { return RequestFailure::CertificateInvalid; }
+constexpr long kRefused = WSAECONNREFUSED;
+constexpr long kReset = WSAECONNRESET;
+
+// Schannel's reason, as libcurl words it: the trust error of the chain libcurl built itself
+// when it was given roots ("CERT_TRUST_IS_PARTIAL_CHAIN", "failed to match connection
+// hostname"), or the status of the handshake when the system checked ("SEC_E_UNTRUSTED_ROOT").
+// Nothing when the text names no certificate fault.
+std::optional<RequestFailure> SchannelCertificateFailure(std::string_view errorText) {
+    const auto says = [&](std::string_view word) { return errorText.find(word) != std::string_view::npos; };
+    if (says("UNTRUSTED_ROOT") || says("PARTIAL_CHAIN") || says("CERT_E_CHAINING") || says("IS_NOT_SIGNATURE_VALID")) {
+        return RequestFailure::CertificateUnknownIssuer;
+    }
+    if (says("NOT_TIME_VALID") || says("SEC_E_CERT_EXPIRED") || says("CERT_E_EXPIRED")) {
+        return RequestFailure::CertificateExpired;
+    }
+    if (says("WRONG_PRINCIPAL") || says("CERT_E_CN_NO_MATCH") || says("match connection hostname")) {
+        return RequestFailure::CertificateWrongName;
+    }
+    if (says("CERT_TRUST_") || says("SEC_E_CERT_") || says("CERT_E_")) return RequestFailure::CertificateInvalid;
+    return std::nullopt;
+}
 #else
+constexpr long kRefused = ECONNREFUSED;
+constexpr long kReset = ECONNRESET;
+
 RequestFailure CertificateFailure(long verifyResult) {
     switch (verifyResult) {
         case X509_V_OK:
@@ -93,7 +118,7 @@ std::string RequestFailureText(RequestFailure failure) {
 
 bool IsWorthRetrying(RequestFailure failure) { return EntryFor(failure).retry; }
 
-RequestFailure ClassifyTransportFailure(int curlCode, long osErrno, long verifyResult) {
+RequestFailure ClassifyTransportFailure(int curlCode, long osErrno, long verifyResult, std::string_view errorText) {
     switch (static_cast<CURLcode>(curlCode)) {
         case CURLE_OK:
             return RequestFailure::None;
@@ -104,7 +129,7 @@ RequestFailure ClassifyTransportFailure(int curlCode, long osErrno, long verifyR
         case CURLE_COULDNT_RESOLVE_PROXY:
             return RequestFailure::NameNotFound;
         case CURLE_COULDNT_CONNECT:
-            return osErrno == kConnectionRefused ? RequestFailure::Refused : RequestFailure::CannotConnect;
+            return osErrno == kRefused ? RequestFailure::Refused : RequestFailure::CannotConnect;
         case CURLE_OPERATION_TIMEDOUT:
             return RequestFailure::TimedOut;
         case CURLE_SEND_ERROR:
@@ -116,10 +141,21 @@ RequestFailure ClassifyTransportFailure(int curlCode, long osErrno, long verifyR
         case CURLE_HTTP2_STREAM:
             return RequestFailure::Incomplete;
         case CURLE_PEER_FAILED_VERIFICATION:
+#ifdef _WIN32
+            static_cast<void>(verifyResult);
+            return SchannelCertificateFailure(errorText).value_or(RequestFailure::CertificateInvalid);
+#else
+            static_cast<void>(errorText);
             return CertificateFailure(verifyResult);
+#endif
         case CURLE_SSL_CONNECT_ERROR:
+#ifdef _WIN32
+            // When the system checks the certificate, libcurl reports its refusal as a failed
+            // handshake.
+            if (const auto certificate = SchannelCertificateFailure(errorText)) return *certificate;
+#endif
             // A reset during the handshake is still a reset.
-            return osErrno == kConnectionReset ? RequestFailure::Reset : RequestFailure::SecureConnectionFailed;
+            return osErrno == kReset ? RequestFailure::Reset : RequestFailure::SecureConnectionFailed;
         case CURLE_TOO_MANY_REDIRECTS:
             return RequestFailure::TooManyRedirects;
         case CURLE_FILESIZE_EXCEEDED:

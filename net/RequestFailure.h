@@ -33,9 +33,10 @@ std::string RequestFailureText(RequestFailure failure);
 // redirect loop, a bad URL or a name that does not resolve will fail the same way again.
 bool IsWorthRetrying(RequestFailure failure);
 
-// From what libcurl reports: its result code, the socket's errno (CURLINFO_OS_ERRNO) and
-// OpenSSL's verification result (CURLINFO_SSL_VERIFYRESULT).
-RequestFailure ClassifyTransportFailure(int curlCode, long osErrno, long verifyResult);
+// From what libcurl reports: its result code, the socket's error (CURLINFO_OS_ERRNO), OpenSSL's
+// verification result (CURLINFO_SSL_VERIFYRESULT) and its error text, which alone tells why
+// Schannel (Windows) refused a certificate.
+RequestFailure ClassifyTransportFailure(int curlCode, long osErrno, long verifyResult, std::string_view errorText = {});
 
 // The failure of the calling thread's last `WebRequest` (None when it got an answer).
 RequestFailure LastRequestFailure();

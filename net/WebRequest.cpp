@@ -14,6 +14,7 @@
 #include "net/NetworkSettings.h"
 #include "net/NormaliseHeaderNames.h"
 #include "net/RequestFailure.h"
+#include "net/TrustedRoots.h"
 #include "platform/StopToken.h"
 #include "platform/TextCodec.h"
 
@@ -140,10 +141,12 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
     }
 }
 
+#ifndef _WIN32
 CURLcode OnSslContext(CURL*, void* sslContext, void* roots) {
     static_cast<const TrustedRoots*>(roots)->AddTo(sslContext);
     return CURLE_OK;
 }
+#endif
 
 struct Exchange {
     std::string_view url;
@@ -181,16 +184,19 @@ RequestFailure Send(const Exchange& exchange, Response& response, int& status) {
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (active->extraRoots && !active->extraRoots->Pem().empty()) {
-        // Schannel: the bundle's roots verify the peer (libcurl's CA blob is copied per handle).
-        curl_blob blob{const_cast<char*>(active->extraRoots->Pem().data()), active->extraRoots->Pem().size(),
-                       CURL_BLOB_COPY};
+    if (active->extraRoots) {
+#ifdef _WIN32
+        // The system's roots and the bundle's in one; copied, since a pooled connection may
+        // outlive these settings.
+        const std::string& roots = active->extraRoots->Blob();
+        curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_COPY};
         curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
-    } else if (active->extraRoots) {
+#else
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &OnSslContext);
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, active->extraRoots.get());
         // The shared cached store would otherwise carry the added roots to every handle.
         curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+#endif
     }
 
     // Resolve entries become permanent entries of the session's address cache, so they are
@@ -294,6 +300,8 @@ RequestFailure Send(const Exchange& exchange, Response& response, int& status) {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
 
     const CURLcode result = session->Perform(CurrentStopToken());
     long code = 0;
@@ -305,7 +313,7 @@ RequestFailure Send(const Exchange& exchange, Response& response, int& status) {
     // The easy handle holds pointers into this frame's lists; a reset drops them now.
     session->Easy();
     if (result != CURLE_OK) {
-        RequestFailure failure = ClassifyTransportFailure(result, osErrno, verifyResult);
+        RequestFailure failure = ClassifyTransportFailure(result, osErrno, verifyResult, errorText);
         if (response.tooLarge) failure = RequestFailure::TooLarge;
         if (response.stalled) failure = RequestFailure::TimedOut;
         response = Response{};

@@ -18,10 +18,10 @@ log=$(mktemp)
 trap 'rm -f "$log" "$log.run"' EXIT
 failed_runs=0
 
-# run_tests PRESET: ctest of one preset, its summary kept for the closing line.
+# run_tests PRESET [CTEST ARGUMENTS]: ctest of one preset, its summary kept for the closing line.
 run_tests() {
   local summary status=0
-  ctest --preset "$1" -j "$jobs" | tee "$log.run" || status=$?
+  ctest --preset "$1" -j "$jobs" "${@:2}" | tee "$log.run" || status=$?
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log.run" | tail -n 1 || true)
   if [ -z "$summary" ]; then
     # ctest could not even list the tests: count the run as one failure.
@@ -54,11 +54,17 @@ cmake --build --preset fuzz -j "$jobs"
 bash scripts/run-fuzzers.sh "${CORVANTA_FUZZ_SECONDS:-20}"
 
 echo "== Windows build (MinGW-w64, tests under Wine)"
-cmake --preset win64 >/dev/null
+# The certificate tests meet test peers that run as a Linux program of the core build.
+cmake --preset win64 -DCORVANTA_LINUX_TEST_PEERS="$PWD/build/core/tests/net/corvanta-test-peers" >/dev/null
 cmake --build --preset win64 -j "$jobs"
 # A fresh Wine prefix is made once, before the tests start side by side.
 WINEPREFIX=$PWD/build/win64/wine WINEDEBUG=-all wineboot --init >/dev/null 2>&1 || true
 run_tests win64
+
+echo "== corvanta.exe under Wine and corvanta against the same simulator"
+cmake --preset core -DCORVANTA_WIN64_CORVANTA="$PWD/build/win64/cli/corvanta.exe" >/dev/null
+cmake --build --preset core -j "$jobs"
+run_tests core -R corvanta_wine_cli_test
 
 # One closing line for all test runs: "N passed, N failed", N counting CTest entries.
 sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\2 \1/p' "$log" |

@@ -23,7 +23,6 @@ using sim::SimResponse;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kHost = "api.test";
-constexpr const char* kUnnamedHost = "unnamed.test";  // routed, but not in the certificate
 
 long long MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -81,7 +80,7 @@ protected:
 
     static void TrustServer(const sim::SimServer& server) {
         NetworkSettings settings;
-        for (const char* host : {kHost, "other.test", kUnnamedHost}) {
+        for (const char* host : {kHost, "other.test"}) {
             settings.resolveOverrides.push_back(server.ResolveOverride(host));
         }
         settings.caBundle = server.CaFile().string();
@@ -98,17 +97,6 @@ protected:
         const std::vector<SimRequest> requests = server_->Requests();
         EXPECT_EQ(requests.size(), 1U);
         return requests.empty() ? SimRequest{} : requests.front();
-    }
-
-    // A server for kHost whose certificate expired; null when it cannot start.
-    static std::unique_ptr<sim::SimServer> ExpiredServer() {
-        sim::ServerOptions options;
-        options.certificateNames = {kHost};
-        options.expiredCertificate = true;
-        auto expired = std::make_unique<sim::SimServer>(options);
-        expired->Route("*", "GET", "/echo", [](const SimRequest&) { return SimResponse::Json("{}"); });
-        if (!expired->Start()) return nullptr;
-        return expired;
     }
 
     // A loopback port nothing listens on (any more); 0 when none could be had.
@@ -263,41 +251,6 @@ TEST_F(WebRequestTest, BodyTextIsDecodedAsAskedAndCutAtTheFirstZeroByte) {
     EXPECT_EQ(WebRequest(Url("/nul")), std::string("\xE4\xB8\xAD"
                                                    "a\0b",
                                                    6));
-}
-
-TEST_F(WebRequestTest, UntrustedPeersAreRefused) {
-    const std::unique_ptr<sim::SimServer> expiredServer = ExpiredServer();
-    ASSERT_TRUE(expiredServer);
-    const sim::SimServer& expired = *expiredServer;
-
-    struct Case {
-        const char* what;
-        std::string url;
-        NetworkSettings settings;
-    };
-    NetworkSettings unknownCa;
-    unknownCa.resolveOverrides = {server_->ResolveOverride(kHost)};
-    NetworkSettings expiredCertificate;
-    expiredCertificate.resolveOverrides = {expired.ResolveOverride(kHost)};
-    expiredCertificate.caBundle = expired.CaFile().string();
-    const Case cases[] = {
-        {"unknown CA", Url("/echo"), unknownCa},
-        {"wrong host name", Url("/echo", kUnnamedHost), CurrentNetworkSettings()},
-        {"expired certificate", std::string("https://") + kHost + ":" + std::to_string(expired.Port()) + "/echo",
-         expiredCertificate},
-    };
-    for (const Case& c : cases) {
-        ASSERT_TRUE(SetNetworkSettings(c.settings));
-        int status = -1;
-        std::string headers = "stale";
-        EXPECT_EQ(WebRequest(c.url, /*method=*/0, /*body=*/{}, /*cookie=*/nullptr, /*receivedCookies=*/nullptr,
-                             /*headerBlock=*/{}, &headers, &status),
-                  "")
-            << c.what;
-        EXPECT_EQ(status, 0) << c.what;
-        EXPECT_EQ(headers, "") << c.what;
-    }
-    EXPECT_TRUE(server_->Requests().empty());
 }
 
 TEST_F(WebRequestTest, UnreachableOrUnusableTargetsFailPromptly) {
@@ -506,19 +459,12 @@ TEST_F(WebRequestTest, TheDeadlineEndsATrickleAndTheStallLimitAPost) {
     EXPECT_LT(MillisecondsSince(start), 3500);
 }
 
-// Every kind of transport failure, the reason a task row shows for it, and how often it is tried.
+// Every kind of transport failure, the reason a task row shows for it, and how often it is tried
+// (the certificate failures in WebRequestTlsTest).
 TEST_F(WebRequestTest, TransportFailuresHaveTheirReasonAndAreRetriedOnlyWhenThatCanHelp) {
-    const std::unique_ptr<sim::SimServer> expiredServer = ExpiredServer();
-    ASSERT_TRUE(expiredServer);
-    const sim::SimServer& expired = *expiredServer;
     const std::uint16_t closedPort = ClosedPort();
     ASSERT_NE(closedPort, 0);
     const NetworkSettings trusted = CurrentNetworkSettings();
-    NetworkSettings unknownCa;
-    unknownCa.resolveOverrides = {server_->ResolveOverride(kHost)};
-    NetworkSettings expiredCertificate;
-    expiredCertificate.resolveOverrides = {expired.ResolveOverride(kHost)};
-    expiredCertificate.caBundle = expired.CaFile().string();
     NetworkSettings shortDeadline = trusted;
     shortDeadline.requestDeadlineMs = 300;
     NetworkSettings smallBodies = trusted;
@@ -539,14 +485,6 @@ TEST_F(WebRequestTest, TransportFailuresHaveTheirReasonAndAreRetriedOnlyWhenThat
         {"reset", Url("/echo"), trusted, sim::FaultKind::ConnectionReset, "连接被服务器重置", 3},
         {"cut short", Url("/echo"), trusted, sim::FaultKind::TruncatedBody, "响应不完整", 3},
         {"time-out", Url("/long"), shortDeadline, sim::FaultKind::SlowTrickle, "请求超时", 3},
-        {"unknown CA", Url("/echo"), unknownCa, {}, "证书验证失败: 颁发机构不受信任", 1},
-        {"wrong name", Url("/echo", kUnnamedHost), trusted, {}, "证书验证失败: 证书与域名不符", 1},
-        {"expired",
-         std::string("https://") + kHost + ":" + std::to_string(expired.Port()) + "/echo",
-         expiredCertificate,
-         {},
-         "证书验证失败: 证书已过期或尚未生效",
-         1},
         {"redirect loop", Url("/echo"), trusted, sim::FaultKind::RedirectLoop, "重定向次数过多", 1},
         {"too large", Url("/echo"), smallBodies, sim::FaultKind::EndlessBody, "响应过大", 1},
         {"server error", Url("/echo"), trusted, sim::FaultKind::ServerError, "HTTP 500", 3},
