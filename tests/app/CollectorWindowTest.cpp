@@ -20,7 +20,6 @@
 #include "collect/ShareLinkControls.h"
 #include "collect/WholeShopControls.h"
 #include "secrets/MemorySecretStore.h"
-#include "sim/demo/DemoPlatform.h"
 #include "tests/app/MainWindowTestBase.h"
 
 using namespace corvanta;
@@ -33,7 +32,6 @@ class CollectorWindowTest : public MainWindowTestBase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<DemoPlatform> platform;
     CollectorConfig config;
 
     sim::SimServer& Server() { return platform->Simulator().Server(); }
@@ -46,10 +44,7 @@ private:
 
 private slots:
     void initTestCase() {
-        PrepareProcess();
-        platform = std::make_unique<DemoPlatform>();
-        std::string error;
-        QVERIFY2(platform->Start(&error), error.c_str());
+        QVERIFY(PrepareProcessWithPlatform());
         config = platform->Config();
         config.shelfPagePauseMs = 0;
         config.analysisPauseMs = 0;

@@ -23,7 +23,6 @@
 #include "collect/WholeShopControls.h"
 #include "journal/Journal.h"
 #include "platform/TextCodec.h"
-#include "sim/demo/DemoPlatform.h"
 #include "tests/app/MainWindowTestBase.h"
 
 using namespace corvanta;
@@ -35,7 +34,6 @@ class JournalWindowTest : public MainWindowTestBase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<DemoPlatform> platform;
     CollectorConfig config;
     std::unique_ptr<QTemporaryDir> home;
 
@@ -74,10 +72,7 @@ private:
 
 private slots:
     void initTestCase() {
-        PrepareProcess();
-        platform = std::make_unique<DemoPlatform>();
-        std::string error;
-        QVERIFY2(platform->Start(&error), error.c_str());
+        QVERIFY(PrepareProcessWithPlatform());
         config = platform->Config();
         config.shelfPagePauseMs = 0;
         config.retryPauseMs = 1;

@@ -10,7 +10,6 @@
 #include "app/MessageBox.h"
 #include "app/StoreFeatures.h"
 #include "secrets/MemorySecretStore.h"
-#include "sim/demo/DemoPlatform.h"
 #include "store/FlashSaleCreation.h"
 #include "store/StoreControls.h"
 #include "store/StoreSession.h"
@@ -22,7 +21,6 @@ class StoreWindowTest : public MainWindowTestBase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<DemoPlatform> platform;
     StoreConfig config;
     // What the door does when the login opens the browser.
     std::function<std::string()> browser;
@@ -43,10 +41,7 @@ private:
 
 private slots:
     void initTestCase() {
-        PrepareProcess();
-        platform = std::make_unique<DemoPlatform>();
-        std::string error;
-        QVERIFY2(platform->Start(&error), error.c_str());
+        QVERIFY(PrepareProcessWithPlatform());
         config = StoreConfigFrom(platform->Deployment());
         config.retryPauseMs = 1;
     }
