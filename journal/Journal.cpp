@@ -7,6 +7,9 @@
 #include <charconv>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "platform/AtomicFile.h"
 #include "platform/LocalTime.h"
@@ -111,6 +114,22 @@ fs::path SetAside(const fs::path& path) {
 
 enum class Opening { Ready, Damaged, Failed };
 
+// The whole-file check reads every page (about a second for a million rows), and the window
+// opens the journal at every run start: a file is checked once per process. Damage that comes
+// later still shows as an error of the statement that meets it.
+std::mutex checkedMutex;
+std::set<std::string> checkedFiles;
+
+bool CheckedBefore(const fs::path& path) {
+    const std::lock_guard lock(checkedMutex);
+    return checkedFiles.contains(Utf8FromPath(path.lexically_normal()));
+}
+
+void RememberChecked(const fs::path& path) {
+    const std::lock_guard lock(checkedMutex);
+    checkedFiles.insert(Utf8FromPath(path.lexically_normal()));
+}
+
 Opening Prepare(sqlite3* db, const fs::path& path, std::string* error) {
     int version = 0;
     {
@@ -164,6 +183,7 @@ Opening Prepare(sqlite3* db, const fs::path& path, std::string* error) {
             return IsDamage(rc) ? Opening::Damaged : Opening::Failed;
         }
     }
+    if (CheckedBefore(path)) return Opening::Ready;
     Statement check(db, "PRAGMA quick_check");
     rc = check.Step();
     if (IsDamage(rc) || (rc == SQLITE_ROW && check.Text(0) != "ok")) return Opening::Damaged;
@@ -171,6 +191,7 @@ Opening Prepare(sqlite3* db, const fs::path& path, std::string* error) {
         *error = Failure(db, path);
         return Opening::Failed;
     }
+    RememberChecked(path);
     return Opening::Ready;
 }
 
