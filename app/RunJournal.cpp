@@ -7,6 +7,8 @@
 #include <QTabWidget>
 #include <QTreeView>
 
+#include <map>
+
 #include "app/ListModel.h"
 #include "app/MessageBox.h"
 #include "app/WindowBridge.h"
@@ -38,8 +40,12 @@ std::string BoxText(const WindowBridge& bridge, std::string_view name) {
     return {};
 }
 
-std::string Range(const WindowBridge& bridge, std::string_view low, std::string_view high) {
-    return BoxText(bridge, low) + ":" + BoxText(bridge, high);
+void SetBoxText(const WindowBridge& bridge, std::string_view name, std::string_view text) {
+    if (auto* edit = bridge.Control<QLineEdit>(name)) edit->setText(ToQ(text));
+    if (auto* combo = bridge.Control<QComboBox>(name)) {
+        // An item this version of the window does not have leaves the choice as it is.
+        if (const int index = combo->findText(ToQ(text)); index >= 0) combo->setCurrentIndex(index);
+    }
 }
 
 std::string CellOf(const Row& row, int column) {
@@ -63,22 +69,19 @@ bool AnyTextFinal(std::string_view status) { return !status.empty(); }
 bool ShopTaskSkipped(const Row& task) { return CellOf(task, whole_shop::TaskList::kStatus) == whole_shop::kDone; }
 
 // The same settings the command line records, under the same names.
-std::string ShopSettings(const WindowBridge& bridge) {
-    using namespace whole_shop;
-    return "pages=" + BoxText(bridge, kPages) + " price=" + Range(bridge, kPriceLow, kPriceHigh) +
-           " sales=" + Range(bridge, kSalesLow, kSalesHigh);
-}
-
-std::string PoolSettings(const WindowBridge& bridge) {
-    using namespace selection_pool;
-    std::string text = "pages=" + BoxText(bridge, kPages) + " sort=" + BoxText(bridge, kSortOrder) +
-                       " price=" + Range(bridge, kPriceStart, kPriceEnd) +
-                       " rate=" + Range(bridge, kRateStart, kRateEnd) + " sales-stop=" + BoxText(bridge, kSalesStop);
-    if (const auto* box = bridge.Control<QCheckBox>(kCountShopProducts); box && box->isChecked()) text += " shop-count";
-    return text;
-}
-
-std::string NoSettings(const WindowBridge&) { return {}; }
+constexpr JournaledSetting kShopSettings[] = {
+    {"pages", whole_shop::kPages},
+    {"price", whole_shop::kPriceLow, whole_shop::kPriceHigh},
+    {"sales", whole_shop::kSalesLow, whole_shop::kSalesHigh},
+};
+constexpr JournaledSetting kPoolSettings[] = {
+    {"pages", selection_pool::kPages},
+    {"sort", selection_pool::kSortOrder},
+    {"price", selection_pool::kPriceStart, selection_pool::kPriceEnd},
+    {"rate", selection_pool::kRateStart, selection_pool::kRateEnd},
+    {"sales-stop", selection_pool::kSalesStop},
+    {"shop-count", selection_pool::kCountShopProducts, {}, true},
+};
 
 // Shows the tab (and the tab within a tab) that holds `widget`.
 void ShowTabOf(QWidget* widget) {
@@ -94,16 +97,76 @@ void ShowTabOf(QWidget* widget) {
 
 }  // namespace
 
+std::string SettingsText(const WindowBridge& bridge, std::span<const JournaledSetting> settings) {
+    std::string text;
+    for (const JournaledSetting& setting : settings) {
+        std::string piece;
+        if (setting.flag) {
+            const auto* box = bridge.Control<QCheckBox>(setting.box);
+            if (box == nullptr || !box->isChecked()) continue;
+            piece = setting.key;
+        } else {
+            piece = std::string(setting.key) + "=" + BoxText(bridge, setting.box);
+            if (!setting.highBox.empty()) piece += ":" + BoxText(bridge, setting.highBox);
+        }
+        if (!text.empty()) text += ' ';
+        text += piece;
+    }
+    return text;
+}
+
+void PutSettingsBack(const WindowBridge& bridge, std::string_view text, std::span<const JournaledSetting> settings) {
+    std::map<std::string_view, std::string_view> values;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view word = text.substr(at, end - at);
+        const std::size_t equals = word.find('=');
+        values[word.substr(0, equals)] =
+            equals == std::string_view::npos ? std::string_view() : word.substr(equals + 1);
+        at = end + 1;
+    }
+    for (const JournaledSetting& setting : settings) {
+        const auto found = values.find(setting.key);
+        if (setting.flag) {
+            if (auto* box = bridge.Control<QCheckBox>(setting.box)) box->setChecked(found != values.end());
+            continue;
+        }
+        // A setting the session did not record (an older or hand-made journal) keeps its box.
+        if (found == values.end()) continue;
+        if (setting.highBox.empty()) {
+            SetBoxText(bridge, setting.box, found->second);
+        } else if (const std::size_t colon = found->second.find(':'); colon != std::string_view::npos) {
+            SetBoxText(bridge, setting.box, found->second.substr(0, colon));
+            SetBoxText(bridge, setting.highBox, found->second.substr(colon + 1));
+        }
+    }
+}
+
 const std::vector<JournaledFeature>& JournaledFeatures() {
     static const std::vector<JournaledFeature> features = {
         {"shop", "全店采集", whole_shop::TaskList::kName, whole_shop::ResultList::kName, whole_shop::TaskList::kStatus,
-         whole_shop::kStart, ShopStatusFinal, ShopTaskSkipped, ShopSettings},
+         whole_shop::kStart, ShopStatusFinal, ShopTaskSkipped, kShopSettings},
         {"pool", "快手商品采集", selection_pool::TaskList::kName, selection_pool::ResultList::kName,
-         selection_pool::TaskList::kStatus, selection_pool::kStart, PoolStatusFinal, nullptr, PoolSettings},
-        {"share", "分享主页链接转换ID", share_links::LinkList::kName, share_links::LinkList::kName,
-         share_links::LinkList::kId, share_links::kConvert, AnyTextFinal, nullptr, NoSettings},
-        {"analyse", "商品分析", product_analysis::ProductList::kName, product_analysis::ProductList::kName,
-         product_analysis::ProductList::kStatus, product_analysis::kStart, AnyTextFinal, nullptr, NoSettings},
+         selection_pool::TaskList::kStatus, selection_pool::kStart, PoolStatusFinal, nullptr, kPoolSettings},
+        {"share",
+         "分享主页链接转换ID",
+         share_links::LinkList::kName,
+         share_links::LinkList::kName,
+         share_links::LinkList::kId,
+         share_links::kConvert,
+         AnyTextFinal,
+         nullptr,
+         {}},
+        {"analyse",
+         "商品分析",
+         product_analysis::ProductList::kName,
+         product_analysis::ProductList::kName,
+         product_analysis::ProductList::kStatus,
+         product_analysis::kStart,
+         AnyTextFinal,
+         nullptr,
+         {}},
     };
     return features;
 }
@@ -252,8 +315,8 @@ bool RunJournal::RunStarting(const JournaledFeature& feature) {
     if (resumed) {
         if (journal->ReopenSession(restored_->session, &error)) session = restored_->session;
     } else if (journal) {
-        session = journal->BeginSession(feature.name, feature.settings(bridge_), feature.taskList, feature.resultList,
-                                        &error);
+        session = journal->BeginSession(feature.name, SettingsText(bridge_, feature.settings), feature.taskList,
+                                        feature.resultList, &error);
     }
     if (session == 0) {
         MessageBox::Critical(owner, QStringLiteral("无法打开采集记录，本次采集未开始。\n") + ToQ(error));
@@ -395,6 +458,7 @@ bool RunJournal::Restore(const JournalSession& session, std::function<void()> do
         return false;
     }
 
+    PutSettingsBack(bridge_, session.settings, feature->settings);
     restored_.reset();
     restore_ = std::make_unique<RestoreJob>();
     restore_->feature = feature;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -30,6 +31,15 @@ class WindowBridge;
 
 // A collector as the journal knows it. The names are the command line's, so both front ends
 // share one history.
+// One setting of a run under the command line's name: a box, a range of two boxes
+// ("low:high"), or a check box that shows as its bare name when checked.
+struct JournaledSetting {
+    std::string_view key;
+    std::string_view box;
+    std::string_view highBox = {};
+    bool flag = false;
+};
+
 struct JournaledFeature {
     std::string_view name;     // "shop", "pool", "share", "analyse"
     std::string_view caption;  // shown in the history
@@ -42,9 +52,13 @@ struct JournaledFeature {
     // Whether the collector skips this task row when it runs again (null: it does every task
     // again); a restore keeps only those tasks' result rows, the others are collected anew.
     bool (*skipped)(const std::vector<std::string>& task);
-    // The settings that shaped the run, from the window (never the token).
-    std::string (*settings)(const WindowBridge& bridge);
+    // The settings that shape a run (never the token): recorded with the session, and put back
+    // in their boxes when it is restored, so that the run goes on as it was started.
+    std::span<const JournaledSetting> settings;
 };
+
+std::string SettingsText(const WindowBridge& bridge, std::span<const JournaledSetting> settings);
+void PutSettingsBack(const WindowBridge& bridge, std::string_view text, std::span<const JournaledSetting> settings);
 
 const std::vector<JournaledFeature>& JournaledFeatures();
 const JournaledFeature* FindJournaledFeature(std::string_view name);

@@ -165,7 +165,8 @@ private slots:
             auto journal = OpenJournal();
             QVERIFY(journal);
             std::string error;
-            id = journal->BeginSession("shop", "pages=1", ShopTasks::kName, ShopResults::kName, &error);
+            id = journal->BeginSession("shop", "pages=2 price=0:500 sales=1:99999", ShopTasks::kName,
+                                       ShopResults::kName, &error);
             QVERIFY2(id != 0, error.c_str());
             JournalBatch batch;
             auto done = ShopRow(shops[0].userId, "采集完成");
@@ -193,11 +194,16 @@ private slots:
         QVERIFY(runs.UnfinishedSession().has_value());
 
         window->Bridge().Control<QTabWidget>(main_window::kTabs)->setCurrentIndex(0);
+        Edit(whole_shop::kPages)->setText("7");
         bool restored = false;
         QVERIFY(runs.Restore(*runs.UnfinishedSession(), [&] { restored = true; }));
         QTRY_VERIFY(restored);
         QCOMPARE(window->Bridge().Control<QTabWidget>(main_window::kTabs)->currentWidget()->objectName(),
                  QString("页_全店采集"));
+        // The run goes on with the settings it was started with.
+        QCOMPARE(Edit(whole_shop::kPages)->text(), QString("2"));
+        QCOMPARE(Edit(whole_shop::kPriceHigh)->text(), QString("500"));
+        QCOMPARE(Edit(whole_shop::kSalesLow)->text(), QString("1"));
         QCOMPARE(List(ShopTasks::kName).RowCount(), 3);
         QCOMPARE(List(ShopTasks::kName).Cell(0, ShopTasks::kStatus), std::string("采集完成"));
         QCOMPARE(List(ShopTasks::kName).Cell(0, ShopTasks::kKept), std::string("2"));
