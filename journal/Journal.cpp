@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "platform/AtomicFile.h"
 #include "platform/LocalTime.h"
@@ -94,7 +96,20 @@ bool PrepareFile(const fs::path& path, std::string* error) {
         }
         fs::permissions(path.parent_path(), fs::perms::owner_all, code);
     }
-    return CreateOwnerOnly(path, error);
+    // A journal that exists is not opened here: closing any descriptor of a database file drops
+    // every lock this process holds on it, those of its open connections too, and another
+    // program could then fold the write-ahead log into the file and remove it under them.
+    const fs::file_status status = fs::symlink_status(path, code);
+    if (!fs::exists(status)) return CreateOwnerOnly(path, error);
+    if (!fs::is_regular_file(status)) {
+        *error = Utf8FromPath(path) + " is not a regular file";
+        return false;
+    }
+    constexpr fs::perms kOthers = fs::perms::group_all | fs::perms::others_all;
+    if ((status.permissions() & kOthers) != fs::perms::none) {
+        fs::permissions(path, kOthers, fs::perm_options::remove, code);
+    }
+    return true;
 }
 
 // Renames the file and its companions aside; the name of the renamed journal, empty on failure.
@@ -158,7 +173,15 @@ Opening Prepare(sqlite3* db, const fs::path& path, std::string* error) {
         }
         return rc;
     };
+    // Programs creating the journal together all switch it to write-ahead logging; SQLite
+    // refuses one of two such switches at once without waiting (either could be the one to wait
+    // for), so the refused one tries again.
     int rc = run("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+    for (int attempt = 0; (rc & 0xff) == SQLITE_BUSY && attempt < 500; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        rc = run("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+    }
+    if (rc == SQLITE_OK) error->clear();  // a refusal that a later attempt made good
     if (IsDamage(rc)) return Opening::Damaged;
     if (rc != SQLITE_OK) return Opening::Failed;
     while (version < Journal::kVersion) {

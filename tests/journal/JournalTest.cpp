@@ -7,6 +7,12 @@
 #include <iterator>
 #include <thread>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "journal/JournalFeed.h"
 #include "journal/JournalWriter.h"
 #include "platform/Utf8Path.h"
@@ -129,7 +135,7 @@ TEST_F(JournalTest, VersionsNewerAreRefusedOlderAreBroughtUpToDate) {
 TEST_F(JournalTest, ProgramsOpeningANewJournalTogetherAllGetIt) {
     // Two windows (or a window and the command line) started at once create the same file.
     for (int round = 0; round < 20; ++round) {
-        fs::remove(Path());
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(fs::path(Path()).concat(suffix));
         std::vector<std::string> errors(4);
         std::vector<std::thread> openers;
         for (std::string& error : errors) {
@@ -141,6 +147,40 @@ TEST_F(JournalTest, ProgramsOpeningANewJournalTogetherAllGetIt) {
         for (const std::string& error : errors) ASSERT_EQ(error, "") << "round " << round;
     }
 }
+
+#ifndef _WIN32
+// Whether a process other than this one sees a lock on the file (record locks of the same
+// process never conflict with each other, so the question goes to a child).
+bool OthersSeeALock(const fs::path& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;  // from 0 to the end of every offset: SQLite locks bytes past 1 GiB
+        const bool locked = fd >= 0 && fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+        _exit(locked ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A second open in a process that has the journal open must keep the first connection's locks.
+// Closing any descriptor of the file drops them all (record locks belong to the process), and
+// another program may then check the journal's write-ahead log into the file and remove it
+// under the open connection: the file ends up damaged.
+TEST_F(JournalTest, OpeningAgainKeepsTheLocksOfTheOpenConnection) {
+    auto first = OpenJournal();
+    ASSERT_TRUE(first);
+    ASSERT_FALSE(first->Sessions().size());  // a read: the connection now holds its shared lock
+    ASSERT_TRUE(OthersSeeALock(Path()));
+    auto second = OpenJournal();
+    ASSERT_TRUE(second);
+    second.reset();
+    EXPECT_TRUE(OthersSeeALock(Path()));
+}
+#endif
 
 TEST_F(JournalTest, ADamagedFileIsSetAsideNeverEmptied) {
     const std::string garbage = "this is no database, but somebody's data\n";
