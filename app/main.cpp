@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,7 +22,6 @@
 #include "collect/SelectionPoolControls.h"
 #include "platform/DisclaimerSettings.h"
 #include "platform/ProgramSettings.h"
-#include "platform/StandardPaths.h"
 #include "secrets/FileSecretStore.h"
 #include "secrets/KeyringSecretStore.h"
 #include "secrets/PlainSecrets.h"
@@ -89,10 +87,7 @@ int main(int argc, char* argv[]) {
         }
         window.setWindowTitle(QStringLiteral("Corvanta (演示模式)"));
         // The simulated runs stay out of the user's own history, like the demo's credentials.
-        const std::filesystem::path demoData = corvanta::UserDataDir() / "demo";
-        std::error_code ignored;
-        std::filesystem::create_directories(demoData, ignored);
-        window.ResultsJournal().SetPath(demoData / "journal.sqlite");
+        window.ResultsJournal().SetPath(corvanta::Journal::DemoPath());
         // The simulated shop's merchant is logged in at once, so every store button answers.
         corvanta::ProcessStoreSession().Replace(platform.DemoStoreCookie());
     }

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         return corvanta::cli::RunSimCommand(rest);
     }
     // The journal needs no platform: no deployment is read.
-    if (command == "history") return corvanta::cli::RunHistoryCommand(rest);
+    if (command == "history") return corvanta::cli::RunHistoryCommand(rest, demo);
     const bool store = command == "store";
     if (!store && !corvanta::cli::IsCollectorCommand(command)) {
         std::cerr << "corvanta: unknown command " << command << "\n\n" << GeneralUsage();

@@ -73,7 +73,7 @@ int Export(Journal& journal, const JournalSession& session, const CommandLine& l
 
 }  // namespace
 
-int RunHistoryCommand(const std::vector<std::string>& words) {
+int RunHistoryCommand(const std::vector<std::string>& words, bool demo) {
     if (words.empty() || words[0] == "--help") {
         (words.empty() ? std::cerr : std::cout) << Usage();
         return words.empty() ? 2 : 0;
@@ -103,8 +103,9 @@ int RunHistoryCommand(const std::vector<std::string>& words) {
         return 2;
     }
     std::string note;
-    const std::unique_ptr<Journal> journal =
-        Journal::Open(PathFromUtf8(line.ValueOr("journal", Utf8FromPath(Journal::DefaultPath()))), &error, &note);
+    const std::unique_ptr<Journal> journal = Journal::Open(
+        PathFromUtf8(line.ValueOr("journal", Utf8FromPath(demo ? Journal::DemoPath() : Journal::DefaultPath()))),
+        &error, &note);
     if (!note.empty()) std::cerr << "corvanta history: " << note << "\n";
     if (!journal) {
         std::cerr << "corvanta history: " << error << "\n";

@@ -8,6 +8,7 @@ namespace corvanta::cli {
 
 // Exit status: 0 on success, 1 when the journal cannot be used or holds no such run, 2 on a
 // usage error.
-int RunHistoryCommand(const std::vector<std::string>& words);
+// `demo`: the journal of demo mode's runs is the default.
+int RunHistoryCommand(const std::vector<std::string>& words, bool demo);
 
 }  // namespace corvanta::cli

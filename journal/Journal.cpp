@@ -88,7 +88,8 @@ bool PrepareFile(const fs::path& path, std::string* error) {
     std::error_code code;
     // The data folder is the program's to make; a folder the user named must exist, as for any
     // output.
-    if (path == Journal::DefaultPath() && !fs::exists(path.parent_path(), code)) {
+    const bool ours = path == Journal::DefaultPath() || path == Journal::DemoPath();
+    if (ours && !fs::exists(path.parent_path(), code)) {
         fs::create_directories(path.parent_path(), code);
         if (code) {
             *error = Utf8FromPath(path.parent_path()) + ": " + code.message();
@@ -262,6 +263,8 @@ bool DecodeCells(std::string_view blob, std::vector<std::string>& cells) {
 }
 
 fs::path Journal::DefaultPath() { return UserDataDir() / "journal.sqlite"; }
+
+fs::path Journal::DemoPath() { return UserDataDir() / "demo" / "journal.sqlite"; }
 
 Journal::Journal(sqlite3* db, fs::path path) : db_(db), path_(std::move(path)) {}
 

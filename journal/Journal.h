@@ -74,6 +74,8 @@ public:
 
     // The journal of the program's data folder, the window's and the command line's default.
     static std::filesystem::path DefaultPath();
+    // Demo mode's journal: the simulated runs stay out of the user's own history.
+    static std::filesystem::path DemoPath();
 
     // Sessions. Begin returns the new session's id, 0 with *error on failure.
     long long BeginSession(std::string_view feature, std::string_view settings, std::string_view taskList,

@@ -567,6 +567,12 @@ TEST_F(CorvantaCliTest, HistoryListsExportsAndDeletesRuns) {
     EXPECT_EQ(Run("history list").exitCode, 0);
     EXPECT_EQ(fs::status(Dir() / "data" / "corvanta" / "journal.sqlite").permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
+    // With --demo: demo mode's, where the window in demo mode records its runs.
+    const fs::path demo = Dir() / "data" / "corvanta" / "demo" / "journal.sqlite";
+    fs::remove_all(demo.parent_path());
+    EXPECT_EQ(Lines(Run("--demo history list").out).size(), 1u);  // made, empty
+    fs::copy_file(journal, demo, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Lines(Run("--demo history list").out).size(), 3u);
     EXPECT_EQ(Run("history list --journal '" + (Dir() / "missing" / "j.sqlite").string() + "'").exitCode, 1);
 }
 
