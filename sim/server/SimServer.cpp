@@ -250,6 +250,10 @@ void SimServer::Impl::CloseDescriptors() {
 }
 
 SimServer::SimServer(ServerOptions options) : impl_(std::make_unique<Impl>()) {
+    // OpenSSL frees its global state in an exit handler registered when it is first set up.
+    // Set up before any server exists, that handler runs after a server kept in a static is
+    // stopped; otherwise it runs first, under connection threads still freeing their sessions.
+    OPENSSL_init_ssl(0, nullptr);
     impl_->stateDir = options.stateDir;
     impl_->options = std::move(options);
     // Made now so CaFile() names the right place before Start; Start retries on failure.
