@@ -2,7 +2,9 @@
 // the same rows (the text built, encoded to GB18030 and written in one step, as the window does).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <xlsxwriter.h>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -78,15 +80,89 @@ void BM_WorkbookExport(benchmark::State& state) {
 }
 BENCHMARK(BM_WorkbookExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same cells handed to the library with every decision made beforehand (number, link or
+// text): what the workbook costs with no work of ours, the floor under BM_WorkbookExport.
+struct PreparedCell {
+    enum Kind { kText, kNumber, kLink } kind = kText;
+    double number = 0;
+};
+
+const std::vector<std::vector<PreparedCell>>& PreparedCells() {
+    static const std::vector<std::vector<PreparedCell>> cells = [] {
+        std::vector<std::vector<PreparedCell>> all;
+        all.reserve(kRows);
+        std::size_t links = 0;
+        for (const std::vector<std::string>& row : Rows()) {
+            std::vector<PreparedCell>& prepared = all.emplace_back(row.size());
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                const std::string& text = row[c];
+                if (Columns()[c].numeric && IsCleanNumber(text)) {
+                    prepared[c].kind = PreparedCell::kNumber;
+                    std::from_chars(text.data(), text.data() + text.size(), prepared[c].number);
+                } else if (IsWebLink(text) && links < kMaxSheetLinks) {
+                    prepared[c].kind = PreparedCell::kLink;
+                    ++links;
+                }
+            }
+        }
+        return all;
+    }();
+    return cells;
+}
+
+void BM_WorkbookLibraryAlone(benchmark::State& state) {
+    const fs::path path = Folder() / "library.xlsx";
+    const std::vector<ListColumn>& columns = Columns();
+    for (auto _ : state) {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
+        lxw_format* bold = workbook_add_format(book);
+        format_set_bold(bold);
+        lxw_worksheet* sheet = workbook_add_worksheet(book, "数据");
+        const auto last = static_cast<lxw_col_t>(columns.size() - 1);
+        for (lxw_col_t c = 0; c <= last; ++c) {
+            worksheet_set_column_pixels(sheet, c, c, static_cast<std::uint32_t>(columns[c].width), nullptr);
+        }
+        worksheet_freeze_panes(sheet, 1, 0);
+        worksheet_autofilter(sheet, 0, 0, kRows, last);
+        for (lxw_col_t c = 0; c <= last; ++c) worksheet_write_string(sheet, 0, c, columns[c].title.c_str(), bold);
+        for (lxw_row_t r = 0; r < kRows; ++r) {
+            const std::vector<std::string>& row = Rows()[r];
+            const std::vector<PreparedCell>& prepared = PreparedCells()[r];
+            for (lxw_col_t c = 0; c < row.size(); ++c) {
+                const char* text = row[c].c_str();
+                switch (prepared[c].kind) {
+                    case PreparedCell::kNumber:
+                        worksheet_write_number(sheet, r + 1, c, prepared[c].number, nullptr);
+                        break;
+                    case PreparedCell::kLink:
+                        worksheet_write_url_opt(sheet, r + 1, c, text, nullptr, text, nullptr);
+                        break;
+                    case PreparedCell::kText:
+                        worksheet_write_string(sheet, r + 1, c, text, nullptr);
+                        break;
+                }
+            }
+        }
+        if (workbook_close(book) != LXW_NO_ERROR) state.SkipWithError("the library could not write the workbook");
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_WorkbookLibraryAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 }  // namespace corvanta
 
 int main(int argc, char** argv) {
-    corvanta::Rows();  // built once, outside the timings
+    corvanta::PreparedCells();  // built once, outside the timings
     corvanta::bench::MedianRateReporter reporter;
     corvanta::bench::RunInterleaved(argc, argv, 5, reporter);
     // The workbook's time over the CSV's (target: at most 3).
     reporter.PrintRatio("xlsx_vs_csv_export", "BM_CsvExport", "BM_WorkbookExport");
+    // What the library alone takes for the same cells, over the CSV's time and under ours.
+    reporter.PrintRatio("xlsx_library_alone_vs_csv_export", "BM_CsvExport", "BM_WorkbookLibraryAlone");
+    reporter.PrintRatio("xlsx_export_vs_library_alone", "BM_WorkbookLibraryAlone", "BM_WorkbookExport");
     std::error_code ignored;
     std::printf("figure csv_export_bytes: %.0f\n",
                 static_cast<double>(std::filesystem::file_size(corvanta::Folder() / "rows.csv", ignored)));
