@@ -87,8 +87,12 @@ MainWindow::~MainWindow() {
 
 void MainWindow::OfferRestore() {
     const std::optional<JournalSession> session = journal_->UnfinishedSession();
-    if (!session || !MessageBox::Question(this, QStringLiteral("上次采集未完成，是否恢复？"))) return;
-    journal_->Restore(*session);
+    if (!session) return;
+    if (MessageBox::Question(this, QStringLiteral("上次采集未完成，是否恢复？"))) {
+        journal_->Restore(*session);
+    } else {
+        journal_->DeclineRestore(*session);
+    }
 }
 
 HistoryDialog* MainWindow::ShowHistory() {

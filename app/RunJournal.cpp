@@ -430,7 +430,9 @@ std::optional<JournalSession> RunJournal::UnfinishedSession() {
     const std::vector<JournalSession> sessions = journal->Sessions();
     auto last = sessions.rbegin();
     while (last != sessions.rend() && FindJournaledFeature(last->feature) == nullptr) ++last;
-    if (last == sessions.rend() || (last->tasks == 0 && last->rows == 0)) return std::nullopt;
+    if (last == sessions.rend() || last->restoreDeclined || (last->tasks == 0 && last->rows == 0)) {
+        return std::nullopt;
+    }
     if (!last->clean) return *last;
     const JournaledFeature& feature = *FindJournaledFeature(last->feature);
     bool unfinished = false;
@@ -440,6 +442,12 @@ std::optional<JournalSession> RunJournal::UnfinishedSession() {
     });
     if (unfinished) return *last;
     return std::nullopt;
+}
+
+void RunJournal::DeclineRestore(const JournalSession& session) {
+    // Not worth a message when it cannot be written: the offer simply comes again next time.
+    std::string error;
+    if (const std::unique_ptr<Journal> journal = Journal::Open(path_, &error)) journal->DeclineRestore(session.id, &error);
 }
 
 bool RunJournal::Restore(const JournalSession& session, std::function<void()> done) {

@@ -81,8 +81,11 @@ public:
     bool IsRecording(std::string_view feature) const;
     bool RecordingSession(long long session) const;
 
-    // The last collector session, when it ended without a clean close or left tasks unfinished.
+    // The last collector session, when it ended without a clean close or left tasks unfinished
+    // and the user has not declined to restore it.
     std::optional<JournalSession> UnfinishedSession();
+    // "No" to the offer to restore: the session stays in the history and is not offered again.
+    void DeclineRestore(const JournalSession& session);
     // Puts a session's lists back, on its tab; `done` runs on the UI thread once every row is in
     // (not when the restore was refused or the window closes first). False with a message when
     // it cannot start.

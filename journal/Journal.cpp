@@ -32,6 +32,8 @@ constexpr const char* kMigrations[] = {
     " task_list TEXT NOT NULL, result_list TEXT NOT NULL);"
     "CREATE TABLE rows(session INTEGER NOT NULL, list TEXT NOT NULL, row INTEGER NOT NULL,"
     " task INTEGER NOT NULL, cells BLOB NOT NULL, PRIMARY KEY(session, list, row)) WITHOUT ROWID;",
+    // 1 -> 2: an unfinished session the user chose not to restore is not offered again.
+    "ALTER TABLE sessions ADD COLUMN restore_declined INTEGER NOT NULL DEFAULT 0;",
 };
 static_assert(std::size(kMigrations) == Journal::kVersion);
 
@@ -333,7 +335,15 @@ bool Journal::EndSession(long long id, bool clean, std::string* error) {
 }
 
 bool Journal::ReopenSession(long long id, std::string* error) {
-    Statement update(db_, "UPDATE sessions SET ended = NULL, clean = 0 WHERE id = ?");
+    Statement update(db_, "UPDATE sessions SET ended = NULL, clean = 0, restore_declined = 0 WHERE id = ?");
+    update.Bind(1, id);
+    if (update.Step() == SQLITE_DONE) return true;
+    *error = Failure(db_, path_);
+    return false;
+}
+
+bool Journal::DeclineRestore(long long id, std::string* error) {
+    Statement update(db_, "UPDATE sessions SET restore_declined = 1 WHERE id = ?");
     update.Bind(1, id);
     if (update.Step() == SQLITE_DONE) return true;
     *error = Failure(db_, path_);
@@ -345,11 +355,11 @@ std::vector<JournalSession> Journal::Sessions() {
     Statement query(db_,
                     "SELECT id, started, ended, clean, feature, settings, task_list, result_list,"
                     " (SELECT count(*) FROM rows WHERE session = s.id AND list = s.task_list),"
-                    " (SELECT count(*) FROM rows WHERE session = s.id AND list = s.result_list)"
-                    " FROM sessions AS s ORDER BY id");
+                    " (SELECT count(*) FROM rows WHERE session = s.id AND list = s.result_list),"
+                    " restore_declined FROM sessions AS s ORDER BY id");
     while (query.Step() == SQLITE_ROW) {
         sessions.push_back({query.Int(0), query.Text(1), query.Text(2), query.Int(3) != 0, query.Text(4), query.Text(5),
-                            query.Text(6), query.Text(7), query.Int(8), query.Int(9)});
+                            query.Text(6), query.Text(7), query.Int(8), query.Int(9), query.Int(10) != 0});
     }
     return sessions;
 }

@@ -29,6 +29,7 @@ struct JournalSession {
     std::string settings;
     std::string taskList, resultList;  // the lists' object names
     long long tasks = 0, rows = 0;     // task rows, result rows
+    bool restoreDeclined = false;      // the user chose not to restore it when it was offered
 };
 
 // One row as read back: a task row (task = -1) or a result row with the task row it came from
@@ -60,7 +61,7 @@ struct JournalBatch {
 class Journal {
 public:
     // The version of the file this program writes (PRAGMA user_version).
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
 
     // Opens or creates the journal at `path` (mode 0600, WAL). A file written by a newer
     // program is refused; an older one is brought up to date; a file that is no journal or is
@@ -81,8 +82,11 @@ public:
     long long BeginSession(std::string_view feature, std::string_view settings, std::string_view taskList,
                            std::string_view resultList, std::string* error);
     bool EndSession(long long id, bool clean, std::string* error);
-    // Marks an ended session as going on again (a resumed run).
+    // Marks an ended session as going on again (a resumed run), to be offered again if it
+    // does not end.
     bool ReopenSession(long long id, std::string* error);
+    // The user chose not to restore the session when the program offered it at start.
+    bool DeclineRestore(long long id, std::string* error);
     std::vector<JournalSession> Sessions();  // oldest first
     std::optional<JournalSession> Session(long long id);
     bool DeleteSession(long long id, std::string* error);

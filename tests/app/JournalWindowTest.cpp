@@ -186,17 +186,20 @@ private slots:
         }
         RunJournal& runs = window->ResultsJournal();
 
-        // "No" keeps the session for later and leaves the window as it is.
+        // "No" keeps the session for later (in the history), leaves the window as it is and
+        // is not asked again at the next start.
         MessageBox::SetNextAnswer(false);
         window->OfferRestore();
         QCOMPARE(MessageBox::LastText(), QString("上次采集未完成，是否恢复？"));
         QCOMPARE(List(ShopTasks::kName).RowCount(), 0);
-        QVERIFY(runs.UnfinishedSession().has_value());
+        QVERIFY(!runs.UnfinishedSession().has_value());
+        const std::optional<JournalSession> kept = OpenJournal()->Session(id);
+        QVERIFY(kept.has_value());
 
         window->Bridge().Control<QTabWidget>(main_window::kTabs)->setCurrentIndex(0);
         Edit(whole_shop::kPages)->setText("7");
         bool restored = false;
-        QVERIFY(runs.Restore(*runs.UnfinishedSession(), [&] { restored = true; }));
+        QVERIFY(runs.Restore(*kept, [&] { restored = true; }));
         QTRY_VERIFY(restored);
         QCOMPARE(window->Bridge().Control<QTabWidget>(main_window::kTabs)->currentWidget()->objectName(),
                  QString("页_全店采集"));

@@ -93,6 +93,13 @@ TEST_F(JournalTest, SessionsHoldTheirRowsAndAreListedAndDeleted) {
     EXPECT_FALSE(sessions[1].clean);
     EXPECT_TRUE(sessions[1].ended.empty());
 
+    // Declining to restore a session holds until the session goes on again.
+    ASSERT_TRUE(journal->DeclineRestore(second, &error)) << error;
+    EXPECT_TRUE(journal->Session(second)->restoreDeclined);
+    EXPECT_FALSE(journal->Session(first)->restoreDeclined);
+    ASSERT_TRUE(journal->ReopenSession(second, &error)) << error;
+    EXPECT_FALSE(journal->Session(second)->restoreDeclined);
+
     ASSERT_TRUE(journal->DeleteSession(first, &error)) << error;
     EXPECT_FALSE(journal->Session(first));
     EXPECT_TRUE(ReadList(*journal, first, "超级列表框1").empty());
@@ -130,6 +137,26 @@ TEST_F(JournalTest, VersionsNewerAreRefusedOlderAreBroughtUpToDate) {
     EXPECT_EQ(sqlite3_column_int(stmt, 1), 1);
     sqlite3_finalize(stmt);
     sqlite3_close(db);
+
+    // A journal of the first version keeps its sessions and rows.
+    fs::remove(Path());
+    RawSql(
+        "CREATE TABLE sessions(id INTEGER PRIMARY KEY AUTOINCREMENT, started TEXT NOT NULL, ended TEXT,"
+        " clean INTEGER NOT NULL DEFAULT 0, feature TEXT NOT NULL, settings TEXT NOT NULL,"
+        " task_list TEXT NOT NULL, result_list TEXT NOT NULL);"
+        "CREATE TABLE rows(session INTEGER NOT NULL, list TEXT NOT NULL, row INTEGER NOT NULL,"
+        " task INTEGER NOT NULL, cells BLOB NOT NULL, PRIMARY KEY(session, list, row)) WITHOUT ROWID;"
+        "INSERT INTO sessions VALUES(4, '2026-12-01 08:00:00', NULL, 0, 'shop', 'pages=1', 'a', 'b');"
+        "INSERT INTO rows VALUES(4, 'b', 0, -1, '1:x');"
+        "PRAGMA user_version = 1");
+    journal = OpenJournal();
+    ASSERT_TRUE(journal);
+    const std::optional<JournalSession> kept = journal->Session(4);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->started, "2026-12-01 08:00:00");
+    EXPECT_EQ(kept->rows, 1);
+    EXPECT_FALSE(kept->restoreDeclined);
+    EXPECT_EQ(ReadList(*journal, 4, "b"), (Rows{{"x"}}));
 }
 
 TEST_F(JournalTest, ProgramsOpeningANewJournalTogetherAllGetIt) {
