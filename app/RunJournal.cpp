@@ -447,7 +447,8 @@ std::optional<JournalSession> RunJournal::UnfinishedSession() {
 void RunJournal::DeclineRestore(const JournalSession& session) {
     // Not worth a message when it cannot be written: the offer simply comes again next time.
     std::string error;
-    if (const std::unique_ptr<Journal> journal = Journal::Open(path_, &error)) journal->DeclineRestore(session.id, &error);
+    if (const std::unique_ptr<Journal> journal = Journal::Open(path_, &error))
+        journal->DeclineRestore(session.id, &error);
 }
 
 bool RunJournal::Restore(const JournalSession& session, std::function<void()> done) {
