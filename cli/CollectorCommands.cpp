@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cli/CommandLine.h"
+#include "cli/FileClash.h"
 #include "cli/ProgressBar.h"
 #include "cli/ResultOutput.h"
 #include "cli/SavedSecret.h"
@@ -460,6 +461,11 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
     if (resume && !command.skipped)
         return usageError("--resume works with shop; " + name + " collects every task again");
     if (resume && line.Has("input")) return usageError("--resume takes its tasks from the journal, not from --input");
+    std::vector<RunFile> files = {{"--output", output.path}};
+    if (const auto path = line.Value("tasks")) files.push_back({"--tasks", *path});
+    if (journalPath) files.push_back({"--journal", *journalPath});
+    if (const auto path = line.Value("input")) files.push_back({"--input", *path, /*written=*/false});
+    if (const auto clash = FindFileClash(files)) return usageError(*clash);
     std::unique_ptr<Journal> journal;
     Resumed resumed;
     if (journalPath) {

@@ -369,6 +369,13 @@ TEST_F(CorvantaCliTest, BadNumbersStrayWordsAndInputFilesAreUsageErrors) {
         {"store flash-cancel --yes --pause-ms x", "--pause-ms"},
         {"shop --input /dev/zero", "not a regular file"},
         {"pool --token-file /dev/zero", "not a regular file"},
+        {"shop --output " + (Dir() / "out.csv").string() + " --tasks " + (Dir() / "." / "out.csv").string(),
+         "--output and --tasks name the same file"},
+        {"shop --output " + (Dir() / "j.csv").string() + " --journal " + (Dir() / "j.csv").string(),
+         "--output and --journal name the same file"},
+        {"shop --input " + (Dir() / "token.txt").string() + " --tasks " + (Dir() / "token.txt").string(),
+         "--tasks and --input name the same file"},
+        {"shop --tasks -", "--output and --tasks name the same file"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = Run(c.arguments + " --quiet", "111\n");
