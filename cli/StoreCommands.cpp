@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cli/CommandLine.h"
+#include "cli/FileClash.h"
 #include "cli/ProgressBar.h"
 #include "cli/ResultOutput.h"
 #include "cli/SavedSecret.h"
@@ -271,6 +272,11 @@ int RunStoreCommand(const std::vector<std::string>& words, Environment& environm
         !NumberOption(line, "retry-pause-ms", 0, 600000, environment.store.retryPauseMs, &error) ||
         !NumberOption(line, "pause-ms", 0, 3600 * 1000, pauseMs, &error)) {
         return usageError(error);
+    }
+    if (const auto input = line.Value("input")) {
+        if (const auto clash = FindFileClash({{"--output", outputOptions.path}, {"--input", *input, false}})) {
+            return usageError(*clash);
+        }
     }
     std::optional<int> discount;
     if (command.name == "flash-create") {

@@ -376,6 +376,9 @@ TEST_F(CorvantaCliTest, BadNumbersStrayWordsAndInputFilesAreUsageErrors) {
         {"shop --input " + (Dir() / "token.txt").string() + " --tasks " + (Dir() / "token.txt").string(),
          "--tasks and --input name the same file"},
         {"shop --tasks -", "--output and --tasks name the same file"},
+        {"store flash-cancel --yes --input " + (Dir() / "token.txt").string() + " --output " +
+             (Dir() / "token.txt").string(),
+         "--output and --input name the same file"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = Run(c.arguments + " --quiet", "111\n");
