@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/demo/DemoPlatform.h"
 #include "store/StoreConfig.h"
 #include "store/StoreControls.h"
 #include "store/StoreSession.h"
@@ -26,6 +27,10 @@ inline constexpr const char* kCancelPath = "/rest/app/tts/marketing/seckill/canc
 class StoreTest : public CollectorTest {
 protected:
     using StoreWorker = void (*)(WindowPort&, const StoreConfig&, const StoreSession&);
+
+    // The store's tests use the simulator in process: its sessions and their own routes.
+    static sim::Simulator& Sim() { return *Simulator().InProcess(); }
+    static sim::SimServer& Server() { return Sim().Server(); }
 
     void SetUp() override {
         CollectorTest::SetUp();
