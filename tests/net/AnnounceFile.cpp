@@ -1,6 +1,12 @@
 #include "tests/net/AnnounceFile.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#ifndef _WIN32
+#include <csignal>
+#endif
 
 #include "platform/AtomicFile.h"
 #include "platform/Utf8Path.h"
@@ -60,5 +66,36 @@ bool ReadAnnounceFile(const char* variable, std::string& text, std::string* erro
     }
     return true;
 }
+
+#ifndef _WIN32
+namespace {
+sigset_t StopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+}  // namespace
+
+void BlockStopSignals() {
+    const sigset_t signals = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+int AnnounceAndServe(const char* program, const char* path, std::string_view text, bool ownerOnly) {
+    std::string error;
+    if (!WriteFileAtomically(path, text, &error, ownerOnly)) {
+        std::cerr << program << ": cannot write " << path << ": " << error << "\n";
+        return 1;
+    }
+    const sigset_t signals = StopSignals();
+    int signal = 0;
+    sigwait(&signals, &signal);
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return 0;
+}
+#endif
 
 }  // namespace corvanta::test

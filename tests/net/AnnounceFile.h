@@ -21,4 +21,13 @@ std::string PemBlock(std::string pem);
 // variable is unset or the file cannot be read.
 bool ReadAnnounceFile(const char* variable, std::string& text, std::string* error);
 
+#ifndef _WIN32
+// The helper programs' side. BlockStopSignals comes first, before any thread starts, so that
+// only AnnounceAndServe's wait takes SIGINT and SIGTERM. AnnounceAndServe writes `text` to
+// `path` whole or not at all (the fixture waits for the file to appear), owner-only when
+// asked, waits for either signal, removes the file and returns the program's exit status.
+void BlockStopSignals();
+int AnnounceAndServe(const char* program, const char* path, std::string_view text, bool ownerOnly);
+#endif
+
 }  // namespace corvanta::test

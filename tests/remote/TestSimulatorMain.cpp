@@ -2,13 +2,12 @@
 // channel, for the simulator tests of programs that cannot hold it (the Windows build, run
 // under Wine). Writes what the fixtures need to the file it is given (owner-only: it holds the
 // credentials and the control key), then serves until SIGTERM or SIGINT.
-#include <csignal>
-#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "platform/AtomicFile.h"
 #include "sim/platform/Simulator.h"
+#include "tests/net/AnnounceFile.h"
 #include "tests/remote/ControlChannel.h"
 #include "tests/remote/SimulatorAnnounce.h"
 
@@ -24,11 +23,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: corvanta-test-simulator ANNOUNCE-FILE\n";
         return 2;
     }
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    test::BlockStopSignals();
 
     sim::SimulatorOptions options;
     options.privateHost = kControlHost;
@@ -53,14 +48,5 @@ int main(int argc, char** argv) {
     announced.hosts = simulator.Hosts();
     announced.creds = simulator.Creds();
     announced.shortLinks = simulator.ShortLinks();
-    // Written whole or not at all, the fixture waits for it to appear.
-    if (!WriteFileAtomically(argv[1], test::SimulatorAnnounceText(announced), &error, true)) {
-        std::cerr << "corvanta-test-simulator: cannot write " << argv[1] << ": " << error << "\n";
-        return 1;
-    }
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    std::error_code ignored;
-    std::filesystem::remove(argv[1], ignored);
-    return 0;
+    return test::AnnounceAndServe("corvanta-test-simulator", argv[1], test::SimulatorAnnounceText(announced), true);
 }
