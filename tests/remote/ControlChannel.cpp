@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <charconv>
 #include <functional>
 #include <stdexcept>
 
@@ -48,6 +49,34 @@ void RouteControlChannel(sim::Simulator& simulator, const std::string& host, con
     });
     route(control::kRequests,
           [&server](const sim::SimRequest&) { return sim::SimResponse::Json(RequestsJson(server.Requests())); });
+    route(control::kMerchantLogin, [&simulator](const sim::SimRequest&) {
+        sim::SimResponse response;
+        response.body = simulator.MerchantLogin();
+        response.AddHeader("Content-Type", "text/plain; charset=utf-8");
+        return response;
+    });
+    route(control::kExpireMerchantSessions, [&simulator](const sim::SimRequest&) {
+        simulator.ExpireMerchantSessions();
+        return Done();
+    });
+    route(control::kFlashSales, [&simulator](const sim::SimRequest&) {
+        return sim::SimResponse::Json(FlashSalesJson(simulator.FlashSales()));
+    });
+    route(control::kAddRunningFlashSales, [&simulator](const sim::SimRequest& request) {
+        int count = 0;
+        const auto [end, error] =
+            std::from_chars(request.body.data(), request.body.data() + request.body.size(), count);
+        // Bounded: each sale is kept for the rest of the run.
+        if (error != std::errc() || end != request.body.data() + request.body.size() || count < 0 || count > 10000) {
+            return sim::SimResponse::Json(R"({"result":400})", 400);
+        }
+        simulator.AddRunningFlashSales(count);
+        return Done();
+    });
+    route(control::kClearFlashSales, [&simulator](const sim::SimRequest&) {
+        simulator.ClearFlashSales();
+        return Done();
+    });
 }
 
 std::string NewControlKey() {

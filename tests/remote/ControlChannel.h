@@ -15,7 +15,12 @@ namespace control {
 inline constexpr const char* kClearFaults = "/faults/clear";
 inline constexpr const char* kAddFault = "/faults/add";  // body: FaultRuleJson
 inline constexpr const char* kClearRequests = "/requests/clear";
-inline constexpr const char* kRequests = "/requests";  // answer: RequestsJson
+inline constexpr const char* kRequests = "/requests";             // answer: RequestsJson
+inline constexpr const char* kMerchantLogin = "/merchant/login";  // answer: the cookie text
+inline constexpr const char* kExpireMerchantSessions = "/merchant/sessions/expire";
+inline constexpr const char* kFlashSales = "/flash-sales";                        // answer: FlashSalesJson
+inline constexpr const char* kAddRunningFlashSales = "/flash-sales/add-running";  // body: the count
+inline constexpr const char* kClearFlashSales = "/flash-sales/clear";
 }  // namespace control
 
 // Routes the calls on `host` (the simulator's private host) of `simulator`'s server.

@@ -66,15 +66,28 @@ TEST_F(ControlChannelTest, OnlyTheKeyIsAnswered) {
     const struct {
         const char* what;
         std::string headers;
-        int status;
-    } cases[] = {
-        {"no key", "", 403},
-        {"a wrong key of the same length", KeyHeader(wrong), 403},
-        {"the key cut short", KeyHeader(std::string_view(key_).substr(0, key_.size() - 1)), 403},
-        {"the key twice", KeyHeader(key_) + "\r\n" + KeyHeader(key_), 403},
-        {"the key", KeyHeader(key_), 200},
+    } refused[] = {
+        {"no key", ""},
+        {"a wrong key of the same length", KeyHeader(wrong)},
+        {"the key cut short", KeyHeader(std::string_view(key_).substr(0, key_.size() - 1))},
+        {"the key twice", KeyHeader(key_) + "\r\n" + KeyHeader(key_)},
     };
-    for (const auto& c : cases) EXPECT_EQ(Call(control::kClearFaults, c.headers), c.status) << c.what;
+    const char* const paths[] = {control::kClearFaults,    control::kAddFault,
+                                 control::kClearRequests,  control::kRequests,
+                                 control::kMerchantLogin,  control::kExpireMerchantSessions,
+                                 control::kFlashSales,     control::kAddRunningFlashSales,
+                                 control::kClearFlashSales};
+    simulator_->ClearFlashSales();
+    const std::string body = "1";  // a count the sale call would take
+    for (const char* path : paths) {
+        for (const auto& c : refused) {
+            std::string answer;
+            EXPECT_EQ(Call(path, c.headers, body, &answer), 403) << path << ", " << c.what;
+            EXPECT_EQ(answer.find("KS-CSRF-Token"), std::string::npos) << path << ", " << c.what;
+        }
+    }
+    EXPECT_TRUE(simulator_->FlashSales().empty()) << "a refused call changed the console";
+    EXPECT_EQ(Call(control::kClearFaults, KeyHeader(key_)), 200);
 }
 
 TEST_F(ControlChannelTest, FaultsAndTheLogTravelWholeAndLeaveTheChannelAlone) {
@@ -102,6 +115,45 @@ TEST_F(ControlChannelTest, FaultsAndTheLogTravelWholeAndLeaveTheChannelAlone) {
         EXPECT_EQ(requests[0].headers[i].name, direct[0].headers[i].name);
         EXPECT_EQ(requests[0].headers[i].value, direct[0].headers[i].value);
     }
+}
+
+TEST_F(ControlChannelTest, TheConsoleStateTravelsWhole) {
+    const std::string key = KeyHeader(key_);
+    ASSERT_EQ(Call(control::kClearFlashSales, key), 200);
+    for (const char* count : {"", "x", "-1", "3x", "100000"}) {
+        EXPECT_EQ(Call(control::kAddRunningFlashSales, key, count), 400) << '"' << count << '"';
+    }
+    ASSERT_EQ(Call(control::kAddRunningFlashSales, key, "3"), 200);
+    std::string answer;
+    ASSERT_EQ(Call(control::kFlashSales, key, {}, &answer), 200);
+    std::vector<sim::FlashSaleInfo> sales;
+    ASSERT_TRUE(ParseFlashSales(answer, sales)) << "not the sales' JSON";
+    const std::vector<sim::FlashSaleInfo> direct = simulator_->FlashSales();
+    ASSERT_EQ(sales.size(), 3u);
+    ASSERT_EQ(direct.size(), 3u);
+    for (std::size_t i = 0; i < direct.size(); ++i) {
+        EXPECT_TRUE(sales[i].mrId == direct[i].mrId && sales[i].itemId == direct[i].itemId &&
+                    sales[i].itemTitle == direct[i].itemTitle && sales[i].status == direct[i].status &&
+                    sales[i].stock == direct[i].stock && sales[i].skuPrices == direct[i].skuPrices)
+            << "sale " << i;
+    }
+
+    // A login over the channel is a session the console takes, until the sessions expire.
+    const auto consoleStatus = [](const std::string& cookie) {
+        const std::string url = simulator_->BaseUrl(sim::HostRole::Merchant) + "/zone/goods/list";
+        int status = 0;
+        WebRequest(url, 0, {}, nullptr, nullptr, "Cookie: " + cookie, nullptr, &status, true);
+        return status;
+    };
+    std::string cookie;
+    ASSERT_EQ(Call(control::kMerchantLogin, key, {}, &cookie), 200);
+    EXPECT_NE(cookie.find("KS-CSRF-Token="), std::string::npos);
+    EXPECT_EQ(consoleStatus(cookie), 200);
+    ASSERT_EQ(Call(control::kExpireMerchantSessions, key), 200);
+    EXPECT_NE(consoleStatus(cookie), 200);
+
+    ASSERT_EQ(Call(control::kClearFlashSales, key), 200);
+    EXPECT_TRUE(simulator_->FlashSales().empty());
 }
 
 TEST(SimulatorAnnounceTest, TextAndJsonFormsReadBackAsWritten) {

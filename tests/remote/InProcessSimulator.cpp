@@ -11,12 +11,24 @@ public:
     const sim::Catalog& Goods() const override { return Sim().Goods(); }
     const std::vector<sim::ShortLinkInfo>& ShortLinks() const override { return Sim().ShortLinks(); }
     const sim::Credentials& Creds() const override { return Sim().Creds(); }
+    const sim::HostNames& Hosts() const override { return Sim().Hosts(); }
     const DeploymentSettings& Deployment() const override { return platform_.Deployment(); }
 
     void AddFault(sim::FaultRule rule) override { Sim().Server().AddFault(std::move(rule)); }
     void ClearFaults() override { Sim().Server().ClearFaults(); }
     std::vector<sim::SimRequest> Requests() const override { return Sim().Server().Requests(); }
     void ClearRequests() override { Sim().Server().ClearRequests(); }
+    void Route(std::string host, std::string method, std::string path, sim::Handler handler) override {
+        Sim().Server().Route(std::move(host), std::move(method), std::move(path), std::move(handler));
+    }
+
+    const sim::Shop& MerchantShop() const override { return Sim().MerchantShop(); }
+    std::optional<sim::Product> MerchantProduct(int index) const override { return Sim().MerchantProduct(index); }
+    std::string MerchantLogin() override { return Sim().MerchantLogin(); }
+    void ExpireMerchantSessions() override { Sim().ExpireMerchantSessions(); }
+    std::vector<sim::FlashSaleInfo> FlashSales() const override { return Sim().FlashSales(); }
+    void AddRunningFlashSales(int count) override { Sim().AddRunningFlashSales(count); }
+    void ClearFlashSales() override { Sim().ClearFlashSales(); }
     sim::Simulator* InProcess() override { return &Sim(); }
 
 private:

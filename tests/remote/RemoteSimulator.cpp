@@ -2,6 +2,7 @@
 
 #include "net/NetworkSettings.h"
 #include "net/WebRequest.h"
+#include "sim/platform/MerchantGoods.h"
 #include "tests/net/AnnounceFile.h"
 #include "tests/remote/ControlChannel.h"
 #include "tests/remote/SimulatorAnnounce.h"
@@ -27,6 +28,7 @@ public:
             if (error) *error = "the goods generated here differ from the simulator's (another seed or generator)";
             return false;
         }
+        merchantShop_ = sim::MerchantOwnShop(*goods_);
         deployment_ = DeploymentFor(announced_);
         if (!SetNetworkSettings(deployment_.Network(), error)) return false;
         // A first call proves the channel, its certificate and the key before any test relies on them.
@@ -41,6 +43,7 @@ public:
     const sim::Catalog& Goods() const override { return *goods_; }
     const std::vector<sim::ShortLinkInfo>& ShortLinks() const override { return announced_.shortLinks; }
     const sim::Credentials& Creds() const override { return announced_.creds; }
+    const sim::HostNames& Hosts() const override { return announced_.hosts; }
     const DeploymentSettings& Deployment() const override { return deployment_; }
 
     void AddFault(sim::FaultRule rule) override { MustCall(control::kAddFault, FaultRuleJson(rule)); }
@@ -51,6 +54,23 @@ public:
         return requests;
     }
     void ClearRequests() override { MustCall(control::kClearRequests); }
+    void Route(std::string, std::string, std::string path, sim::Handler) override {
+        ADD_FAILURE() << "no handler of this program can answer " << path << " in corvanta-test-simulator";
+    }
+
+    const sim::Shop& MerchantShop() const override { return merchantShop_; }
+    std::optional<sim::Product> MerchantProduct(int index) const override {
+        return sim::MerchantOwnProduct(*goods_, merchantShop_, index);
+    }
+    std::string MerchantLogin() override { return MustCall(control::kMerchantLogin); }
+    void ExpireMerchantSessions() override { MustCall(control::kExpireMerchantSessions); }
+    std::vector<sim::FlashSaleInfo> FlashSales() const override {
+        std::vector<sim::FlashSaleInfo> sales;
+        if (!ParseFlashSales(MustCall(control::kFlashSales), sales)) ADD_FAILURE() << "the flash sales are not JSON";
+        return sales;
+    }
+    void AddRunningFlashSales(int count) override { MustCall(control::kAddRunningFlashSales, std::to_string(count)); }
+    void ClearFlashSales() override { MustCall(control::kClearFlashSales); }
 
 private:
     // As the in-process simulator's deployment, with the announced CA's text for its file.
@@ -92,6 +112,7 @@ private:
 
     AnnouncedSimulator announced_;
     std::unique_ptr<sim::Catalog> goods_;
+    sim::Shop merchantShop_;
     DeploymentSettings deployment_;
 };
 

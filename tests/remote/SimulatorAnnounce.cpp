@@ -237,4 +237,57 @@ bool ParseRequests(std::string_view json, std::vector<sim::SimRequest>& requests
     return true;
 }
 
+// Numbers travel as text: ids pass 2^53, where a JSON number read as double loses digits.
+std::string FlashSalesJson(const std::vector<sim::FlashSaleInfo>& sales) {
+    std::string json = "[";
+    for (const sim::FlashSaleInfo& sale : sales) {
+        if (json.size() > 1) json += ',';
+        json += '{';
+        AppendMember(json, "mrId", std::to_string(sale.mrId));
+        AppendMember(json, "itemId", std::to_string(sale.itemId));
+        AppendMember(json, "itemTitle", sale.itemTitle);
+        AppendMember(json, "status", std::to_string(sale.status));
+        AppendMember(json, "stock", std::to_string(sale.stock));
+        json += R"(,"skuPrices":[)";
+        for (std::size_t i = 0; i < sale.skuPrices.size(); ++i) {
+            if (i != 0) json += ',';
+            json += '[';
+            sim::AppendJsonString(json, std::to_string(sale.skuPrices[i].first));
+            json += ',';
+            sim::AppendJsonString(json, std::to_string(sale.skuPrices[i].second));
+            json += ']';
+        }
+        json += "]}";
+    }
+    return json + "]";
+}
+
+bool ParseFlashSales(std::string_view json, std::vector<sim::FlashSaleInfo>& sales) {
+    JsonDocument document;
+    if (!document.Parse(json) || document.TypeOf() != JsonDocument::kTypeArray) return false;
+    const std::int32_t count = document.Count();
+    sales.clear();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const JsonDocument entry = document.GetElementObject(i);
+        sim::FlashSaleInfo sale;
+        sale.itemTitle = entry.GetText("itemTitle");
+        if (!ParseNumber(entry.GetText("mrId"), sale.mrId) || !ParseNumber(entry.GetText("itemId"), sale.itemId) ||
+            !ParseNumber(entry.GetText("status"), sale.status) || !ParseNumber(entry.GetText("stock"), sale.stock)) {
+            return false;
+        }
+        const std::int32_t skus = entry.Count("skuPrices");
+        for (std::int32_t k = 0; k < skus; ++k) {
+            const std::string at = "skuPrices[" + std::to_string(k) + "]";
+            std::pair<long long, long long> price;
+            if (!ParseNumber(entry.GetText(at + "[0]"), price.first) ||
+                !ParseNumber(entry.GetText(at + "[1]"), price.second)) {
+                return false;
+            }
+            sale.skuPrices.push_back(price);
+        }
+        sales.push_back(std::move(sale));
+    }
+    return true;
+}
+
 }  // namespace corvanta::test

@@ -3,7 +3,7 @@
 // simulator listens, its CA, the credentials the fixtures hand the collectors, the control
 // channel's host and key, and a fingerprint of the generated goods, so that a test program
 // computing expected values from the same seed can tell that it holds the same data. Also the
-// JSON forms of faults and of the request log that travel over the control channel.
+// JSON forms of faults, the request log and the flash sales that travel over the control channel.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,5 +42,7 @@ std::string FaultRuleJson(const sim::FaultRule& rule);
 bool ParseFaultRule(std::string_view json, sim::FaultRule& rule);
 std::string RequestsJson(const std::vector<sim::SimRequest>& requests);
 bool ParseRequests(std::string_view json, std::vector<sim::SimRequest>& requests);
+std::string FlashSalesJson(const std::vector<sim::FlashSaleInfo>& sales);
+bool ParseFlashSales(std::string_view json, std::vector<sim::FlashSaleInfo>& sales);
 
 }  // namespace corvanta::test
