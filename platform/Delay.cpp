@@ -3,15 +3,11 @@
 #include <limits>
 
 #include "platform/StopToken.h"
-#include "platform/ThreadObject.h"
 
 namespace corvanta {
 
 namespace {
-struct ThreadHandler {
-    DelayHandler handler;
-};
-DelayHandler& Handler() { return ThisThreads<ThreadHandler>().handler; }
+thread_local DelayHandler threadHandler;
 
 long long MultiplierOf(long long unit) {
     switch (unit) {
@@ -29,7 +25,7 @@ long long MultiplierOf(long long unit) {
 }
 }  // namespace
 
-void SetThreadDelayHandler(DelayHandler handler) { Handler() = std::move(handler); }
+void SetThreadDelayHandler(DelayHandler handler) { threadHandler = std::move(handler); }
 
 bool Delay(long long interval, long long unit) {
     const long double product = static_cast<long double>(interval) * MultiplierOf(unit);
@@ -37,8 +33,8 @@ bool Delay(long long interval, long long unit) {
     constexpr long long kCapMs = std::numeric_limits<long long>::max() / 2;
     const long double cap = static_cast<long double>(kCapMs);
     const std::chrono::milliseconds wait{static_cast<long long>(product < cap ? product : cap)};
-    if (const DelayHandler& handler = Handler()) {
-        handler(wait);
+    if (threadHandler) {
+        threadHandler(wait);
     } else {
         CurrentStopToken().SleepFor(wait);
     }

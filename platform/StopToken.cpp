@@ -3,8 +3,6 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/ThreadObject.h"
-
 namespace corvanta {
 
 bool StopToken::SleepFor(std::chrono::milliseconds duration) const {
@@ -18,15 +16,12 @@ bool StopToken::SleepFor(std::chrono::milliseconds duration) const {
 }
 
 namespace {
-struct CurrentToken {
-    StopToken token;
-};
-StopToken& Current() { return ThisThreads<CurrentToken>().token; }
-}  // namespace
+thread_local StopToken currentToken;
+}
 
-StopToken CurrentStopToken() { return Current(); }
+StopToken CurrentStopToken() { return currentToken; }
 
-ScopedStopToken::ScopedStopToken(StopToken token) : previous_(Current()) { Current() = std::move(token); }
-ScopedStopToken::~ScopedStopToken() { Current() = std::move(previous_); }
+ScopedStopToken::ScopedStopToken(StopToken token) : previous_(currentToken) { currentToken = std::move(token); }
+ScopedStopToken::~ScopedStopToken() { currentToken = std::move(previous_); }
 
 }  // namespace corvanta

@@ -234,9 +234,8 @@ void SimServer::Impl::Serve(int fd) {
             connection.Close();
             return;
         }
-        const bool isPrivate = !options.privateHost.empty() && request.host == options.privateHost;
-        if (!isPrivate) Record(request);
-        const ResponsePlan plan = PlanResponse(request, isPrivate ? std::nullopt : faults.Take(request), router);
+        Record(request);
+        const ResponsePlan plan = PlanResponse(request, faults.Take(request), router);
         if (!ExecuteResponsePlan(plan, request, read.keepAlive, connection)) return;
         if (!read.keepAlive) break;
     }

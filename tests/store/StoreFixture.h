@@ -1,8 +1,7 @@
 #pragma once
 // The store features against a live simulator, on the collectors' fixture (one simulator per
 // suite, a fresh in-memory window and request log per test): a fresh merchant login per test
-// and no flash sales left over from the test before. Under Wine the console's state is
-// corvanta-test-simulator's, reached over its control channel.
+// and no flash sales left over from the test before.
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -30,8 +29,7 @@ protected:
 
     void SetUp() override {
         CollectorTest::SetUp();
-        if (HasFatalFailure()) return;
-        store_ = StoreConfigFrom(Simulator().Deployment());
+        store_ = StoreConfigFrom(SimulatedDeployment(Sim()));
         store_.retryPauseMs = 1;
         Sim().ClearFlashSales();
         session_.Replace(Sim().MerchantLogin());
@@ -79,19 +77,6 @@ protected:
 
     StoreConfig store_;
     StoreSession session_;
-};
-
-// For tests that answer a console path with a handler of their own: only a simulator in this
-// process can run one, so under Wine they are skipped.
-template <typename Base>
-class WithOwnRoutes : public Base {
-protected:
-    void SetUp() override {
-        if (Base::Simulator().InProcess() == nullptr) {
-            GTEST_SKIP() << "routes with handlers of their own need the simulator in this process";
-        }
-        Base::SetUp();
-    }
 };
 
 }  // namespace corvanta::testing
