@@ -30,9 +30,9 @@ include(GoogleTest)
 # corvanta_test(NAME [OWN_MAIN] SOURCES ... [LIBS ...] [LABELS ...] [PROPERTIES ...]): one
 # GoogleTest program; each of its cases is a CTest entry of its own, named NAME.Suite.Case,
 # with the given test properties. The cases are listed when ctest runs, so building never
-# starts the program. OWN_MAIN: the sources hold main().
+# starts the program. OWN_MAIN: the sources hold main(). ONE_ENTRY: the whole program is one entry.
 function(corvanta_test name)
-  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN;ONE_ENTRY" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   if(NOT ARG_OWN_MAIN)
@@ -48,6 +48,12 @@ function(corvanta_test name)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
   list(APPEND properties ${ARG_PROPERTIES})
+  if(ARG_ONE_ENTRY)
+    # The whole program as one entry: one process instead of one per case (a Wine start each).
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ${properties})
+    return()
+  endif()
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ${properties})
 endfunction()

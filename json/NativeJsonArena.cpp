@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/ThreadObject.h"
+
 namespace corvanta {
 
 namespace {
@@ -20,11 +22,12 @@ struct SpareBlock {
     std::size_t size = 0;  // usable bytes after the header
     ~SpareBlock() { std::free(memory); }
 };
-thread_local SpareBlock spare;
+SpareBlock& Spare() { return ThisThreads<SpareBlock>(); }
 
 // Keeps `memory` (a block of `size` usable bytes) as the spare if it suits better than the
 // one kept; frees whichever is not kept.
 void OfferSpare(void* memory, std::size_t size) {
+    SpareBlock& spare = Spare();
     if (size > kLargestSpare || size <= spare.size) {
         std::free(memory);
         return;
@@ -39,6 +42,7 @@ void NativeJsonArena::ThrowTooBig() { throw std::bad_alloc(); }
 
 NativeJsonArena::Block* NativeJsonArena::NewBlock(std::size_t size) {
     if (size > kMaxBytes) ThrowTooBig();
+    SpareBlock& spare = Spare();
     if (spare.memory && spare.size >= size) {
         Block* block = static_cast<Block*>(spare.memory);
         block->previous = nullptr;

@@ -3,6 +3,8 @@
 #include <memory>
 #include <stop_token>
 
+#include "platform/ThreadObject.h"
+
 namespace corvanta {
 namespace {
 
@@ -15,10 +17,14 @@ bool GlobalInit() {
 // How long one poll may sleep; a stop wakes it early, so this only bounds idle loops.
 constexpr int kPollMs = 1000;
 
+struct ThreadSession {
+    std::unique_ptr<CurlSession> session;
+};
+
 }  // namespace
 
 CurlSession* CurlSession::ForThisThread(std::uint64_t generation) {
-    thread_local std::unique_ptr<CurlSession> session;
+    std::unique_ptr<CurlSession>& session = ThisThreads<ThreadSession>().session;
     if (!GlobalInit()) return nullptr;
     if (!session) session.reset(new CurlSession());
     if (session->multi_ && session->generation_ != generation) session->Close();

@@ -3,11 +3,15 @@
 #include <limits>
 
 #include "platform/StopToken.h"
+#include "platform/ThreadObject.h"
 
 namespace corvanta {
 
 namespace {
-thread_local DelayHandler threadHandler;
+struct ThreadHandler {
+    DelayHandler handler;
+};
+DelayHandler& Handler() { return ThisThreads<ThreadHandler>().handler; }
 
 long long MultiplierOf(long long unit) {
     switch (unit) {
@@ -25,7 +29,7 @@ long long MultiplierOf(long long unit) {
 }
 }  // namespace
 
-void SetThreadDelayHandler(DelayHandler handler) { threadHandler = std::move(handler); }
+void SetThreadDelayHandler(DelayHandler handler) { Handler() = std::move(handler); }
 
 bool Delay(long long interval, long long unit) {
     const long double product = static_cast<long double>(interval) * MultiplierOf(unit);
@@ -33,8 +37,8 @@ bool Delay(long long interval, long long unit) {
     constexpr long long kCapMs = std::numeric_limits<long long>::max() / 2;
     const long double cap = static_cast<long double>(kCapMs);
     const std::chrono::milliseconds wait{static_cast<long long>(product < cap ? product : cap)};
-    if (threadHandler) {
-        threadHandler(wait);
+    if (const DelayHandler& handler = Handler()) {
+        handler(wait);
     } else {
         CurrentStopToken().SleepFor(wait);
     }

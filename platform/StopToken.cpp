@@ -3,6 +3,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/ThreadObject.h"
+
 namespace corvanta {
 
 bool StopToken::SleepFor(std::chrono::milliseconds duration) const {
@@ -16,12 +18,15 @@ bool StopToken::SleepFor(std::chrono::milliseconds duration) const {
 }
 
 namespace {
-thread_local StopToken currentToken;
-}
+struct CurrentToken {
+    StopToken token;
+};
+StopToken& Current() { return ThisThreads<CurrentToken>().token; }
+}  // namespace
 
-StopToken CurrentStopToken() { return currentToken; }
+StopToken CurrentStopToken() { return Current(); }
 
-ScopedStopToken::ScopedStopToken(StopToken token) : previous_(currentToken) { currentToken = std::move(token); }
-ScopedStopToken::~ScopedStopToken() { currentToken = std::move(previous_); }
+ScopedStopToken::ScopedStopToken(StopToken token) : previous_(Current()) { Current() = std::move(token); }
+ScopedStopToken::~ScopedStopToken() { Current() = std::move(previous_); }
 
 }  // namespace corvanta

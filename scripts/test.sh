@@ -54,8 +54,10 @@ cmake --build --preset fuzz -j "$jobs"
 bash scripts/run-fuzzers.sh "${CORVANTA_FUZZ_SECONDS:-20}"
 
 echo "== Windows build (MinGW-w64, tests under Wine)"
-# The certificate tests meet test peers that run as a Linux program of the core build.
-cmake --preset win64 -DCORVANTA_LINUX_TEST_PEERS="$PWD/build/core/tests/net/corvanta-test-peers" >/dev/null
+# The certificate tests meet test peers, and the collectors' and the store's tests a simulator
+# with a control channel, that run as Linux programs of the core build.
+cmake --preset win64 -DCORVANTA_LINUX_TEST_PEERS="$PWD/build/core/tests/net/corvanta-test-peers" \
+  -DCORVANTA_LINUX_TEST_SIMULATOR="$PWD/build/core/tests/remote/corvanta-test-simulator" >/dev/null
 cmake --build --preset win64 -j "$jobs"
 # A fresh Wine prefix is made once, before the tests start side by side.
 WINEPREFIX=$PWD/build/win64/wine WINEDEBUG=-all wineboot --init >/dev/null 2>&1 || true

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/platform/JsonText.h"
+#include "sim/platform/MerchantGoods.h"
 #include "sim/platform/SimRandom.h"
 
 namespace corvanta::sim {
@@ -15,15 +16,6 @@ constexpr std::string_view kSessionCookie = "kuaishou.shop.b_st";
 constexpr std::string_view kUserCookie = "userId";
 constexpr std::string_view kCsrfCookie = "KS-CSRF-Token";
 constexpr std::string_view kHomePath = "/zone/goods/list";
-
-// The merchant's shop holds exactly 120 products, so the product filter answers 50, 50, 20
-// and then an empty page.
-constexpr int kOwnShopProducts = 120;
-constexpr int kMaxSkus = 3;
-// Products with something the store features must cope with.
-constexpr int kQuotedTitle = 1;  // a double quote in the title
-constexpr int kCheapSku = 2;     // one SKU sells for less than 1 yuan
-constexpr int kEmojiTitle = 3;   // an emoji in the title
 
 std::string Dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -100,42 +92,12 @@ json SaleJson(const FlashSaleInfo& sale) {
 
 MerchantConsole::MerchantConsole(const PlatformContext& context, std::uint64_t seed)
     : context_(context),
+      shop_(MerchantOwnShop(context.catalog)),
       cookieDomain_(SharedDomain(context.hosts.login, context.hosts.merchant)),
-      tokenState_(Mix(seed, 0x5e55)) {
-    // The merchant's own shop: the first listed shop with enough products; the console lists
-    // the first 120 of them.
-    const auto& shops = context_.catalog.Shops();
-    const auto own =
-        std::find_if(shops.begin(), shops.end(), [](const Shop& s) { return s.productCount >= kOwnShopProducts; });
-    if (own != shops.end()) {
-        shop_ = *own;
-        shop_.productCount = kOwnShopProducts;
-    } else if (!shops.empty()) {
-        shop_ = shops.front();
-    }
-}
+      tokenState_(Mix(seed, 0x5e55)) {}
 
 std::optional<Product> MerchantConsole::OwnProduct(int index) const {
-    if (index < 0 || index >= shop_.productCount) return std::nullopt;
-    std::optional<Product> p = context_.catalog.ProductOf(shop_, index);
-    if (!p) return p;
-    if (p->skus.size() > static_cast<std::size_t>(kMaxSkus)) p->skus.resize(kMaxSkus);
-    if (index == kQuotedTitle && p->title.find('"') == std::string::npos) p->title += "\"加大码\"";
-    if (index == kEmojiTitle) p->title += "😍";
-    if (index == kCheapSku) {
-        if (p->skus.size() < 2) {
-            Sku second = p->skus.front();
-            second.skuId += 1;
-            second.variant = "加大";
-            second.priceCents += 500;
-            p->skus.push_back(std::move(second));
-        }
-        p->skus.front().priceCents = 50;
-        for (Sku& sku : p->skus) sku.stock = std::max(sku.stock, 5);
-    }
-    p->stock = 0;
-    for (const Sku& sku : p->skus) p->stock += sku.stock;
-    return p;
+    return MerchantOwnProduct(context_.catalog, shop_, index);
 }
 
 std::optional<Product> MerchantConsole::FindOwnProduct(long long itemId) const {

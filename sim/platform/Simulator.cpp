@@ -27,6 +27,16 @@ std::vector<std::string> HostNames::All() const {
     return {miniProgram, app, merchant, login, shortLink, miniProgramFrame};
 }
 
+namespace {
+
+std::vector<std::string> CertificateNames(const SimulatorOptions& options) {
+    std::vector<std::string> names = options.hosts.All();
+    if (!options.privateHost.empty()) names.push_back(options.privateHost);
+    return names;
+}
+
+}  // namespace
+
 struct Simulator::Impl {
     PlatformContext context;
     MerchantConsole console;
@@ -35,8 +45,11 @@ struct Simulator::Impl {
     explicit Impl(const SimulatorOptions& options)
         : context(options.hosts, options.seed, options.shopCount),
           console(context, options.seed),
-          server(ServerOptions{options.stateDir, "127.0.0.1", options.port, options.hosts.All(),
-                               options.expiredCertificate}) {
+          server(ServerOptions{.stateDir = options.stateDir,
+                               .port = options.port,
+                               .certificateNames = CertificateNames(options),
+                               .expiredCertificate = options.expiredCertificate,
+                               .privateHost = options.privateHost}) {
         RouteMiniProgram(server, context);
         RouteSelectionPool(server, context);
         RouteShortLinks(server, context);

@@ -45,6 +45,9 @@ struct SimulatorOptions {
     std::uint64_t seed = kDefaultSeed;
     bool expiredCertificate = false;
     int shopCount = kDefaultShopCount;
+    // A host of a test program's own beside the platform's: named in the certificate, its
+    // requests neither logged nor faulted (SimServer's private host). "" = none.
+    std::string privateHost;
 };
 
 struct ShortLinkInfo {

@@ -234,8 +234,9 @@ void SimServer::Impl::Serve(int fd) {
             connection.Close();
             return;
         }
-        Record(request);
-        const ResponsePlan plan = PlanResponse(request, faults.Take(request), router);
+        const bool isPrivate = !options.privateHost.empty() && request.host == options.privateHost;
+        if (!isPrivate) Record(request);
+        const ResponsePlan plan = PlanResponse(request, isPrivate ? std::nullopt : faults.Take(request), router);
         if (!ExecuteResponsePlan(plan, request, read.keepAlive, connection)) return;
         if (!read.keepAlive) break;
     }

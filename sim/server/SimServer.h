@@ -88,6 +88,9 @@ struct ServerOptions {
     int idleTimeoutMs = 30000;             // a connection silent this long is closed
     int maxConnections = 64;               // connections beyond this are closed at once
     std::size_t requestLogLimit = 100000;  // the oldest entries go first; 0 = no limit
+    // A host whose requests are neither logged nor faulted: a test program's own channel to the
+    // server, which must not show up in the log the tests read nor meet the faults they arm.
+    std::string privateHost{};
 };
 
 class SimServer {

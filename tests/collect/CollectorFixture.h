@@ -1,6 +1,7 @@
 #pragma once
 // The collectors against a live simulator: one simulator for the whole test program (its
 // certificate and data are made once), a fresh in-memory window and request log per test.
+// Under Wine the simulator is corvanta-test-simulator's on Linux, reached over its control channel.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,35 +15,38 @@
 #include "collect/ListColumns.h"
 #include "platform/MemoryWindow.h"
 #include "platform/StopToken.h"
-#include "sim/demo/DemoPlatform.h"
+#include "tests/remote/TestSimulator.h"
 
 namespace corvanta::testing {
 
 class CollectorTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        platform_ = new DemoPlatform();
         std::string error;
-        ASSERT_TRUE(platform_->Start(&error)) << error;
+        simulator_ = test::StartTestSimulator(&error).release();
+        ASSERT_NE(simulator_, nullptr) << error;
     }
     static void TearDownTestSuite() {
-        delete platform_;
-        platform_ = nullptr;
+        delete simulator_;
+        simulator_ = nullptr;
     }
 
     void SetUp() override {
+        ASSERT_NE(simulator_, nullptr) << "no simulator";
         Server().ClearFaults();
         Server().ClearRequests();
-        config_ = platform_->Config();
+        config_ = CollectorConfigFrom(simulator_->Deployment());
         config_.shelfPagePauseMs = 0;
         config_.analysisPauseMs = 0;
         config_.retryPauseMs = 1;
         DeclareMainWindow(window_, config_.shortLinkHost);
     }
 
-    static sim::Simulator& Sim() { return platform_->Simulator(); }
-    static sim::SimServer& Server() { return platform_->Simulator().Server(); }
-    static const std::string& PoolToken() { return platform_->PoolToken(); }
+    // The simulator's data and its server's faults and log, under the names of an in-process one.
+    static test::TestSimulator& Sim() { return *simulator_; }
+    static test::TestSimulator& Server() { return *simulator_; }
+    static const std::string& PoolToken() { return simulator_->Creds().poolToken; }
+    static test::TestSimulator& Simulator() { return *simulator_; }
 
     // Runs a worker to its end on a thread of its own, as the window does.
     void RunWorker(const std::function<void(WindowPort&, const CollectorConfig&)>& worker) {
@@ -93,7 +97,7 @@ protected:
     MemoryWindow window_;
 
 private:
-    static inline DemoPlatform* platform_ = nullptr;
+    static inline test::TestSimulator* simulator_ = nullptr;
 };
 
 // The fault kinds that make a request fail for good (tried three times), and the ones that only

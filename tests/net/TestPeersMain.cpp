@@ -1,13 +1,10 @@
 // corvanta-test-peers: the HTTPS peers of the request tests as a Linux process of their own,
 // for test programs that cannot start them (the Windows build, run under Wine). Writes what
 // the tests need to the file it is given, then serves until SIGTERM or SIGINT.
-#include <csignal>
-#include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <string>
 
-#include "platform/AtomicFile.h"
+#include "tests/net/AnnounceFile.h"
 #include "tests/net/TestPeers.h"
 
 int main(int argc, char** argv) {
@@ -15,11 +12,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: corvanta-test-peers ANNOUNCE-FILE\n";
         return 2;
     }
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    corvanta::test::BlockStopSignals();
 
     std::string error;
     corvanta::test::InProcessPeers peers;
@@ -27,14 +20,6 @@ int main(int argc, char** argv) {
         std::cerr << "corvanta-test-peers: " << error << "\n";
         return 1;
     }
-    // Written whole or not at all: the fixture waits for the file to appear.
-    if (!corvanta::WriteFileAtomically(argv[1], corvanta::test::AnnounceText(peers.Peers()), &error)) {
-        std::cerr << "corvanta-test-peers: cannot write " << argv[1] << ": " << error << "\n";
-        return 1;
-    }
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    std::error_code ignored;
-    std::filesystem::remove(argv[1], ignored);
-    return 0;
+    return corvanta::test::AnnounceAndServe("corvanta-test-peers", argv[1], corvanta::test::AnnounceText(peers.Peers()),
+                                            false);
 }

@@ -1,19 +1,20 @@
 #!/bin/sh
-# Starts and stops corvanta-test-peers (a Linux program) around test programs that run under
-# Wine: `start PROGRAM FILE` returns once the peers are announced in FILE, `stop FILE` ends them.
+# Starts and stops a Linux helper (corvanta-test-peers, corvanta-test-simulator) around test
+# programs that run under Wine: `start PROGRAM FILE` returns once the helper has announced
+# itself in FILE, `stop FILE` ends it.
 set -eu
 case "$1" in
 start)
   program=$2
   announce=$3
   rm -f "$announce"
-  # Detached from the test's output, so that the fixture ends while the peers run on.
+  # Detached from the test's output, so that the fixture ends while the helper runs on.
   "$program" "$announce" >"$announce.log" 2>&1 </dev/null &
   echo $! >"$announce.pid"
   tries=0
   while [ ! -s "$announce" ]; do
     if ! kill -0 "$(cat "$announce.pid")" 2>/dev/null || [ "$tries" -ge 100 ]; then
-      echo "corvanta-test-peers did not start:" >&2
+      echo "$(basename "$program") did not start:" >&2
       cat "$announce.log" >&2
       exit 1
     fi

@@ -213,7 +213,7 @@ TEST_F(FlashSaleCreationTest, NothingChangesAfterAStop) {
 }
 
 // Answers the real console never gives, from a detail endpoint of the test's own.
-class FlashSaleOddAnswersTest : public FlashSaleCreationTest {};
+class FlashSaleOddAnswersTest : public WithOwnRoutes<FlashSaleCreationTest> {};
 
 TEST_F(FlashSaleOddAnswersTest, FiveHundredSkusAndOddTitlesStillMakeOneValidBody) {
     const sim::Product p = *Sim().MerchantProduct(0);

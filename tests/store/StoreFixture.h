@@ -1,7 +1,8 @@
 #pragma once
 // The store features against a live simulator, on the collectors' fixture (one simulator per
 // suite, a fresh in-memory window and request log per test): a fresh merchant login per test
-// and no flash sales left over from the test before.
+// and no flash sales left over from the test before. Under Wine the console's state is
+// corvanta-test-simulator's, reached over its control channel.
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -29,7 +30,8 @@ protected:
 
     void SetUp() override {
         CollectorTest::SetUp();
-        store_ = StoreConfigFrom(SimulatedDeployment(Sim()));
+        if (HasFatalFailure()) return;
+        store_ = StoreConfigFrom(Simulator().Deployment());
         store_.retryPauseMs = 1;
         Sim().ClearFlashSales();
         session_.Replace(Sim().MerchantLogin());
@@ -77,6 +79,19 @@ protected:
 
     StoreConfig store_;
     StoreSession session_;
+};
+
+// For tests that answer a console path with a handler of their own: only a simulator in this
+// process can run one, so under Wine they are skipped.
+template <typename Base>
+class WithOwnRoutes : public Base {
+protected:
+    void SetUp() override {
+        if (Base::Simulator().InProcess() == nullptr) {
+            GTEST_SKIP() << "routes with handlers of their own need the simulator in this process";
+        }
+        Base::SetUp();
+    }
 };
 
 }  // namespace corvanta::testing

@@ -47,8 +47,9 @@ TEST(StoreSessionTest, ReadersAlwaysSeeAWholeValue) {
 }
 
 class StoreSessionRefreshTest : public StoreTest {};
+class StoreSessionOwnConsoleTest : public WithOwnRoutes<StoreTest> {};
 
-TEST_F(StoreSessionRefreshTest, RefreshMergesTheAnswersCookiesIntoTheSession) {
+TEST_F(StoreSessionOwnConsoleTest, RefreshMergesTheAnswersCookiesIntoTheSession) {
     // A console that sets a=9, on a host of its own so the real console stays as it is.
     std::string setCookie = "a=9; Path=/";
     Server().Route(Sim().Hosts().login, "POST", "/zt/gateway/csrf/token/refresh", [&](const sim::SimRequest&) {

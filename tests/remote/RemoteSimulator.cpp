@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "net/NetworkSettings.h"
+#include "net/WebRequest.h"
+#include "sim/platform/MerchantGoods.h"
+#include "tests/net/AnnounceFile.h"
+#include "tests/remote/ControlChannel.h"
+#include "tests/remote/SimulatorAnnounce.h"
+#include "tests/remote/TestSimulator.h"
+
+namespace corvanta::test {
+namespace {
+
+class RemoteSimulator final : public TestSimulator {
+public:
+    // Requests must not go on trusting a CA whose server may be gone.
+    ~RemoteSimulator() override { SetNetworkSettings(NetworkSettings{}); }
+
+    bool Start(std::string* error) {
+        std::string text;
+        if (!ReadAnnounceFile("CORVANTA_TEST_SIMULATOR", text, error)) return false;
+        if (!ParseSimulatorAnnounce(text, announced_)) {
+            if (error) *error = "the file of corvanta-test-simulator announces no simulator";
+            return false;
+        }
+        goods_ = std::make_unique<sim::Catalog>(announced_.seed, announced_.shopCount);
+        if (CatalogFingerprint(*goods_) != announced_.catalogFingerprint) {
+            if (error) *error = "the goods generated here differ from the simulator's (another seed or generator)";
+            return false;
+        }
+        merchantShop_ = sim::MerchantOwnShop(*goods_);
+        deployment_ = DeploymentFor(announced_);
+        if (!SetNetworkSettings(deployment_.Network(), error)) return false;
+        // A first call proves the channel, its certificate and the key before any test relies on them.
+        std::string answer;
+        if (!Call(control::kClearFaults, {}, answer)) {
+            if (error) *error = "the control channel of corvanta-test-simulator does not answer";
+            return false;
+        }
+        return true;
+    }
+
+    const sim::Catalog& Goods() const override { return *goods_; }
+    const std::vector<sim::ShortLinkInfo>& ShortLinks() const override { return announced_.shortLinks; }
+    const sim::Credentials& Creds() const override { return announced_.creds; }
+    const sim::HostNames& Hosts() const override { return announced_.hosts; }
+    const DeploymentSettings& Deployment() const override { return deployment_; }
+
+    void AddFault(sim::FaultRule rule) override { MustCall(control::kAddFault, FaultRuleJson(rule)); }
+    void ClearFaults() override { MustCall(control::kClearFaults); }
+    std::vector<sim::SimRequest> Requests() const override {
+        std::vector<sim::SimRequest> requests;
+        if (!ParseRequests(MustCall(control::kRequests), requests)) ADD_FAILURE() << "the request log is not JSON";
+        return requests;
+    }
+    void ClearRequests() override { MustCall(control::kClearRequests); }
+    void Route(std::string, std::string, std::string path, sim::Handler) override {
+        ADD_FAILURE() << "no handler of this program can answer " << path << " in corvanta-test-simulator";
+    }
+
+    const sim::Shop& MerchantShop() const override { return merchantShop_; }
+    std::optional<sim::Product> MerchantProduct(int index) const override {
+        return sim::MerchantOwnProduct(*goods_, merchantShop_, index);
+    }
+    std::string MerchantLogin() override { return MustCall(control::kMerchantLogin); }
+    void ExpireMerchantSessions() override { MustCall(control::kExpireMerchantSessions); }
+    std::vector<sim::FlashSaleInfo> FlashSales() const override {
+        std::vector<sim::FlashSaleInfo> sales;
+        if (!ParseFlashSales(MustCall(control::kFlashSales), sales)) ADD_FAILURE() << "the flash sales are not JSON";
+        return sales;
+    }
+    void AddRunningFlashSales(int count) override { MustCall(control::kAddRunningFlashSales, std::to_string(count)); }
+    void ClearFlashSales() override { MustCall(control::kClearFlashSales); }
+
+private:
+    // As the in-process simulator's deployment, with the announced CA's text for its file.
+    static DeploymentSettings DeploymentFor(const AnnouncedSimulator& announced) {
+        const sim::HostNames& hosts = announced.hosts;
+        DeploymentSettings deployment;
+        deployment.MiniProgramHost = hosts.miniProgram;
+        deployment.AppHost = hosts.app;
+        deployment.MerchantHost = hosts.merchant;
+        deployment.LoginHost = hosts.login;
+        deployment.ShortLinkHost = hosts.shortLink;
+        deployment.MiniProgramFrameHost = hosts.miniProgramFrame;
+        for (const std::string* host : {&hosts.miniProgram, &hosts.app, &hosts.merchant, &hosts.login, &hosts.shortLink,
+                                        &hosts.miniProgramFrame, &announced.controlHost}) {
+            deployment.resolveOverrides.push_back(*host + ":443:127.0.0.1:" + std::to_string(announced.port));
+        }
+        deployment.caBundle = announced.caPem;
+        deployment.DefaultHomePage = "https://" + hosts.app + "/";
+        deployment.DefaultCookieDomain = hosts.app.substr(hosts.app.find('.'));
+        deployment.miniProgramCookie = announced.creds.miniProgramCookie;
+        deployment.shelfSignature = announced.creds.nsSig3;
+        deployment.shareToken = announced.creds.shareToken;
+        return deployment;
+    }
+
+    bool Call(const char* path, std::string_view body, std::string& answer) const {
+        int status = 0;
+        const std::string header = std::string(kControlKeyHeader) + ": " + announced_.controlKey;
+        answer = WebRequest("https://" + announced_.controlHost + path, 1, body, nullptr, nullptr, header, nullptr,
+                            &status, true, {}, {}, 30, {}, {}, 1, false, false, false);
+        return status == 200;
+    }
+
+    std::string MustCall(const char* path, std::string_view body = {}) const {
+        std::string answer;
+        if (!Call(path, body, answer)) ADD_FAILURE() << "the simulator's control call " << path << " failed";
+        return answer;
+    }
+
+    AnnouncedSimulator announced_;
+    std::unique_ptr<sim::Catalog> goods_;
+    sim::Shop merchantShop_;
+    DeploymentSettings deployment_;
+};
+
+}  // namespace
+
+std::unique_ptr<TestSimulator> StartTestSimulator(std::string* error) {
+    auto simulator = std::make_unique<RemoteSimulator>();
+    if (!simulator->Start(error)) return nullptr;
+    return simulator;
+}
+
+}  // namespace corvanta::test
