@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <limits>
-#include <stop_token>
 
 #include "platform/Delay.h"
 #include "platform/StopToken.h"
@@ -23,8 +22,8 @@ void WaitInEventLoop(std::chrono::milliseconds wait) {
         timer.setSingleShot(true);
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        std::stop_callback onStop(
-            token.Std(), [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+        const StopCallback onStop(
+            token, [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
         if (token.StopRequested()) return;
         timer.start(leg);
         loop.exec();

@@ -75,8 +75,9 @@ namespace detail {
 template <typename R>
 struct CallState {
     std::mutex mutex;
-    std::condition_variable_any answered;
+    std::condition_variable answered;
     bool done = false;
+    bool stopped = false;
     bool abandoned = false;
     R value{};
 };
@@ -105,8 +106,16 @@ R WindowBridge::Call(const StopToken& token, F read, R fallback) {
         }
         state->answered.notify_all();
     });
+    const StopCallback onStop(token, [&state] {
+        {
+            std::lock_guard lock(state->mutex);
+            state->stopped = true;
+        }
+        state->answered.notify_all();
+    });
     std::unique_lock lock(state->mutex);
-    if (!state->answered.wait(lock, token.Std(), [&] { return state->done; })) {
+    state->answered.wait(lock, [&] { return state->done || state->stopped; });
+    if (!state->done) {
         state->abandoned = true;
         return fallback;
     }

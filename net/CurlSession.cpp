@@ -1,7 +1,6 @@
 #include "net/CurlSession.h"
 
 #include <memory>
-#include <stop_token>
 
 #include "platform/ThreadObject.h"
 
@@ -65,7 +64,7 @@ CURLcode CurlSession::Perform(const StopToken& stop) {
     {
         CURLM* multi = multi_;
         // Runs on the stopping thread; curl_multi_wakeup is the one call meant for that.
-        std::stop_callback wake(stop.Std(), [multi] { curl_multi_wakeup(multi); });
+        const StopCallback wake(stop, [multi] { curl_multi_wakeup(multi); });
         for (;;) {
             int running = 0;
             const CURLMcode performed = curl_multi_perform(multi_, &running);
