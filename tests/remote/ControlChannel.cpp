@@ -4,15 +4,12 @@
 #include <openssl/rand.h>
 
 #include <charconv>
-#include <functional>
 #include <stdexcept>
 
 #include "tests/remote/SimulatorAnnounce.h"
 
 namespace corvanta::test {
 namespace {
-
-using Action = std::function<sim::SimResponse(const sim::SimRequest&)>;
 
 bool CarriesKey(const sim::SimRequest& request, const std::string& key) {
     const std::vector<std::string> given = request.HeaderValues(kControlKeyHeader);
@@ -25,13 +22,17 @@ sim::SimResponse Done() { return sim::SimResponse::Json(R"({"result":1})"); }
 
 }  // namespace
 
-void RouteControlChannel(sim::Simulator& simulator, const std::string& host, const std::string& key) {
-    sim::SimServer& server = simulator.Server();
-    const auto route = [&](const char* path, Action action) {
-        server.Route(host, "POST", path, [key, action = std::move(action)](const sim::SimRequest& request) {
-            if (!CarriesKey(request, key)) return sim::SimResponse::Json(R"({"result":403})", 403);
-            return action(request);
-        });
+void RouteControlCall(sim::SimServer& server, const std::string& host, const std::string& key, const char* path,
+                      ControlAction action) {
+    server.Route(host, "POST", path, [key, action = std::move(action)](const sim::SimRequest& request) {
+        if (!CarriesKey(request, key)) return sim::SimResponse::Json(R"({"result":403})", 403);
+        return action(request);
+    });
+}
+
+void RouteServerControl(sim::SimServer& server, const std::string& host, const std::string& key) {
+    const auto route = [&](const char* path, ControlAction action) {
+        RouteControlCall(server, host, key, path, std::move(action));
     };
     route(control::kClearFaults, [&server](const sim::SimRequest&) {
         server.ClearFaults();
@@ -49,6 +50,13 @@ void RouteControlChannel(sim::Simulator& simulator, const std::string& host, con
     });
     route(control::kRequests,
           [&server](const sim::SimRequest&) { return sim::SimResponse::Json(RequestsJson(server.Requests())); });
+}
+
+void RouteControlChannel(sim::Simulator& simulator, const std::string& host, const std::string& key) {
+    RouteServerControl(simulator.Server(), host, key);
+    const auto route = [&](const char* path, ControlAction action) {
+        RouteControlCall(simulator.Server(), host, key, path, std::move(action));
+    };
     route(control::kMerchantLogin, [&simulator](const sim::SimRequest&) {
         sim::SimResponse response;
         response.body = simulator.MerchantLogin();
@@ -82,13 +90,7 @@ void RouteControlChannel(sim::Simulator& simulator, const std::string& host, con
 std::string NewControlKey() {
     unsigned char bytes[32];
     if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes for the control key");
-    constexpr char kHex[] = "0123456789abcdef";
-    std::string key;
-    for (const unsigned char byte : bytes) {
-        key += kHex[byte >> 4];
-        key += kHex[byte & 15];
-    }
-    return key;
+    return HexText(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
 }  // namespace corvanta::test

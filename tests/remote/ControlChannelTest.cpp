@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/remote/ControlClient.h"
+
 #include "net/NetworkSettings.h"
 #include "net/WebRequest.h"
 #include "platform/AtomicFile.h"
@@ -117,6 +119,26 @@ TEST_F(ControlChannelTest, FaultsAndTheLogTravelWholeAndLeaveTheChannelAlone) {
     }
 }
 
+// The test program's client keeps to the channel whatever the tests make of the process's
+// network settings, and goes unanswered without the key.
+TEST_F(ControlChannelTest, TheClientIgnoresTheProcessSettings) {
+    std::string ca;
+    ASSERT_TRUE(ReadWholeFile(simulator_->CaFile(), ca));
+    const NetworkSettings kept = CurrentNetworkSettings();
+    NetworkSettings hostile;
+    hostile.proxy = "127.0.0.1:1";
+    hostile.maxResponseBytes = 1;
+    hostile.requestDeadlineMs = 1;
+    ASSERT_TRUE(SetNetworkSettings(hostile));
+    std::string answer;
+    EXPECT_TRUE(ControlClient(kControlHost, simulator_->Port(), ca, key_).Call(control::kRequests, {}, answer));
+    EXPECT_TRUE(answer.starts_with('[')) << "not the log";
+    std::string wrong = key_;
+    wrong.back() = wrong.back() == '0' ? '1' : '0';
+    EXPECT_FALSE(ControlClient(kControlHost, simulator_->Port(), ca, wrong).Call(control::kRequests, {}, answer));
+    ASSERT_TRUE(SetNetworkSettings(kept));
+}
+
 TEST_F(ControlChannelTest, TheConsoleStateTravelsWhole) {
     const std::string key = KeyHeader(key_);
     ASSERT_EQ(Call(control::kClearFlashSales, key), 200);
@@ -196,6 +218,16 @@ TEST(SimulatorAnnounceTest, TextAndJsonFormsReadBackAsWritten) {
     EXPECT_TRUE(back.kind == rule.kind && back.host == rule.host && back.pathPrefix == rule.pathPrefix &&
                 back.times == rule.times && back.delayMs == rule.delayMs && back.status == rule.status &&
                 back.body == rule.body);
+
+    // A body is any bytes, not only UTF-8 text.
+    sim::SimRequest request{
+        .method = "POST", .path = "/p", .headers = {{"X-A", "1"}}, .body = std::string("\x01\0\xFF", 3)};
+    std::vector<sim::SimRequest> requests;
+    ASSERT_TRUE(ParseRequests(RequestsJson({request}), requests));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].body, request.body);
+    EXPECT_EQ(requests[0].HeaderValue("X-A"), "1");
+    EXPECT_FALSE(ParseRequests(R"([{"bodyHex":"f"}])", requests));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "net/NetworkSettings.h"
-#include "net/WebRequest.h"
 #include "sim/platform/MerchantGoods.h"
 #include "tests/net/AnnounceFile.h"
 #include "tests/remote/ControlChannel.h"
+#include "tests/remote/ControlClient.h"
 #include "tests/remote/SimulatorAnnounce.h"
 #include "tests/remote/TestSimulator.h"
 
@@ -31,9 +31,11 @@ public:
         merchantShop_ = sim::MerchantOwnShop(*goods_);
         deployment_ = DeploymentFor(announced_);
         if (!SetNetworkSettings(deployment_.Network(), error)) return false;
+        control_ = std::make_unique<ControlClient>(announced_.controlHost, announced_.port, announced_.caPem,
+                                                   announced_.controlKey);
         // A first call proves the channel, its certificate and the key before any test relies on them.
         std::string answer;
-        if (!Call(control::kClearFaults, {}, answer)) {
+        if (!control_->Call(control::kClearFaults, {}, answer)) {
             if (error) *error = "the control channel of corvanta-test-simulator does not answer";
             return false;
         }
@@ -84,7 +86,7 @@ private:
         deployment.ShortLinkHost = hosts.shortLink;
         deployment.MiniProgramFrameHost = hosts.miniProgramFrame;
         for (const std::string* host : {&hosts.miniProgram, &hosts.app, &hosts.merchant, &hosts.login, &hosts.shortLink,
-                                        &hosts.miniProgramFrame, &announced.controlHost}) {
+                                        &hosts.miniProgramFrame}) {
             deployment.resolveOverrides.push_back(*host + ":443:127.0.0.1:" + std::to_string(announced.port));
         }
         deployment.caBundle = announced.caPem;
@@ -96,17 +98,9 @@ private:
         return deployment;
     }
 
-    bool Call(const char* path, std::string_view body, std::string& answer) const {
-        int status = 0;
-        const std::string header = std::string(kControlKeyHeader) + ": " + announced_.controlKey;
-        answer = WebRequest("https://" + announced_.controlHost + path, 1, body, nullptr, nullptr, header, nullptr,
-                            &status, true, {}, {}, 30, {}, {}, 1, false, false, false);
-        return status == 200;
-    }
-
     std::string MustCall(const char* path, std::string_view body = {}) const {
         std::string answer;
-        if (!Call(path, body, answer)) ADD_FAILURE() << "the simulator's control call " << path << " failed";
+        if (!control_->Call(path, body, answer)) ADD_FAILURE() << "the simulator's control call " << path << " failed";
         return answer;
     }
 
@@ -114,6 +108,7 @@ private:
     std::unique_ptr<sim::Catalog> goods_;
     sim::Shop merchantShop_;
     DeploymentSettings deployment_;
+    std::unique_ptr<ControlClient> control_;
 };
 
 }  // namespace

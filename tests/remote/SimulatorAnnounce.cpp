@@ -158,6 +158,32 @@ std::string CatalogFingerprint(const sim::Catalog& catalog) {
     return std::string(digits, end);
 }
 
+std::string HexText(std::string_view bytes) {
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        text += kHex[byte >> 4];
+        text += kHex[byte & 15];
+    }
+    return text;
+}
+
+bool ParseHexText(std::string_view text, std::string& bytes) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+    if (text.size() % 2 != 0) return false;
+    bytes.clear();
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes += static_cast<char>(high * 16 + low);
+    }
+    return true;
+}
+
 std::string FaultRuleJson(const sim::FaultRule& rule) {
     std::string json = "{";
     AppendMember(json, "kind", static_cast<long long>(rule.kind));
@@ -197,7 +223,7 @@ std::string RequestsJson(const std::vector<sim::SimRequest>& requests) {
         AppendMember(json, "target", request.target);
         AppendMember(json, "path", request.path);
         AppendMember(json, "query", request.query);
-        AppendMember(json, "body", request.body);
+        AppendMember(json, "bodyHex", HexText(request.body));
         json += R"(,"headers":[)";
         for (std::size_t i = 0; i < request.headers.size(); ++i) {
             if (i != 0) json += ',';
@@ -226,7 +252,7 @@ bool ParseRequests(std::string_view json, std::vector<sim::SimRequest>& requests
         request.target = entry.GetText("target");
         request.path = entry.GetText("path");
         request.query = entry.GetText("query");
-        request.body = entry.GetText("body");
+        if (!ParseHexText(entry.GetText("bodyHex"), request.body)) return false;
         const std::int32_t headers = entry.Count("headers");
         for (std::int32_t h = 0; h < headers; ++h) {
             const std::string at = "headers[" + std::to_string(h) + "]";

@@ -38,8 +38,13 @@ bool ParseSimulatorAnnounce(std::string_view text, AnnouncedSimulator& announced
 // Hex digits of a hash over the shops, their first products and the first shelf and pool pages.
 std::string CatalogFingerprint(const sim::Catalog& catalog);
 
+// Bytes as two lower-case hex digits each, and back (false for anything else).
+std::string HexText(std::string_view bytes);
+bool ParseHexText(std::string_view text, std::string& bytes);
+
 std::string FaultRuleJson(const sim::FaultRule& rule);
 bool ParseFaultRule(std::string_view json, sim::FaultRule& rule);
+// The bodies travel as hex digits: JSON text holds UTF-8 only, and a body may be any bytes.
 std::string RequestsJson(const std::vector<sim::SimRequest>& requests);
 bool ParseRequests(std::string_view json, std::vector<sim::SimRequest>& requests);
 std::string FlashSalesJson(const std::vector<sim::FlashSaleInfo>& sales);
