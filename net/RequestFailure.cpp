@@ -133,7 +133,13 @@ RequestFailure ClassifyTransportFailure(int curlCode, long osErrno, long verifyR
         case CURLE_OPERATION_TIMEDOUT:
             return RequestFailure::TimedOut;
         case CURLE_SEND_ERROR:
+            return RequestFailure::Reset;
         case CURLE_RECV_ERROR:
+#ifdef _WIN32
+            // Schannel reports a server that closed without TLS's closing message (mid-body, say)
+            // as a failed receive with no socket error; a reset carries WSAECONNRESET.
+            if (osErrno == 0) return RequestFailure::Incomplete;
+#endif
             return RequestFailure::Reset;
         case CURLE_GOT_NOTHING:
         case CURLE_PARTIAL_FILE:
