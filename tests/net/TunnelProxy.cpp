@@ -63,6 +63,11 @@ std::vector<std::string> TunnelProxy::Heads() const {
     return heads_;
 }
 
+void TunnelProxy::ClearHeads() {
+    std::lock_guard lock(mutex_);
+    heads_.clear();
+}
+
 void TunnelProxy::Run() {
     while (!stopping_) {
         if (!Readable(listener_)) continue;

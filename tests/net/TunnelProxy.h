@@ -20,6 +20,7 @@ public:
     bool Start();
     std::uint16_t Port() const { return port_; }
     std::vector<std::string> Heads() const;
+    void ClearHeads();
 
 private:
     void Run();

@@ -1,4 +1,6 @@
 // The request routine against the simulator's HTTPS server, asserted on what the server saw.
+// Under Wine the server, its log and faults and the proxy are those of a Linux program
+// (RequestTestServer.h).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,17 +14,15 @@
 #include "net/RequestFailure.h"
 #include "net/WebRequest.h"
 #include "platform/StopToken.h"
-#include "sim/server/SimServer.h"
-#include "tests/net/TunnelProxy.h"
+#include "tests/net/RequestTestServer.h"
 
 namespace corvanta {
 namespace {
 
 using sim::SimRequest;
-using sim::SimResponse;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kHost = "api.test";
+constexpr const char* kHost = test::kRequestHost;
 
 long long MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -31,62 +31,23 @@ long long MillisecondsSince(Clock::time_point start) {
 class WebRequestTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        sim::ServerOptions options;
-        options.certificateNames = {kHost, "other.test"};
-        server_ = new sim::SimServer(options);
-        const auto echo = [](const SimRequest&) { return SimResponse::Json("{\"ok\":1}"); };
-        for (const char* method : {"GET", "POST", "PUT", "DELETE", "OPTIONS", "HEAD"}) {
-            server_->Route("*", method, "/echo", echo);
-        }
-        server_->Route(kHost, "GET", "/cookies", [](const SimRequest&) {
-            SimResponse response = SimResponse::Json("{}");
-            response.AddHeader("Set-Cookie", "a=1; Path=/; HttpOnly")
-                .AddHeader("set-cookie", "lower=1")
-                .AddHeader("Set-Cookie", "b=2");
-            return response;
-        });
-        server_->Route(kHost, "GET", "/to-file",
-                       [](const SimRequest&) { return SimResponse::Redirect("file:///etc/hostname"); });
-        server_->Route(kHost, "GET", "/short", [](const SimRequest&) {
-            return SimResponse::Redirect(std::string("https://") + kHost + ":" + std::to_string(server_->Port()) +
-                                         "/echo?shareObjectId=42&x=1");
-        });
-        server_->Route(kHost, "GET", "/long",
-                       [](const SimRequest&) { return SimResponse::Json(std::string(4096, 'x')); });
-        server_->Route(kHost, "GET", "/gbk", [](const SimRequest&) {
-            return SimResponse::Json("\xD6\xD0\xCE\xC4");  // 中文 in GBK
-        });
-        server_->Route(kHost, "GET", "/nul", [](const SimRequest&) {
-            return SimResponse::Json(
-                std::string("\xE4\xB8\xAD"
-                            "a\0b",
-                            6));
-        });
         std::string error;
-        ASSERT_TRUE(server_->Start(&error)) << error;
+        server_ = test::StartRequestTestServer(&error);
+        ASSERT_NE(server_, nullptr) << error;
     }
     static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
+        SetNetworkSettings({});
+        server_.reset();
     }
 
     void SetUp() override {
         ASSERT_NE(server_, nullptr);
-        TrustServer(*server_);
+        std::string error;
+        ASSERT_TRUE(SetNetworkSettings(server_->Trusting(), &error)) << error;
         server_->ClearRequests();
         server_->ClearFaults();
     }
     void TearDown() override { SetNetworkSettings({}); }
-
-    static void TrustServer(const sim::SimServer& server) {
-        NetworkSettings settings;
-        for (const char* host : {kHost, "other.test"}) {
-            settings.resolveOverrides.push_back(server.ResolveOverride(host));
-        }
-        settings.caBundle = server.CaFile().string();
-        std::string error;
-        ASSERT_TRUE(SetNetworkSettings(settings, &error)) << error;
-    }
 
     static std::string Url(const std::string& path, const char* host = kHost) {
         return std::string("https://") + host + ":" + std::to_string(server_->Port()) + path;
@@ -99,22 +60,14 @@ protected:
         return requests.empty() ? SimRequest{} : requests.front();
     }
 
-    // A loopback port nothing listens on (any more); 0 when none could be had.
-    static std::uint16_t ClosedPort() {
-        sim::SimServer gone(sim::ServerOptions{});
-        return gone.Start() ? gone.Port() : 0;
-    }
-
     static std::vector<std::string> HeaderNames(const SimRequest& request) {
         std::vector<std::string> names;
         for (const sim::Header& header : request.headers) names.push_back(header.name);
         return names;
     }
 
-    static sim::SimServer* server_;
+    static inline std::unique_ptr<test::RequestTestServer> server_;
 };
-
-sim::SimServer* WebRequestTest::server_ = nullptr;
 
 TEST_F(WebRequestTest, SendsTheBlockInOrderThenTheCookieAndNothingInvented) {
     std::string cookie = "Cookie: a=1";
@@ -254,8 +207,7 @@ TEST_F(WebRequestTest, BodyTextIsDecodedAsAskedAndCutAtTheFirstZeroByte) {
 }
 
 TEST_F(WebRequestTest, UnreachableOrUnusableTargetsFailPromptly) {
-    const std::uint16_t closedPort = ClosedPort();
-    ASSERT_NE(closedPort, 0);
+    const std::uint16_t closedPort = server_->ClosedPort();
     const std::string cases[] = {
         "https://127.0.0.1:" + std::to_string(closedPort) + "/",
         "",
@@ -334,9 +286,8 @@ TEST_F(WebRequestTest, StopOfTheThreadsWorkCancelsTheRequest) {
 }
 
 TEST_F(WebRequestTest, ProxyCredentialsGoToTheProxyOnly) {
-    testing::TunnelProxy proxy;
-    ASSERT_TRUE(proxy.Start());
-    const std::string address = "127.0.0.1:" + std::to_string(proxy.Port());
+    server_->ClearProxyHeads();
+    const std::string address = "127.0.0.1:" + std::to_string(server_->ProxyPort());
     NetworkSettings deployment = CurrentNetworkSettings();
     deployment.proxy = address;
     deployment.proxyUser = "deploy";
@@ -354,7 +305,7 @@ TEST_F(WebRequestTest, ProxyCredentialsGoToTheProxyOnly) {
               "{\"ok\":1}");
     EXPECT_EQ(status, 200);
 
-    const std::vector<std::string> heads = proxy.Heads();
+    const std::vector<std::string> heads = server_->ProxyHeads();
     ASSERT_EQ(heads.size(), 2U);
     for (const std::string& head : heads) EXPECT_EQ(head.rfind("CONNECT api.test:", 0), 0U) << head;
     EXPECT_NE(heads[0].find("\r\nProxy-Authorization: Basic dXNlcjpwYTpzcw==\r\n"), std::string::npos);
@@ -396,8 +347,6 @@ TEST_F(WebRequestTest, ConnectOverrideReachesAnotherPortUnderTheBareHostName) {
 }
 
 TEST_F(WebRequestTest, AFollowedRedirectOfAPostSendsTheBodyAgain) {
-    server_->Route(kHost, "POST", "/moved", [](const SimRequest&) { return SimResponse::Redirect(Url("/landed")); });
-    server_->Route(kHost, "POST", "/landed", [](const SimRequest& request) { return SimResponse::Json(request.body); });
     int status = 0;
     const auto start = Clock::now();
     const std::string body =
@@ -412,8 +361,6 @@ TEST_F(WebRequestTest, BodiesPastTheSizeLimitEndTheRequest) {
     NetworkSettings small = CurrentNetworkSettings();
     small.maxResponseBytes = 64 * 1024;
     ASSERT_TRUE(SetNetworkSettings(small));
-    server_->Route(kHost, "GET", "/exact",
-                   [](const SimRequest&) { return SimResponse::Json(std::string(64 * 1024, 'x')); });
     // An announced length is refused at once, an unannounced one once the limit is passed.
     for (const sim::FaultKind kind : {sim::FaultKind::EndlessBody, sim::FaultKind::OversizedBody}) {
         server_->ClearFaults();
@@ -462,8 +409,7 @@ TEST_F(WebRequestTest, TheDeadlineEndsATrickleAndTheStallLimitAPost) {
 // Every kind of transport failure, the reason a task row shows for it, and how often it is tried
 // (the certificate failures in WebRequestTlsTest).
 TEST_F(WebRequestTest, TransportFailuresHaveTheirReasonAndAreRetriedOnlyWhenThatCanHelp) {
-    const std::uint16_t closedPort = ClosedPort();
-    ASSERT_NE(closedPort, 0);
+    const std::uint16_t closedPort = server_->ClosedPort();
     const NetworkSettings trusted = CurrentNetworkSettings();
     NetworkSettings shortDeadline = trusted;
     shortDeadline.requestDeadlineMs = 300;
@@ -535,6 +481,30 @@ TEST(NetworkSettings, RejectsMalformedValuesAndKeepsThePrevious) {
     }
     EXPECT_EQ(CurrentNetworkSettings().resolveOverrides, good.resolveOverrides);
     SetNetworkSettings({});
+}
+
+// What travels from corvanta-test-request-server to the test program under Wine.
+TEST(RequestServerAnnounce, ReadsBackAsWritten) {
+    test::AnnouncedRequestServer announced{.port = 4431,
+                                           .proxyPort = 4432,
+                                           .closedPort = 4433,
+                                           .controlHost = "control.test",
+                                           .controlKey = "0123abcd",
+                                           .caPem = "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"};
+    test::AnnouncedRequestServer read;
+    ASSERT_TRUE(test::ParseRequestServerAnnounce(test::RequestServerAnnounceText(announced), read));
+    EXPECT_TRUE(read.port == 4431 && read.proxyPort == 4432 && read.closedPort == 4433);
+    EXPECT_EQ(read.controlHost, announced.controlHost);
+    EXPECT_EQ(read.controlKey, announced.controlKey);
+    EXPECT_EQ(read.caPem, announced.caPem);
+    for (const char* broken : {"", "port 4431\n", "port x\nproxy_port 1\nclosed_port 2\n", "what 1\n"}) {
+        test::AnnouncedRequestServer none;
+        EXPECT_FALSE(test::ParseRequestServerAnnounce(broken, none)) << broken;
+    }
+
+    const std::vector<std::string> heads = {"CONNECT a:1 HTTP/1.1\r\nHost: a:1\r\n", "CONNECT b:2 HTTP/1.1\r\n"};
+    EXPECT_EQ(test::ParseProxyHeads(test::ProxyHeadsText(heads)), heads);
+    EXPECT_TRUE(test::ParseProxyHeads("").empty());
 }
 
 }  // namespace

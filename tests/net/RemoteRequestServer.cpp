@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "tests/net/AnnounceFile.h"
+#include "tests/net/RequestTestServer.h"
+#include "tests/remote/ControlChannel.h"
+#include "tests/remote/ControlClient.h"
+#include "tests/remote/SimulatorAnnounce.h"
+
+namespace corvanta::test {
+namespace {
+
+class RemoteRequestServer final : public RequestTestServer {
+public:
+    bool Start(std::string* error) {
+        std::string text;
+        if (!ReadAnnounceFile("CORVANTA_TEST_REQUEST_SERVER", text, error)) return false;
+        if (!ParseRequestServerAnnounce(text, announced_)) {
+            if (error) *error = "the file of corvanta-test-request-server announces no server";
+            return false;
+        }
+        control_ = std::make_unique<ControlClient>(announced_.controlHost, announced_.port, announced_.caPem,
+                                                   announced_.controlKey);
+        std::string answer;
+        if (!control_->Call(control::kClearFaults, {}, answer)) {
+            if (error) *error = "the control channel of corvanta-test-request-server does not answer";
+            return false;
+        }
+        return true;
+    }
+
+    std::uint16_t Port() const override { return announced_.port; }
+    std::uint16_t ProxyPort() const override { return announced_.proxyPort; }
+    std::uint16_t ClosedPort() const override { return announced_.closedPort; }
+    const std::string& CaPem() const override { return announced_.caPem; }
+
+    void AddFault(sim::FaultRule rule) override { MustCall(control::kAddFault, FaultRuleJson(rule)); }
+    void ClearFaults() override { MustCall(control::kClearFaults); }
+    std::vector<sim::SimRequest> Requests() const override {
+        std::vector<sim::SimRequest> requests;
+        if (!ParseRequests(MustCall(control::kRequests), requests)) ADD_FAILURE() << "the request log is not JSON";
+        return requests;
+    }
+    void ClearRequests() override { MustCall(control::kClearRequests); }
+    std::vector<std::string> ProxyHeads() const override { return ParseProxyHeads(MustCall(control::kProxyHeads)); }
+    void ClearProxyHeads() override { MustCall(control::kClearProxyHeads); }
+
+private:
+    std::string MustCall(const char* path, std::string_view body = {}) const {
+        std::string answer;
+        if (!control_->Call(path, body, answer)) ADD_FAILURE() << "the server's control call " << path << " failed";
+        return answer;
+    }
+
+    AnnouncedRequestServer announced_;
+    std::unique_ptr<ControlClient> control_;
+};
+
+}  // namespace
+
+std::unique_ptr<RequestTestServer> StartRequestTestServer(std::string* error) {
+    auto server = std::make_unique<RemoteRequestServer>();
+    if (!server->Start(error)) return nullptr;
+    return server;
+}
+
+}  // namespace corvanta::test
