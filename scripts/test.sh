@@ -54,9 +54,11 @@ cmake --build --preset fuzz -j "$jobs"
 bash scripts/run-fuzzers.sh "${CORVANTA_FUZZ_SECONDS:-20}"
 
 echo "== Windows build (MinGW-w64, tests under Wine)"
-# The certificate tests meet test peers, and the collectors' and the store's tests a simulator
-# with a control channel, that run as Linux programs of the core build.
+# The certificate tests meet test peers, the request routine's tests a server with a proxy, and
+# the collectors' and the store's tests a simulator, that run as Linux programs of the core build
+# (the last two with a control channel).
 cmake --preset win64 -DCORVANTA_LINUX_TEST_PEERS="$PWD/build/core/tests/net/corvanta-test-peers" \
+  -DCORVANTA_LINUX_TEST_REQUEST_SERVER="$PWD/build/core/tests/net/corvanta-test-request-server" \
   -DCORVANTA_LINUX_TEST_SIMULATOR="$PWD/build/core/tests/remote/corvanta-test-simulator" >/dev/null
 cmake --build --preset win64 -j "$jobs"
 # A fresh Wine prefix is made once, before the tests start side by side.
