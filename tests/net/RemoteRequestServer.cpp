@@ -1,10 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "tests/net/AnnounceFile.h"
 #include "tests/net/RequestTestServer.h"
 #include "tests/remote/ControlChannel.h"
 #include "tests/remote/ControlClient.h"
-#include "tests/remote/SimulatorAnnounce.h"
 
 namespace corvanta::test {
 namespace {
@@ -33,24 +30,16 @@ public:
     std::uint16_t ClosedPort() const override { return announced_.closedPort; }
     const std::string& CaPem() const override { return announced_.caPem; }
 
-    void AddFault(sim::FaultRule rule) override { MustCall(control::kAddFault, FaultRuleJson(rule)); }
-    void ClearFaults() override { MustCall(control::kClearFaults); }
-    std::vector<sim::SimRequest> Requests() const override {
-        std::vector<sim::SimRequest> requests;
-        if (!ParseRequests(MustCall(control::kRequests), requests)) ADD_FAILURE() << "the request log is not JSON";
-        return requests;
+    void AddFault(sim::FaultRule rule) override { control_->AddFault(rule); }
+    void ClearFaults() override { control_->ClearFaults(); }
+    std::vector<sim::SimRequest> Requests() const override { return control_->Requests(); }
+    void ClearRequests() override { control_->ClearRequests(); }
+    std::vector<std::string> ProxyHeads() const override {
+        return ParseProxyHeads(control_->MustCall(control::kProxyHeads));
     }
-    void ClearRequests() override { MustCall(control::kClearRequests); }
-    std::vector<std::string> ProxyHeads() const override { return ParseProxyHeads(MustCall(control::kProxyHeads)); }
-    void ClearProxyHeads() override { MustCall(control::kClearProxyHeads); }
+    void ClearProxyHeads() override { control_->MustCall(control::kClearProxyHeads); }
 
 private:
-    std::string MustCall(const char* path, std::string_view body = {}) const {
-        std::string answer;
-        if (!control_->Call(path, body, answer)) ADD_FAILURE() << "the server's control call " << path << " failed";
-        return answer;
-    }
-
     AnnouncedRequestServer announced_;
     std::unique_ptr<ControlClient> control_;
 };

@@ -1,9 +1,11 @@
 #include "tests/remote/ControlClient.h"
 
 #include <curl/curl.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 
+#include "tests/remote/ControlChannel.h"
 #include "tests/remote/SimulatorAnnounce.h"
 
 namespace corvanta::test {
@@ -69,6 +71,25 @@ bool ControlClient::Call(std::string_view path, std::string_view body, std::stri
     long status = 0;
     return curl_easy_perform(curl) == CURLE_OK &&
            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+}
+
+std::string ControlClient::MustCall(std::string_view path, std::string_view body) const {
+    std::string answer;
+    if (!Call(path, body, answer)) {
+        ADD_FAILURE() << "the control call " << path << " to " << host_ << " failed";
+        answer.clear();
+    }
+    return answer;
+}
+
+void ControlClient::AddFault(const sim::FaultRule& rule) const { MustCall(control::kAddFault, FaultRuleJson(rule)); }
+void ControlClient::ClearFaults() const { MustCall(control::kClearFaults); }
+void ControlClient::ClearRequests() const { MustCall(control::kClearRequests); }
+
+std::vector<sim::SimRequest> ControlClient::Requests() const {
+    std::vector<sim::SimRequest> requests;
+    if (!ParseRequests(MustCall(control::kRequests), requests)) ADD_FAILURE() << "the request log is not JSON";
+    return requests;
 }
 
 }  // namespace corvanta::test

@@ -8,6 +8,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "sim/server/SimServer.h"
 
 namespace corvanta::test {
 
@@ -21,6 +24,14 @@ public:
 
     // True when the helper answered 200; its body in `answer`. Safe from any thread.
     bool Call(std::string_view path, std::string_view body, std::string& answer) const;
+    // The answer; a call that fails fails the running test (GoogleTest) and gives "".
+    std::string MustCall(std::string_view path, std::string_view body = {}) const;
+
+    // The calls every helper's server answers (RouteServerControl).
+    void AddFault(const sim::FaultRule& rule) const;
+    void ClearFaults() const;
+    std::vector<sim::SimRequest> Requests() const;
+    void ClearRequests() const;
 
 private:
     std::string host_;

@@ -48,14 +48,10 @@ public:
     const sim::HostNames& Hosts() const override { return announced_.hosts; }
     const DeploymentSettings& Deployment() const override { return deployment_; }
 
-    void AddFault(sim::FaultRule rule) override { MustCall(control::kAddFault, FaultRuleJson(rule)); }
-    void ClearFaults() override { MustCall(control::kClearFaults); }
-    std::vector<sim::SimRequest> Requests() const override {
-        std::vector<sim::SimRequest> requests;
-        if (!ParseRequests(MustCall(control::kRequests), requests)) ADD_FAILURE() << "the request log is not JSON";
-        return requests;
-    }
-    void ClearRequests() override { MustCall(control::kClearRequests); }
+    void AddFault(sim::FaultRule rule) override { control_->AddFault(rule); }
+    void ClearFaults() override { control_->ClearFaults(); }
+    std::vector<sim::SimRequest> Requests() const override { return control_->Requests(); }
+    void ClearRequests() override { control_->ClearRequests(); }
     void Route(std::string, std::string, std::string path, sim::Handler) override {
         ADD_FAILURE() << "no handler of this program can answer " << path << " in corvanta-test-simulator";
     }
@@ -64,15 +60,18 @@ public:
     std::optional<sim::Product> MerchantProduct(int index) const override {
         return sim::MerchantOwnProduct(*goods_, merchantShop_, index);
     }
-    std::string MerchantLogin() override { return MustCall(control::kMerchantLogin); }
-    void ExpireMerchantSessions() override { MustCall(control::kExpireMerchantSessions); }
+    std::string MerchantLogin() override { return control_->MustCall(control::kMerchantLogin); }
+    void ExpireMerchantSessions() override { control_->MustCall(control::kExpireMerchantSessions); }
     std::vector<sim::FlashSaleInfo> FlashSales() const override {
         std::vector<sim::FlashSaleInfo> sales;
-        if (!ParseFlashSales(MustCall(control::kFlashSales), sales)) ADD_FAILURE() << "the flash sales are not JSON";
+        if (!ParseFlashSales(control_->MustCall(control::kFlashSales), sales))
+            ADD_FAILURE() << "the flash sales are not JSON";
         return sales;
     }
-    void AddRunningFlashSales(int count) override { MustCall(control::kAddRunningFlashSales, std::to_string(count)); }
-    void ClearFlashSales() override { MustCall(control::kClearFlashSales); }
+    void AddRunningFlashSales(int count) override {
+        control_->MustCall(control::kAddRunningFlashSales, std::to_string(count));
+    }
+    void ClearFlashSales() override { control_->MustCall(control::kClearFlashSales); }
 
 private:
     // As the in-process simulator's deployment, with the announced CA's text for its file.
@@ -96,12 +95,6 @@ private:
         deployment.shelfSignature = announced.creds.nsSig3;
         deployment.shareToken = announced.creds.shareToken;
         return deployment;
-    }
-
-    std::string MustCall(const char* path, std::string_view body = {}) const {
-        std::string answer;
-        if (!control_->Call(path, body, answer)) ADD_FAILURE() << "the simulator's control call " << path << " failed";
-        return answer;
     }
 
     AnnouncedSimulator announced_;
