@@ -15,14 +15,9 @@ public:
             if (error) *error = "the file of corvanta-test-request-server announces no server";
             return false;
         }
-        control_ = std::make_unique<ControlClient>(announced_.controlHost, announced_.port, announced_.caPem,
-                                                   announced_.controlKey);
-        std::string answer;
-        if (!control_->Call(control::kClearFaults, {}, answer)) {
-            if (error) *error = "the control channel of corvanta-test-request-server does not answer";
-            return false;
-        }
-        return true;
+        control_ = ReachControlChannel("corvanta-test-request-server", announced_.controlHost, announced_.port,
+                                       announced_.caPem, announced_.controlKey, error);
+        return control_ != nullptr;
     }
 
     std::uint16_t Port() const override { return announced_.port; }

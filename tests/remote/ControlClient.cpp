@@ -92,4 +92,15 @@ std::vector<sim::SimRequest> ControlClient::Requests() const {
     return requests;
 }
 
+std::unique_ptr<ControlClient> ReachControlChannel(const char* helper, std::string host, std::uint16_t port,
+                                                   std::string caPem, std::string key, std::string* error) {
+    auto client = std::make_unique<ControlClient>(std::move(host), port, std::move(caPem), std::move(key));
+    std::string answer;
+    if (!client->Call(control::kClearFaults, {}, answer)) {
+        if (error) *error = std::string("the control channel of ") + helper + " does not answer";
+        return nullptr;
+    }
+    return client;
+}
+
 }  // namespace corvanta::test

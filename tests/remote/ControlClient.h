@@ -5,6 +5,7 @@
 // proxy, small size limits, short deadlines), and none of that may reach the channel, nor may a
 // fault of the routine under test take the fixture down with it.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -41,5 +42,10 @@ private:
     mutable std::mutex mutex_;
     mutable void* curl_ = nullptr;  // CURL*, kept for its connection
 };
+
+// A client of `helper`'s channel, proven by a first call (its certificate, its key) before any
+// test relies on it; null, with *error, when the helper does not answer.
+std::unique_ptr<ControlClient> ReachControlChannel(const char* helper, std::string host, std::uint16_t port,
+                                                   std::string caPem, std::string key, std::string* error);
 
 }  // namespace corvanta::test

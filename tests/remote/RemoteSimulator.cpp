@@ -31,15 +31,9 @@ public:
         merchantShop_ = sim::MerchantOwnShop(*goods_);
         deployment_ = DeploymentFor(announced_);
         if (!SetNetworkSettings(deployment_.Network(), error)) return false;
-        control_ = std::make_unique<ControlClient>(announced_.controlHost, announced_.port, announced_.caPem,
-                                                   announced_.controlKey);
-        // A first call proves the channel, its certificate and the key before any test relies on them.
-        std::string answer;
-        if (!control_->Call(control::kClearFaults, {}, answer)) {
-            if (error) *error = "the control channel of corvanta-test-simulator does not answer";
-            return false;
-        }
-        return true;
+        control_ = ReachControlChannel("corvanta-test-simulator", announced_.controlHost, announced_.port,
+                                       announced_.caPem, announced_.controlKey, error);
+        return control_ != nullptr;
     }
 
     const sim::Catalog& Goods() const override { return *goods_; }
