@@ -1,28 +1,13 @@
 #include "sim/demo/DemoPlatform.h"
 
 #include "net/NetworkSettings.h"
+#include "sim/demo/SimulatedDeployment.h"
 
 namespace corvanta {
 
 DeploymentSettings SimulatedDeployment(const sim::Simulator& simulator) {
-    DeploymentSettings deployment;
-    const sim::HostNames& hosts = simulator.Hosts();
-    deployment.MiniProgramHost = hosts.miniProgram;
-    deployment.AppHost = hosts.app;
-    deployment.MerchantHost = hosts.merchant;
-    deployment.LoginHost = hosts.login;
-    deployment.ShortLinkHost = hosts.shortLink;
-    deployment.MiniProgramFrameHost = hosts.miniProgramFrame;
-    deployment.resolveOverrides = simulator.ConnectOverrides();
-    deployment.caBundle = simulator.CaFile().string();
-    // The simulated shop's home page; the console's cookies are set for the hosts' shared domain.
-    deployment.DefaultHomePage = "https://" + hosts.app + "/";
-    deployment.DefaultCookieDomain = hosts.app.substr(hosts.app.find('.'));
-    const sim::Credentials& credentials = simulator.Creds();
-    deployment.miniProgramCookie = credentials.miniProgramCookie;
-    deployment.shelfSignature = credentials.nsSig3;
-    deployment.shareToken = credentials.shareToken;
-    return deployment;
+    return SimulatedDeployment(simulator.Hosts(), simulator.Creds(), simulator.ConnectOverrides(),
+                               simulator.CaFile().string());
 }
 
 DemoPlatform::DemoPlatform() : simulator_(std::make_unique<sim::Simulator>()) {}

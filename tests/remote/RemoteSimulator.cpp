@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "net/NetworkSettings.h"
+#include "sim/demo/SimulatedDeployment.h"
 #include "sim/platform/MerchantGoods.h"
 #include "tests/net/AnnounceFile.h"
 #include "tests/remote/ControlChannel.h"
@@ -71,24 +72,12 @@ private:
     // As the in-process simulator's deployment, with the announced CA's text for its file.
     static DeploymentSettings DeploymentFor(const AnnouncedSimulator& announced) {
         const sim::HostNames& hosts = announced.hosts;
-        DeploymentSettings deployment;
-        deployment.MiniProgramHost = hosts.miniProgram;
-        deployment.AppHost = hosts.app;
-        deployment.MerchantHost = hosts.merchant;
-        deployment.LoginHost = hosts.login;
-        deployment.ShortLinkHost = hosts.shortLink;
-        deployment.MiniProgramFrameHost = hosts.miniProgramFrame;
+        std::vector<std::string> overrides;
         for (const std::string* host : {&hosts.miniProgram, &hosts.app, &hosts.merchant, &hosts.login, &hosts.shortLink,
                                         &hosts.miniProgramFrame}) {
-            deployment.resolveOverrides.push_back(*host + ":443:127.0.0.1:" + std::to_string(announced.port));
+            overrides.push_back(*host + ":443:127.0.0.1:" + std::to_string(announced.port));
         }
-        deployment.caBundle = announced.caPem;
-        deployment.DefaultHomePage = "https://" + hosts.app + "/";
-        deployment.DefaultCookieDomain = hosts.app.substr(hosts.app.find('.'));
-        deployment.miniProgramCookie = announced.creds.miniProgramCookie;
-        deployment.shelfSignature = announced.creds.nsSig3;
-        deployment.shareToken = announced.creds.shareToken;
-        return deployment;
+        return SimulatedDeployment(hosts, announced.creds, std::move(overrides), announced.caPem);
     }
 
     AnnouncedSimulator announced_;
