@@ -117,8 +117,10 @@ bool AtomicFile::Open(const fs::path& path, std::string* error, bool ownerOnly) 
     const std::wstring stem = atomic_file::TemporaryStem(folder, target_).wstring();
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::wstring temp = stem + RandomSuffix();
-        const HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, ownerOnly ? &security : nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for writing as well: a library that writes by name (the workbook writer opens
+        // the temporary file itself) must be able to open it while this handle holds it.
+        const HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        ownerOnly ? &security : nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             native_ = reinterpret_cast<std::intptr_t>(file);
             temporary_ = temp;
