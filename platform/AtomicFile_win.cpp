@@ -118,9 +118,11 @@ bool AtomicFile::Open(const fs::path& path, std::string* error, bool ownerOnly) 
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::wstring temp = stem + RandomSuffix();
         // Shared for writing as well: a library that writes by name (the workbook writer opens
-        // the temporary file itself) must be able to open it while this handle holds it.
-        const HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        ownerOnly ? &security : nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // the temporary file itself) must be able to open it while this handle holds it. And for
+        // deleting: a second Ctrl-C removes it by name before the program ends.
+        const HANDLE file =
+            CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        ownerOnly ? &security : nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             native_ = reinterpret_cast<std::intptr_t>(file);
             temporary_ = temp;
