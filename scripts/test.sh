@@ -65,10 +65,10 @@ cmake --build --preset win64 -j "$jobs"
 WINEPREFIX=$PWD/build/win64/wine WINEDEBUG=-all wineboot --init >/dev/null 2>&1 || true
 run_tests win64
 
-echo "== corvanta.exe under Wine and corvanta against the same simulator"
+echo "== corvanta.exe under Wine against a simulator: compared with corvanta, and the command line's cases"
 cmake --preset core -DCORVANTA_WIN64_CORVANTA="$PWD/build/win64/cli/corvanta.exe" >/dev/null
 cmake --build --preset core -j "$jobs"
-run_tests core -R corvanta_wine_cli_test
+run_tests core -R '^corvanta_wine_cli_(test|suite)'
 
 # One closing line for all test runs: "N passed, N failed", N counting CTest entries.
 sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\2 \1/p' "$log" |

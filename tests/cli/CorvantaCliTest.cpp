@@ -1,7 +1,11 @@
 // The command-line program end to end: a simulator runs in this test process, a deployment
-// file points the program at it, and the program runs as a child process.
+// file points the program at it, and the program runs as a child process. Built twice: against
+// the Linux corvanta, and (corvanta_wine_cli_suite) against corvanta.exe under Wine, where a
+// case that needs what only Linux has says so and skips.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +47,17 @@ std::string ReadFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+#ifdef CORVANTA_WIN64_CLI
+// corvanta.exe under Wine: the same cases, the Windows program. Wine shows the Linux root as
+// drive Z and the prefix's own C: drive holds the user's folders.
+constexpr bool kUnderWine = true;
+#else
+constexpr bool kUnderWine = false;
+#endif
+
+#define SKIP_UNDER_WINE(reason) \
+    if (kUnderWine) GTEST_SKIP() << "under Wine: " << reason
+
 class CorvantaCliTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -54,6 +69,7 @@ protected:
         DeploymentSettings deployment = SimulatedDeployment(*sim_);
         deployment.shelfPagePauseMs = 0;
         deployment.analysisPauseMs = 0;
+        deployment.caBundle = ProgramPath(deployment.caBundle);
         ASSERT_TRUE(SaveDeploymentSettings(deployment, *dir_ / "deployment.ini", &error)) << error;
         std::ofstream(*dir_ / "token.txt") << sim_->Creds().poolToken << "\n";
     }
@@ -73,10 +89,14 @@ protected:
         return {WEXITSTATUS(status), ReadFile(*dir_ / "stdout.txt"), ReadFile(*dir_ / "stderr.txt")};
     }
     // The same in the background, for a test that signals it or changes its files meanwhile.
-    static pid_t Start(const std::string& arguments, const std::string& input = {}) {
-        const std::string command = "exec env " + CommandFor(arguments, input);
+    // Under Wine the process is the Windows program's own: Wine turns SIGINT into Ctrl-C.
+    // `typed`, when given, is read as standard input in place of `input` (a FIFO the test holds).
+    static pid_t Start(const std::string& arguments, const std::string& input = {}, const fs::path& typed = {}) {
+        const std::string command = "exec env " + CommandFor(arguments, input, typed);
         const pid_t pid = fork();
         if (pid == 0) {
+            // A size limit that a test sets makes the writes fail instead of ending the program.
+            signal(SIGXFSZ, SIG_IGN);
             execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -88,14 +108,50 @@ protected:
         return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(*dir_ / "stdout.txt"),
                 ReadFile(*dir_ / "stderr.txt")};
     }
-    static std::string CommandFor(const std::string& arguments, const std::string& input) {
-        const fs::path in = *dir_ / "stdin.txt", out = *dir_ / "stdout.txt", err = *dir_ / "stderr.txt";
-        std::ofstream(in, std::ios::binary) << input;
-        return "CORVANTA_SECRETS_FILE='" + (*dir_ / "secrets.txt").string() + "' XDG_DATA_HOME='" +
-               (*dir_ / "data").string() + "' '" + CORVANTA_CLI + "' --settings '" +
-               (*dir_ / "deployment.ini").string() + "' " + arguments + " <'" + in.string() + "' >'" + out.string() +
-               "' 2>'" + err.string() + "'";
+    // The one place that knows how the program is started: the environment, the program and
+    // its settings, then `arguments` and the standard streams.
+    static std::string CommandFor(const std::string& arguments, const std::string& input, const fs::path& typed = {}) {
+        const fs::path in = typed.empty() ? *dir_ / "stdin.txt" : typed, out = *dir_ / "stdout.txt",
+                       err = *dir_ / "stderr.txt";
+        if (typed.empty()) std::ofstream(in, std::ios::binary) << input;
+        return ProgramCommand() + " --settings " + Arg(*dir_ / "deployment.ini") + " " + arguments + " <'" +
+               in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
     }
+    static std::string ProgramCommand() {
+#ifdef CORVANTA_WIN64_CLI
+        return "WINEPREFIX='" + std::string(CORVANTA_WINE_PREFIX) + "' WINEDEBUG=-all '" + CORVANTA_WINE + "' '" +
+               CORVANTA_WIN64_CLI + "'";
+#else
+        return "CORVANTA_SECRETS_FILE='" + (*dir_ / "secrets.txt").string() + "' XDG_DATA_HOME='" +
+               (*dir_ / "data").string() + "' '" + CORVANTA_CLI + "'";
+#endif
+    }
+    // A path as the program is given it, unquoted and shell-quoted.
+    static std::string ProgramPath(const fs::path& path) { return (kUnderWine ? "Z:" : "") + path.string(); }
+    static std::string Arg(const fs::path& path) { return "'" + ProgramPath(path) + "'"; }
+    // A path the program wrote in a message, as this process reaches it.
+    static fs::path LinuxPath(std::string shown) {
+        if (!kUnderWine) return shown;
+        std::replace(shown.begin(), shown.end(), '\\', '/');
+        if (shown.starts_with("Z:") || shown.starts_with("z:")) return shown.substr(2);
+        if (shown.starts_with("C:") || shown.starts_with("c:")) return WinePrefix() / "drive_c" / shown.substr(3);
+        return shown;
+    }
+    // Where the program keeps its journal and rescued rows: %LOCALAPPDATA%\corvanta on Windows.
+    static fs::path DataDir() {
+        if (!kUnderWine) return *dir_ / "data" / "corvanta";
+        const passwd* user = getpwuid(geteuid());
+        return WinePrefix() / "drive_c" / "users" / (user ? user->pw_name : "root") / "AppData" / "Local" / "corvanta";
+    }
+    static fs::path WinePrefix() {
+#ifdef CORVANTA_WINE_PREFIX
+        return CORVANTA_WINE_PREFIX;
+#else
+        return {};
+#endif
+    }
+    // The device that swallows what it is given.
+    static std::string NullDevice() { return kUnderWine ? "NUL" : "/dev/null"; }
     static fs::path Dir() { return *dir_; }
     static sim::Simulator& Sim() { return *sim_; }
 
@@ -115,7 +171,7 @@ TEST_F(CorvantaCliTest, ShopWritesTheExportCsvToAFile) {
     const auto& shops = Sim().Goods().Shops();
     const fs::path csv = Dir() / "shops.csv";
     const Outcome outcome =
-        Run("shop --pages 1 --quiet --output '" + csv.string() + "'", shops[0].userId + "\n" + shops[1].userId + "\n");
+        Run("shop --pages 1 --quiet --output " + Arg(csv), shops[0].userId + "\n" + shops[1].userId + "\n");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     const std::string text = Gb18030ToUtf8(ReadFile(csv));
     EXPECT_EQ(text.rfind("序号,标题,链接,销量,价格,用户ID,图片\r\n", 0), 0u);
@@ -127,11 +183,13 @@ TEST_F(CorvantaCliTest, WorkbooksByFormatOrByName) {
     const std::string shop = Sim().Goods().Shops()[0].userId + "\n";
     const fs::path named = Dir() / "shops.xlsx";
     const fs::path chosen = Dir() / "shops.data";
-    ASSERT_EQ(Run("shop --pages 1 --quiet --output '" + named.string() + "'", shop).exitCode, 0);
-    ASSERT_EQ(Run("shop --pages 1 --quiet --format xlsx --output '" + chosen.string() + "'", shop).exitCode, 0);
+    Outcome outcome = Run("shop --pages 1 --quiet --output " + Arg(named), shop);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    outcome = Run("shop --pages 1 --quiet --format xlsx --output " + Arg(chosen), shop);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     // Standard output cannot take a workbook, whichever way it is named.
     for (const char* arguments : {"shop --quiet --format xlsx", "shop --quiet --format xlsx --output -"}) {
-        const Outcome outcome = Run(arguments, shop);
+        outcome = Run(arguments, shop);
         EXPECT_EQ(outcome.exitCode, 2) << arguments;
         EXPECT_NE(outcome.err.find("standard output"), std::string::npos) << outcome.err;
     }
@@ -148,15 +206,18 @@ TEST_F(CorvantaCliTest, WorkbooksByFormatOrByName) {
 
 TEST_F(CorvantaCliTest, PoolTakesTheTokenFromAFileAndWritesJsonLines) {
     const Outcome outcome =
-        Run("pool --pages 1 --format jsonl --quiet --token-file '" + (Dir() / "token.txt").string() + "'", "口红\n");
+        Run("pool --pages 1 --format jsonl --quiet --token-file " + Arg(Dir() / "token.txt"), "口红\n");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     const auto lines = Lines(outcome.out);
     ASSERT_EQ(lines.size(), 20u);
     EXPECT_EQ(lines[0].rfind(R"({"no":"1","title":)", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(R"("keyword":"口红"})"), std::string::npos);
-    // The token file is kept like the settings' secrets file: its owner's alone.
-    EXPECT_EQ(fs::status(Dir() / "token.txt").permissions() & (fs::perms::group_all | fs::perms::others_all),
-              fs::perms::none);
+    // The token file is kept like the settings' secrets file: its owner's alone (on Windows an
+    // access list, which Wine keeps apart from the file's mode).
+    if (!kUnderWine) {
+        EXPECT_EQ(fs::status(Dir() / "token.txt").permissions() & (fs::perms::group_all | fs::perms::others_all),
+                  fs::perms::none);
+    }
     EXPECT_EQ(outcome.err.find(Sim().Creds().poolToken), std::string::npos);
 }
 
@@ -177,7 +238,7 @@ TEST_F(CorvantaCliTest, FailuresGiveAnErrorStatusAndAreListed) {
     const std::string shop = Sim().Goods().Shops()[0].userId;
     const auto product = Sim().Goods().ProductOf(Sim().Goods().Shops()[0], 0);
     const sim::HostNames& hosts = Sim().Hosts();
-    const std::string token = "--token-file '" + (Dir() / "token.txt").string() + "'";
+    const std::string token = "--token-file " + Arg(Dir() / "token.txt");
     struct Case {
         std::string arguments, input, host, failure;
     };
@@ -200,8 +261,12 @@ TEST_F(CorvantaCliTest, FailuresGiveAnErrorStatusAndAreListed) {
 }
 
 TEST_F(CorvantaCliTest, HelpAndUsageErrors) {
-    for (const char* command : {"shop", "pool", "share", "analyse", "sim"}) {
-        const Outcome outcome = Run(std::string(command) + " --help");
+    // The Windows build holds no simulator: "sim" says so instead of helping.
+    const std::vector<std::string> commands = kUnderWine
+                                                  ? std::vector<std::string>{"shop", "pool", "share", "analyse"}
+                                                  : std::vector<std::string>{"shop", "pool", "share", "analyse", "sim"};
+    for (const std::string& command : commands) {
+        const Outcome outcome = Run(command + " --help");
         EXPECT_EQ(outcome.exitCode, 0) << command;
         EXPECT_NE(outcome.out.find("usage: corvanta"), std::string::npos) << command;
     }
@@ -249,50 +314,61 @@ TEST_F(CorvantaCliTest, OutputPathKinds) {
     ASSERT_EQ(chmod((out / "locked").c_str(), 0500), 0);
     const std::string title = "序号,标题,链接,销量,价格,用户ID,图片";
     struct Case {
-        std::string path;
-        std::string error;  // empty: written
+        fs::path path;
+        std::string error;                // empty: written
+        const char* linuxOnly = nullptr;  // why Wine cannot show it
     };
     const std::vector<Case> cases = {
-        {(out / "new.csv").string(), ""},
-        {(out / "link.csv").string(), ""},
-        {"/dev/null", ""},
-        {"-", ""},
-        {(out / "fifo").string(), ""},
-        {(out / "missing" / "x.csv").string(), "No such file or directory"},
-        {(out / "locked" / "x.csv").string(), "Permission denied"},
+        {out / "new.csv", ""},
+        {out / "link.csv", "", "a symbolic link is no Windows file"},
+        {out / "fifo", "", "a FIFO is no Windows file"},
+        {out / "missing" / "x.csv", kUnderWine ? "Path not found" : "No such file or directory"},
+        {out / "locked" / "x.csv", "Permission denied", "a folder's mode is no access list"},
+    };
+    const auto written = [&](const std::string& argument, const std::string& error) {
+        Sim().Server().ClearRequests();
+        const Outcome outcome = Run("shop --pages 1 --quiet --utf8 --output " + argument, shop);
+        if (!error.empty()) {
+            EXPECT_EQ(outcome.exitCode, 1);
+            EXPECT_NE(outcome.err.find(error), std::string::npos) << outcome.err;
+            EXPECT_TRUE(Sim().Server().Requests().empty());  // failed before the first request
+        } else {
+            EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        }
+        return outcome.out;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
+        if (kUnderWine && c.linuxOnly) {
+            std::cout << "skipped under Wine: " << c.linuxOnly << "\n";
+            continue;
+        }
         if (c.error == "Permission denied" && geteuid() == 0) {
             std::cout << "skipped the read-only folder: root may write into any folder\n";
             continue;
         }
-        Sim().Server().ClearRequests();
         std::string fromFifo;
         std::thread reader;
-        if (c.path.ends_with("fifo")) {
+        if (c.path.filename() == "fifo") {
             reader = std::thread([&] { fromFifo = ReadFile(c.path); });
         }
-        const Outcome outcome = Run("shop --pages 1 --quiet --utf8 --output '" + c.path + "'", shop);
+        written(Arg(c.path), c.error);
         if (reader.joinable()) reader.join();
-        if (!c.error.empty()) {
-            EXPECT_EQ(outcome.exitCode, 1);
-            EXPECT_NE(outcome.err.find(c.error), std::string::npos) << outcome.err;
-            EXPECT_TRUE(Sim().Server().Requests().empty());  // failed before the first request
-            continue;
-        }
-        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-        std::string written = c.path == "-" ? outcome.out : c.path.ends_with("fifo") ? fromFifo : ReadFile(c.path);
-        if (c.path != "/dev/null") {
-            EXPECT_EQ(written.rfind(title, 0), 0u) << written.substr(0, 100);
+        if (c.error.empty()) {
+            const std::string text = c.path.filename() == "fifo" ? fromFifo : ReadFile(c.path);
+            EXPECT_EQ(text.rfind(title, 0), 0u) << text.substr(0, 100);
         }
     }
+    EXPECT_EQ(written("-", "").rfind(title, 0), 0u);
+    written(NullDevice(), "");  // written in place: the device is not replaced
     struct stat device {};
     ASSERT_EQ(stat("/dev/null", &device), 0);
     EXPECT_TRUE(S_ISCHR(device.st_mode));
-    EXPECT_TRUE(fs::is_symlink(out / "link.csv"));
-    EXPECT_EQ(ReadFile(out / "real.csv").rfind(title, 0), 0u);
-    EXPECT_EQ(fs::status(out / "fifo").type(), fs::file_type::fifo);
+    if (!kUnderWine) {
+        EXPECT_TRUE(fs::is_symlink(out / "link.csv"));
+        EXPECT_EQ(ReadFile(out / "real.csv").rfind(title, 0), 0u);
+        EXPECT_EQ(fs::status(out / "fifo").type(), fs::file_type::fifo);
+    }
     EXPECT_TRUE(TemporariesOf(out / "new.csv").empty());
 }
 
@@ -302,8 +378,10 @@ TEST_F(CorvantaCliTest, StopSignalsKeepTheRowsOrLeaveTheOldFile) {
     const std::string shop = LargeShop(Sim());
     ASSERT_FALSE(shop.empty());
     const fs::path target = Dir() / "signalled.csv";
-    const std::string arguments = "shop --pages 0 --pause-ms 300 --quiet --utf8 --output '" + target.string() + "'";
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const std::string arguments = "shop --pages 0 --pause-ms 300 --quiet --utf8 --output " + Arg(target);
+    // Windows has Ctrl-C alone of the three, and Wine makes it of SIGINT.
+    const std::vector<int> signals = kUnderWine ? std::vector<int>{SIGINT} : std::vector<int>{SIGINT, SIGTERM, SIGHUP};
+    for (const int signal : signals) {
         SCOPED_TRACE(signal);
         std::ofstream(target) << "old";
         const pid_t run = Start(arguments, shop + "\n");
@@ -316,6 +394,7 @@ TEST_F(CorvantaCliTest, StopSignalsKeepTheRowsOrLeaveTheOldFile) {
         EXPECT_TRUE(TemporariesOf(target).empty());
     }
 
+    SKIP_UNDER_WINE("two Ctrl-C cannot be made to arrive together (a held process gets one SIGINT)");
     std::ofstream(target) << "old";
     const pid_t run = Start(arguments, shop + "\n");
     ASSERT_TRUE(RowsOnDisk(target));
@@ -330,11 +409,34 @@ TEST_F(CorvantaCliTest, StopSignalsKeepTheRowsOrLeaveTheOldFile) {
     EXPECT_TRUE(TemporariesOf(target).empty());
 }
 
+// Before the run there is nothing to keep: a stop while the inputs are still being typed ends the
+// program at once (under Wine a Ctrl-C, the console handler's way).
+TEST_F(CorvantaCliTest, AStopWhileTheInputsAreReadEndsTheProgram) {
+    const fs::path typed = Dir() / "typed", target = Dir() / "typing.csv";
+    ASSERT_EQ(mkfifo(typed.c_str(), 0600), 0);
+    std::ofstream(target) << "old";
+    const pid_t run = Start("shop --quiet --output " + Arg(target), {}, typed);
+    std::ofstream keyboard(typed);  // held open: the program waits for more
+    keyboard << Sim().Goods().Shops()[0].userId << "\n" << std::flush;
+    // The output is opened before the inputs are read, and the handler is in place before that.
+    for (int i = 0; i < 200 && TemporariesOf(target).empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(TemporariesOf(target).empty());
+    kill(run, SIGINT);
+    const Outcome outcome = Wait(run);
+    EXPECT_EQ(outcome.exitCode, 128 + SIGINT);
+    EXPECT_NE(outcome.err.find("interrupted"), std::string::npos) << outcome.err;
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_TRUE(TemporariesOf(target).empty());
+    EXPECT_TRUE(Sim().Server().Requests().empty());
+    fs::remove(typed);
+}
+
 TEST_F(CorvantaCliTest, RowsGoToTheDataFolderWhenTheFinalRenameFails) {
     const std::string shop = LargeShop(Sim());
     const fs::path target = Dir() / "taken.csv";
-    const pid_t run =
-        Start("shop --pages 3 --pause-ms 300 --quiet --utf8 --output '" + target.string() + "'", shop + "\n");
+    const pid_t run = Start("shop --pages 3 --pause-ms 300 --quiet --utf8 --output " + Arg(target), shop + "\n");
     ASSERT_TRUE(RowsOnDisk(target));
     fs::create_directory(target);  // the rename at the end cannot replace a folder
     const Outcome outcome = Wait(run);
@@ -342,18 +444,20 @@ TEST_F(CorvantaCliTest, RowsGoToTheDataFolderWhenTheFinalRenameFails) {
     const std::string marker = "the rows were saved in ";
     const auto at = outcome.err.find(marker);
     ASSERT_NE(at, std::string::npos) << outcome.err;
-    const fs::path rescued = outcome.err.substr(at + marker.size(), outcome.err.find('\n', at) - at - marker.size());
-    EXPECT_EQ(rescued.parent_path(), Dir() / "data" / "corvanta" / "rescued");
+    const fs::path rescued =
+        LinuxPath(outcome.err.substr(at + marker.size(), outcome.err.find('\n', at) - at - marker.size()));
+    EXPECT_EQ(rescued.parent_path(), DataDir() / "rescued");
     EXPECT_NE(outcome.err.find(shop + ": 采集完成"), std::string::npos) << outcome.err;
     EXPECT_TRUE(TemporariesOf(target).empty());
     // Every row is there, as a run that could write its file writes it.
     fs::remove(target);
-    ASSERT_EQ(Run("shop --pages 3 --quiet --utf8 --output '" + target.string() + "'", shop + "\n").exitCode, 0);
+    ASSERT_EQ(Run("shop --pages 3 --quiet --utf8 --output " + Arg(target), shop + "\n").exitCode, 0);
     EXPECT_EQ(ReadFile(rescued), ReadFile(target));
 }
 
 TEST_F(CorvantaCliTest, BadNumbersStrayWordsAndInputFilesAreUsageErrors) {
-    const std::string token = " --token-file '" + (Dir() / "token.txt").string() + "'";
+    const std::string token = " --token-file " + Arg(Dir() / "token.txt");
+    const std::string device = kUnderWine ? "NUL" : "/dev/zero";
     struct Case {
         std::string arguments, named;
     };
@@ -367,17 +471,16 @@ TEST_F(CorvantaCliTest, BadNumbersStrayWordsAndInputFilesAreUsageErrors) {
         {"shop --price 9:1", "--price"},
         {"pool --rate 1.5:2" + token, "--rate"},
         {"store flash-cancel --yes --pause-ms x", "--pause-ms"},
-        {"shop --input /dev/zero", "not a regular file"},
-        {"pool --token-file /dev/zero", "not a regular file"},
-        {"shop --output " + (Dir() / "out.csv").string() + " --tasks " + (Dir() / "." / "out.csv").string(),
+        {"shop --input " + device, "not a regular file"},
+        {"pool --token-file " + device, "not a regular file"},
+        {"shop --output " + Arg(Dir() / "out.csv") + " --tasks " + Arg(Dir() / "." / "out.csv"),
          "--output and --tasks name the same file"},
-        {"shop --output " + (Dir() / "j.csv").string() + " --journal " + (Dir() / "j.csv").string(),
+        {"shop --output " + Arg(Dir() / "j.csv") + " --journal " + Arg(Dir() / "j.csv"),
          "--output and --journal name the same file"},
-        {"shop --input " + (Dir() / "token.txt").string() + " --tasks " + (Dir() / "token.txt").string(),
+        {"shop --input " + Arg(Dir() / "token.txt") + " --tasks " + Arg(Dir() / "token.txt"),
          "--tasks and --input name the same file"},
         {"shop --tasks -", "--output and --tasks name the same file"},
-        {"store flash-cancel --yes --input " + (Dir() / "token.txt").string() + " --output " +
-             (Dir() / "token.txt").string(),
+        {"store flash-cancel --yes --input " + Arg(Dir() / "token.txt") + " --output " + Arg(Dir() / "token.txt"),
          "--output and --input name the same file"},
     };
     for (const Case& c : cases) {
@@ -390,6 +493,7 @@ TEST_F(CorvantaCliTest, BadNumbersStrayWordsAndInputFilesAreUsageErrors) {
 
 // On a terminal the program says it waits for the inputs instead of waiting silently.
 TEST_F(CorvantaCliTest, StandardInputOnATerminalIsAnnounced) {
+    SKIP_UNDER_WINE("a script(1) terminal reaches the program through Wine's own console");
     if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "needs script(1) for a terminal";
     std::ofstream(Dir() / "ctrl-d.txt") << '\x04';
     for (const auto& [command, what] : std::vector<std::pair<std::string, std::string>>{
@@ -405,11 +509,11 @@ TEST_F(CorvantaCliTest, StandardInputOnATerminalIsAnnounced) {
 }
 
 TEST_F(CorvantaCliTest, TaskFilesInGb18030ReadLikeUtf8) {
-    const std::string token = " --token-file '" + (Dir() / "token.txt").string() + "'";
+    const std::string token = " --token-file " + Arg(Dir() / "token.txt");
     std::ofstream(Dir() / "utf8.txt", std::ios::binary) << "口红\n";
     std::ofstream(Dir() / "gb.txt", std::ios::binary) << Utf8ToGb18030("口红\n");
-    const Outcome utf8 = Run("pool --quiet --format jsonl --input '" + (Dir() / "utf8.txt").string() + "'" + token);
-    const Outcome gb = Run("pool --quiet --format jsonl --input '" + (Dir() / "gb.txt").string() + "'" + token);
+    const Outcome utf8 = Run("pool --quiet --format jsonl --input " + Arg(Dir() / "utf8.txt") + token);
+    const Outcome gb = Run("pool --quiet --format jsonl --input " + Arg(Dir() / "gb.txt") + token);
     ASSERT_EQ(gb.exitCode, 0) << gb.err;
     EXPECT_NE(gb.out.find(R"("keyword":"口红")"), std::string::npos);
     EXPECT_EQ(gb.out, utf8.out);
@@ -421,7 +525,7 @@ TEST_F(CorvantaCliTest, SummaryLinesAndTheTaskList) {
     const auto& shops = Sim().Goods().Shops();
     const std::string input = shops[0].userId + "\n" + shops[1].userId + "\n";
     const fs::path csv = Dir() / "tasks.csv", jsonl = Dir() / "tasks.jsonl";
-    Outcome outcome = Run("shop --pages 1 --quiet --utf8 --tasks '" + csv.string() + "'", input);
+    Outcome outcome = Run("shop --pages 1 --quiet --utf8 --tasks " + Arg(csv), input);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_TRUE(outcome.out.ends_with("\r\n"));
     for (const auto& shop : {shops[0], shops[1]}) {
@@ -436,7 +540,7 @@ TEST_F(CorvantaCliTest, SummaryLinesAndTheTaskList) {
     EXPECT_EQ(rows[0], "序号,用户ID,商品数,执行状态,采集数量,过滤数量,符合数量\r");
     EXPECT_EQ(rows[2].rfind("2," + shops[1].userId + ",", 0), 0u);
 
-    outcome = Run("shop --pages 1 --quiet --format jsonl --tasks '" + jsonl.string() + "'", input);
+    outcome = Run("shop --pages 1 --quiet --format jsonl --tasks " + Arg(jsonl), input);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(
         Lines(ReadFile(jsonl))[0].rfind(R"({"no":"1","user_id":")" + shops[0].userId + R"(","shop_products":")" +
@@ -473,7 +577,7 @@ TEST_F(CorvantaCliTest, AKilledRunResumesToTheSameRows) {
     const std::string input = SeveralLargeShops(Sim(), 3);
     const fs::path reference = Dir() / "uninterrupted.csv", resumed = Dir() / "resumed.csv",
                    journalPath = Dir() / "killed.sqlite";
-    const Outcome whole = Run("shop --pages 0 --quiet --utf8 --output '" + reference.string() + "'", input);
+    const Outcome whole = Run("shop --pages 0 --quiet --utf8 --output " + Arg(reference), input);
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
     const auto expected = Lines(ReadFile(reference));
     ASSERT_GT(expected.size(), 3 * sim::kShelfPageSize);
@@ -481,13 +585,16 @@ TEST_F(CorvantaCliTest, AKilledRunResumesToTheSameRows) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    for (int round = 0; round < 5; ++round) {
+    // Under Wine the program needs about a second before it runs, and each round four starts.
+    const int rounds = kUnderWine ? 3 : 5, startMs = kUnderWine ? 1000 : 0;
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(journalPath.string() + suffix);
         const pid_t run = Start(
-            "shop --pages 0 --pause-ms 25 --quiet --utf8 --output /dev/null --journal '" + journalPath.string() + "'",
+            "shop --pages 0 --pause-ms 25 --quiet --utf8 --output " + NullDevice() + " --journal " + Arg(journalPath),
             input);
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(100, 700)(random)));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(startMs + std::uniform_int_distribution<int>(100, 700)(random)));
         kill(run, SIGKILL);
         Wait(run);
 
@@ -515,33 +622,34 @@ TEST_F(CorvantaCliTest, AKilledRunResumesToTheSameRows) {
         }
         journal.reset();
 
-        const Outcome outcome = Run("shop --pages 0 --quiet --utf8 --resume --journal '" + journalPath.string() +
-                                    "' --output '" + resumed.string() + "'");
+        const Outcome outcome =
+            Run("shop --pages 0 --quiet --utf8 --resume --journal " + Arg(journalPath) + " --output " + Arg(resumed));
         ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
         EXPECT_EQ(Lines(ReadFile(resumed)), expected);
         // The journal now holds the whole run, as the window would export it.
-        const Outcome exported = Run("history export --utf8 --journal '" + journalPath.string() + "'");
+        const Outcome exported = Run("history export --utf8 --journal " + Arg(journalPath));
         EXPECT_EQ(exported.out, ReadFile(reference) + "\r\n");
-        EXPECT_NE(Run("history list --journal '" + journalPath.string() + "'").out.find("\tclean\n"),
-                  std::string::npos);
+        EXPECT_NE(Run("history list --journal " + Arg(journalPath)).out.find("\tclean\n"), std::string::npos);
     }
 }
 
 TEST_F(CorvantaCliTest, HistoryListsExportsAndDeletesRuns) {
     const fs::path journal = Dir() / "history.sqlite", csv = Dir() / "history.csv";
-    const std::string option = " --journal '" + journal.string() + "'";
+    const std::string option = " --journal " + Arg(journal);
     fs::remove(journal);
     const auto& shops = Sim().Goods().Shops();
-    Outcome outcome = Run("shop --pages 1 --quiet --output '" + csv.string() + "'" + option,
-                          shops[0].userId + "\n" + shops[1].userId + "\n");
+    Outcome outcome =
+        Run("shop --pages 1 --quiet --output " + Arg(csv) + option, shops[0].userId + "\n" + shops[1].userId + "\n");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-    outcome = Run("share --quiet --output /dev/null" + option,
+    outcome = Run("share --quiet --output " + NullDevice() + option,
                   "https://" + Sim().Hosts().shortLink + "/" + Sim().ShortLinks().front().code + "\n");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_EQ(fs::status(journal).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    if (!kUnderWine) {  // Windows keeps it to its owner by an access list
+        EXPECT_EQ(fs::status(journal).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    }
     const fs::path stopped = Dir() / "stopped.csv";
-    const pid_t run = Start("shop --pages 0 --pause-ms 300 --quiet --output '" + stopped.string() + "'" + option,
-                            LargeShop(Sim()) + "\n");
+    const pid_t run =
+        Start("shop --pages 0 --pause-ms 300 --quiet --output " + Arg(stopped) + option, LargeShop(Sim()) + "\n");
     ASSERT_TRUE(RowsOnDisk(stopped));
     kill(run, SIGINT);
     Wait(run);
@@ -573,17 +681,22 @@ TEST_F(CorvantaCliTest, HistoryListsExportsAndDeletesRuns) {
                                            {"history rename", 2}}) {
         EXPECT_EQ(Run(c.arguments + option).exitCode, c.exitCode) << c.arguments;
     }
+    EXPECT_EQ(Run("history list --journal " + Arg(Dir() / "missing" / "j.sqlite")).exitCode, 1);
     // Without --journal: the program's own, made in the data folder.
+    const fs::path own = DataDir() / "journal.sqlite";
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(own.string() + suffix);
     EXPECT_EQ(Run("history list").exitCode, 0);
-    EXPECT_EQ(fs::status(Dir() / "data" / "corvanta" / "journal.sqlite").permissions(),
-              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(fs::exists(own));
+    if (!kUnderWine) {
+        EXPECT_EQ(fs::status(own).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    SKIP_UNDER_WINE("--demo needs the simulator, which the Windows build does not hold");
     // With --demo: demo mode's, where the window in demo mode records its runs.
-    const fs::path demo = Dir() / "data" / "corvanta" / "demo" / "journal.sqlite";
+    const fs::path demo = DataDir() / "demo" / "journal.sqlite";
     fs::remove_all(demo.parent_path());
     EXPECT_EQ(Lines(Run("--demo history list").out).size(), 1u);  // made, empty
     fs::copy_file(journal, demo, fs::copy_options::overwrite_existing);
     EXPECT_EQ(Lines(Run("--demo history list").out).size(), 3u);
-    EXPECT_EQ(Run("history list --journal '" + (Dir() / "missing" / "j.sqlite").string() + "'").exitCode, 1);
 }
 
 // A journal that cannot serve: a newer program's file is refused before any request, a damaged
@@ -594,7 +707,7 @@ TEST_F(CorvantaCliTest, JournalTroubleIsOneClearMessage) {
     const std::string shop = SeveralLargeShops(Sim(), 2);
     // Pages apart, so each is committed on its own before the disk fills.
     const std::string run =
-        "shop --pages 0 --pause-ms 150 --quiet --output /dev/null --journal '" + journal.string() + "'";
+        "shop --pages 0 --pause-ms 150 --quiet --output " + NullDevice() + " --journal " + Arg(journal);
 
     fs::remove(journal);
     {
@@ -614,15 +727,19 @@ TEST_F(CorvantaCliTest, JournalTroubleIsOneClearMessage) {
     std::ofstream(journal) << "not a journal";
     outcome = Run(run, shop);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_NE(outcome.err.find("renamed " + journal.string() + ".corrupt-"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("renamed " + ProgramPath(journal) + ".corrupt-"), std::string::npos) << outcome.err;
 
     // A file-size limit stands in for a full disk: the journal's writes fail, nothing else's
-    // (the output is a device).
+    // (the output is a device). It is set once the program has made its journal, so that under
+    // Wine it binds the program and not the wineserver started beside it.
     for (const auto& entry : fs::directory_iterator(Dir())) {
         if (entry.path().filename().string().starts_with("trouble.sqlite")) fs::remove(entry.path());
     }
-    const int status = std::system(("trap '' XFSZ; ulimit -f 256; exec env " + CommandFor(run, shop)).c_str());
-    outcome = {WEXITSTATUS(status), ReadFile(Dir() / "stdout.txt"), ReadFile(Dir() / "stderr.txt")};
+    const pid_t running = Start(run, shop);
+    for (int i = 0; i < 200 && !fs::exists(journal); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const rlimit limit{256 * 512, 256 * 512};
+    EXPECT_EQ(prlimit(running, RLIMIT_FSIZE, &limit, nullptr), 0);
+    outcome = Wait(running);
     EXPECT_EQ(outcome.exitCode, 1);
     const std::string message = "the journal could not be written";
     ASSERT_NE(outcome.err.find(message), std::string::npos) << outcome.err;
@@ -645,7 +762,7 @@ protected:
         std::ofstream(Dir() / "cookie.txt") << Sim().MerchantLogin() << "\n";
     }
     static std::string Session() {
-        return " --quiet --utf8 --retry-pause-ms 1 --cookie-file '" + (Dir() / "cookie.txt").string() + "'";
+        return " --quiet --utf8 --retry-pause-ms 1 --cookie-file " + Arg(Dir() / "cookie.txt");
     }
     static std::size_t RequestsTo(const std::string& path) {
         std::size_t count = 0;
@@ -691,12 +808,12 @@ TEST_F(CorvantaStoreCliTest, ListsCreatesAndCancelsFlashSales) {
 
 TEST_F(CorvantaStoreCliTest, BadSessionsAndDiscountsAreClearErrors) {
     std::ofstream(Dir() / "expired.txt") << "kuaishou.shop.b_st=gone; userId=1; KS-CSRF-Token=x";
-    Outcome outcome = Run("store products --quiet --cookie-file '" + (Dir() / "expired.txt").string() + "'");
+    Outcome outcome = Run("store products --quiet --cookie-file " + Arg(Dir() / "expired.txt"));
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_NE(outcome.err.find("登录已失效"), std::string::npos) << outcome.err;
 
     Sim().Server().ClearRequests();
-    outcome = Run("store flash-list --quiet --cookie-file '" + (Dir() / "nosuch.txt").string() + "'");
+    outcome = Run("store flash-list --quiet --cookie-file " + Arg(Dir() / "nosuch.txt"));
     EXPECT_EQ(outcome.exitCode, 2);
     for (const char* discount : {"abc", "95%", "0", "100"}) {
         outcome = Run("store flash-create --yes --all --discount '" + std::string(discount) + "'" + Session());
@@ -711,6 +828,14 @@ TEST_F(CorvantaStoreCliTest, BadSessionsAndDiscountsAreClearErrors) {
 }
 
 TEST_F(CorvantaStoreCliTest, TheSessionComesFromTheSecretStoreAndIsNeverShown) {
+    if (kUnderWine) {
+        // Nothing saved in the prefix's Credential Manager: the same clear error.
+        const Outcome outcome = Run("store products --quiet");
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_NE(outcome.err.find("no store session"), std::string::npos) << outcome.err;
+        GTEST_SKIP() << "under Wine: the session saved in the Credential Manager needs a Windows program to "
+                        "save it (secrets_tests covers that store under Wine)";
+    }
     FileSecretStore secrets(Dir() / "secrets.txt");
     const std::string cookie = Sim().MerchantLogin();
     ASSERT_TRUE(secrets.Write(SecretStore::kCookie, cookie));
