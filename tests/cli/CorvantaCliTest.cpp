@@ -72,8 +72,12 @@ protected:
         deployment.caBundle = ProgramPath(deployment.caBundle);
         ASSERT_TRUE(SaveDeploymentSettings(deployment, *dir_ / "deployment.ini", &error)) << error;
         std::ofstream(*dir_ / "token.txt") << sim_->Creds().poolToken << "\n";
+        // One wineserver for the whole suite: otherwise a pause between two runs lets it end,
+        // and each start pays for a new one (seconds on a busy machine).
+        WineServer("-p");
     }
     static void TearDownTestSuite() {
+        WineServer("-k");
         fs::remove_all(*dir_);
         delete dir_;
         delete sim_;
@@ -142,6 +146,13 @@ protected:
         if (!kUnderWine) return *dir_ / "data" / "corvanta";
         const passwd* user = getpwuid(geteuid());
         return WinePrefix() / "drive_c" / "users" / (user ? user->pw_name : "root") / "AppData" / "Local" / "corvanta";
+    }
+    static void WineServer([[maybe_unused]] const char* option) {
+#ifdef CORVANTA_WINESERVER
+        const std::string command =
+            "WINEPREFIX='" + WinePrefix().string() + "' '" + CORVANTA_WINESERVER + "' " + option;
+        if (std::system(command.c_str()) != 0) std::cout << "wineserver " << option << " failed\n";
+#endif
     }
     static fs::path WinePrefix() {
 #ifdef CORVANTA_WINE_PREFIX
