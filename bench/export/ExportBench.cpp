@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/common/MedianRates.h"
@@ -110,7 +111,9 @@ const std::vector<std::vector<PreparedCell>>& PreparedCells() {
     return cells;
 }
 
-void BM_WorkbookLibraryAlone(benchmark::State& state) {
+// The library's own time for the cells; with `links` false the links go in as plain text, which
+// shows what the hyperlinks cost and what the library costs without any.
+void WriteWithLibraryAlone(benchmark::State& state, bool links) {
     const fs::path path = Folder() / "library.xlsx";
     const std::vector<ListColumn>& columns = Columns();
     for (auto _ : state) {
@@ -137,7 +140,11 @@ void BM_WorkbookLibraryAlone(benchmark::State& state) {
                         worksheet_write_number(sheet, r + 1, c, prepared[c].number, nullptr);
                         break;
                     case PreparedCell::kLink:
-                        worksheet_write_url_opt(sheet, r + 1, c, text, nullptr, text, nullptr);
+                        if (links) {
+                            worksheet_write_url_opt(sheet, r + 1, c, text, nullptr, text, nullptr);
+                        } else {
+                            worksheet_write_string(sheet, r + 1, c, text, nullptr);
+                        }
                         break;
                     case PreparedCell::kText:
                         worksheet_write_string(sheet, r + 1, c, text, nullptr);
@@ -149,7 +156,12 @@ void BM_WorkbookLibraryAlone(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
+
+void BM_WorkbookLibraryAlone(benchmark::State& state) { WriteWithLibraryAlone(state, true); }
 BENCHMARK(BM_WorkbookLibraryAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WorkbookLibraryWithoutLinks(benchmark::State& state) { WriteWithLibraryAlone(state, false); }
+BENCHMARK(BM_WorkbookLibraryWithoutLinks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace corvanta
@@ -163,11 +175,14 @@ int main(int argc, char** argv) {
     // What the library alone takes for the same cells, over the CSV's time and under ours.
     reporter.PrintRatio("xlsx_library_alone_vs_csv_export", "BM_CsvExport", "BM_WorkbookLibraryAlone");
     reporter.PrintRatio("xlsx_export_vs_library_alone", "BM_WorkbookLibraryAlone", "BM_WorkbookExport");
+    // The library with the links as plain text, over the CSV's time: the floor without hyperlinks.
+    reporter.PrintRatio("xlsx_library_without_links_vs_csv_export", "BM_CsvExport", "BM_WorkbookLibraryWithoutLinks");
     std::error_code ignored;
-    std::printf("figure csv_export_bytes: %.0f\n",
-                static_cast<double>(std::filesystem::file_size(corvanta::Folder() / "rows.csv", ignored)));
-    std::printf("figure xlsx_export_bytes: %.0f\n",
-                static_cast<double>(std::filesystem::file_size(corvanta::Folder() / "rows.xlsx", ignored)));
+    for (const auto& [figure, file] :
+         {std::pair{"csv_export_bytes", "rows.csv"}, std::pair{"xlsx_export_bytes", "rows.xlsx"}}) {
+        const auto bytes = std::filesystem::file_size(corvanta::Folder() / file, ignored);
+        if (!ignored) std::printf("figure %s: %.0f\n", figure, static_cast<double>(bytes));  // absent when filtered out
+    }
     std::filesystem::remove_all(corvanta::Folder(), ignored);
     return 0;
 }
