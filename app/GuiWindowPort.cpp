@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <algorithm>
 
 #include "app/ListModel.h"
 #include "app/MessageBox.h"
@@ -138,7 +139,10 @@ void GuiWindowPort::SetEnabled(std::string_view control, bool enabled) {
 
 void GuiWindowPort::SetProgressMaximum(std::string_view progressBar, int maximum) {
     bridge_.Post(token_, [b = &bridge_, name = std::string(progressBar), maximum] {
-        if (auto* bar = Find<QProgressBar>(*b, name, KindName(ControlKind::ProgressBar))) bar->setMaximum(maximum);
+        // Qt draws a bar whose range is 0..0 as busy; with nothing to do the bar stays empty.
+        if (auto* bar = Find<QProgressBar>(*b, name, KindName(ControlKind::ProgressBar))) {
+            bar->setMaximum(std::max(maximum, 1));
+        }
     });
 }
 

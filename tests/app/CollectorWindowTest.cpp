@@ -91,6 +91,15 @@ private slots:
         QVERIFY(List(whole_shop::ResultList::kName).RowCount() > rows);
     }
 
+    void aRunWithoutTasksLeavesTheBarEmptyRatherThanBusy() {
+        QAbstractButton* start = Button(whole_shop::kStart);
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTRY_COMPARE(start->text(), QString("开始采集"));
+        const auto* bar = window->Bridge().Control<QProgressBar>(whole_shop::kProgress);
+        QVERIFY(bar->maximum() > bar->minimum());
+        QCOMPARE(bar->value(), 0);
+    }
+
     void wholeShopStopLeavesTheListsAsTheyWere() {
         const auto& shops = platform->Simulator().Goods().Shops();
         List(ShopTasks::kName).AppendRows({{"", shops[5].userId}, {"", shops[6].userId}}, true);
