@@ -77,7 +77,6 @@ struct CallState {
     std::mutex mutex;
     std::condition_variable answered;
     bool done = false;
-    bool stopped = false;
     bool abandoned = false;
     R value{};
 };
@@ -106,15 +105,13 @@ R WindowBridge::Call(const StopToken& token, F read, R fallback) {
         }
         state->answered.notify_all();
     });
+    // Notified under the mutex, so the wake-up cannot fall between the waiter's look and its wait.
     const StopCallback onStop(token, [&state] {
-        {
-            std::lock_guard lock(state->mutex);
-            state->stopped = true;
-        }
+        const std::lock_guard lock(state->mutex);
         state->answered.notify_all();
     });
     std::unique_lock lock(state->mutex);
-    state->answered.wait(lock, [&] { return state->done || state->stopped; });
+    state->answered.wait(lock, [&] { return state->done || token.StopRequested(); });
     if (!state->done) {
         state->abandoned = true;
         return fallback;

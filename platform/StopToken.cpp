@@ -34,15 +34,14 @@ bool StopToken::SleepFor(std::chrono::milliseconds duration) const {
     if (duration.count() <= 0) return !StopRequested();
     std::mutex mutex;
     std::condition_variable wakeUp;
-    bool stopped = false;
+    // Notified under the mutex, so the wake-up cannot fall between the waiter's look and its wait.
     const StopCallback onStop(*this, [&] {
         const std::lock_guard lock(mutex);
-        stopped = true;
         wakeUp.notify_all();
     });
     {
         std::unique_lock lock(mutex);
-        wakeUp.wait_for(lock, duration, [&] { return stopped; });
+        wakeUp.wait_for(lock, duration, [&] { return StopRequested(); });
     }
     return !StopRequested();
 }
