@@ -107,6 +107,13 @@ struct MemoryWindow::State {
         if (it == lists.end()) it = lists.emplace(std::string(name), List{}).first;
         return it->second;
     }
+    // Writes through the port reach only lists the window holds: in a release build a
+    // misspelt name writes nowhere, as the desktop window's port would.
+    List* WritableList(std::string_view name) {
+        Expect(name, Use::List);
+        const auto it = lists.find(name);
+        return it == lists.end() ? nullptr : &it->second;
+    }
     const List* FindList(std::string_view name) const {
         Expect(name, Use::List);
         const auto it = lists.find(name);
@@ -117,13 +124,12 @@ struct MemoryWindow::State {
     }
 
     void AppendRows(std::string_view list, std::vector<std::vector<std::string>>& rows, bool numbered) {
-        Expect(list, Use::List);
-        List& target = ListNamed(list);
-        for (std::vector<std::string>& cells : rows) AppendTo(target, list, std::move(cells), numbered);
+        List* target = WritableList(list);
+        if (!target) return;
+        for (std::vector<std::string>& cells : rows) AppendTo(*target, list, std::move(cells), numbered);
     }
     void AppendRow(std::string_view list, std::vector<std::string> cells, bool numbered) {
-        Expect(list, Use::List);
-        AppendTo(ListNamed(list), list, std::move(cells), numbered);
+        if (List* target = WritableList(list)) AppendTo(*target, list, std::move(cells), numbered);
     }
     void AppendTo(List& target, std::string_view list, std::vector<std::string> cells, bool numbered) {
         if (numbered) {
@@ -243,10 +249,10 @@ public:
     }
     void ClearRows(std::string_view list) override {
         Write([&] {
-            state_->Expect(list, Use::List);
-            State::List& cleared = state_->ListNamed(list);
-            cleared.rows.clear();
-            cleared.streamed = 0;
+            State::List* cleared = state_->WritableList(list);
+            if (!cleared) return;
+            cleared->rows.clear();
+            cleared->streamed = 0;
             state_->Report({Change::Kind::RowsCleared, std::string(list), -1, -1, 0, {}, {}});
         });
     }

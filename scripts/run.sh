@@ -7,10 +7,10 @@ cd "$(dirname "$0")/.."
 if [ "${CORVANTA_SKIP_INSTALL:-0}" != 1 ]; then
   bash scripts/install-deps.sh
 fi
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target main corvanta corvanta-sim
+cmake --preset app >/dev/null
+cmake --build --preset app -j "$(nproc)" --target main corvanta corvanta-sim
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting the window under Xvfb (xvfb-run)."
-  exec xvfb-run -a -s "-screen 0 1280x800x24" build/release/app/main "$@"
+  exec xvfb-run -a -s "-screen 0 1280x800x24" build/app/app/main "$@"
 fi
-exec build/release/app/main "$@"
+exec build/app/app/main "$@"

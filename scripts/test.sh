@@ -3,11 +3,12 @@
 # core with the GUI off (no Qt Widgets needed), the same tests under AddressSanitizer and UBSan,
 # each fuzz target for a short bounded time, and the Windows cross build of the core and the
 # command line with its tests run under Wine. Every step runs even when an earlier test run
-# failed; the closing line counts the test entries of all runs, and any failure fails the script.
+# failed; each step's wall time is printed, the closing line counts the test entries of all runs,
+# and any failure fails the script. Compiles go through ccache (cmake/CompilerCache.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${CORVANTA_SKIP_INSTALL:-0}" != 1 ]; then
-  bash scripts/install-deps.sh
+  bash scripts/install-test-deps.sh
 fi
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -15,8 +16,21 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 jobs=$(nproc)
 log=$(mktemp)
-trap 'rm -f "$log" "$log.run"' EXIT
+trap 'rm -f "$log" "$log.run" "$log.times"' EXIT
 failed_runs=0
+started=$SECONDS
+
+# step TITLE: ends the step before (its wall time noted) and starts the next one.
+step_title=""
+step_started=$SECONDS
+step() {
+  if [ -n "$step_title" ]; then
+    printf '%5d s  %s\n' $((SECONDS - step_started)) "$step_title" | tee -a "$log.times"
+  fi
+  step_title=$1
+  step_started=$SECONDS
+  [ -z "$1" ] || echo "== $1"
+}
 
 # run_tests PRESET [CTEST ARGUMENTS]: ctest of one preset, its summary kept for the closing line.
 run_tests() {
@@ -33,27 +47,27 @@ run_tests() {
   [ "$status" = 0 ] || failed_runs=$((failed_runs + 1))
 }
 
-echo "== debug build"
+step "debug build"
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs"
 run_tests dev
 
-echo "== command line and core, GUI off"
+step "command line and core, GUI off (optimised)"
 cmake --preset core >/dev/null
 cmake --build --preset core -j "$jobs"
 run_tests core
 
-echo "== AddressSanitizer and UBSan build"
+step "AddressSanitizer and UBSan build"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 run_tests asan
 
-echo "== fuzz targets, ${CORVANTA_FUZZ_SECONDS:-20} s each"
+step "fuzz targets, ${CORVANTA_FUZZ_SECONDS:-20} s each"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 bash scripts/run-fuzzers.sh "${CORVANTA_FUZZ_SECONDS:-20}"
 
-echo "== Windows build (MinGW-w64, tests under Wine)"
+step "Windows build (MinGW-w64, tests under Wine)"
 # The certificate tests meet test peers, the request routine's tests a server with a proxy, and
 # the collectors' and the store's tests a simulator, that run as Linux programs of the core build
 # (the last two with a control channel).
@@ -65,10 +79,16 @@ cmake --build --preset win64 -j "$jobs"
 WINEPREFIX=$PWD/build/win64/wine WINEDEBUG=-all wineboot --init >/dev/null 2>&1 || true
 run_tests win64
 
-echo "== corvanta.exe under Wine against a simulator: compared with corvanta, and the command line's cases"
+step "corvanta.exe under Wine against a simulator: compared with corvanta, and the command line's cases"
 cmake --preset core -DCORVANTA_WIN64_CORVANTA="$PWD/build/win64/cli/corvanta.exe" >/dev/null
 cmake --build --preset core -j "$jobs"
 run_tests core -R '^corvanta_wine_cli_(test|suite)'
+
+step ""
+echo "Wall time per step:"
+cat "$log.times"
+printf '%5d s  in all\n' $((SECONDS - started))
+command -v ccache >/dev/null && CCACHE_DIR=${CORVANTA_CCACHE_DIR:-/var/cache/corvanta/ccache} ccache --show-stats 2>/dev/null | grep -E 'Hits|Misses' | head -n 3 || true
 
 # One closing line for all test runs: "N passed, N failed", N counting CTest entries.
 sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\2 \1/p' "$log" |
