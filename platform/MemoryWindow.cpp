@@ -22,8 +22,7 @@ using NameTable = std::unordered_map<std::string, Value, NameHash, std::equal_to
 // for the same call, so a name that works here works there.
 enum class Use { Text, Caption, Index, Check, List, Progress, Any };
 
-// Only debug builds check names (see Expect).
-[[maybe_unused]] bool Accepts(Use use, ControlKind kind) {
+bool Accepts(Use use, ControlKind kind) {
     switch (use) {
         case Use::Text:
             return kind != ControlKind::List && kind != ControlKind::ProgressBar && kind != ControlKind::Tab;
@@ -95,24 +94,21 @@ struct MemoryWindow::State {
     Observer observer;
 
     // The callers below hold `mutex`.
-    void Expect([[maybe_unused]] std::string_view name, [[maybe_unused]] Use use) const {
-#ifndef NDEBUG
+    // Whether the window holds `name` as a control `use` may touch. A debug build stops at a
+    // misspelt name; a release build writes nothing there and reads it as empty, as the
+    // desktop window's port does.
+    bool Expect(std::string_view name, Use use) const {
         const auto it = declared.find(name);
-        if (it == declared.end() || !Accepts(use, it->second))
-            ReportUnknownControl("MemoryWindow", name, Expected(use));
+        if (it != declared.end() && Accepts(use, it->second)) return true;
+#ifndef NDEBUG
+        ReportUnknownControl("MemoryWindow", name, Expected(use));
 #endif
+        return false;
     }
     List& ListNamed(std::string_view name) {
         auto it = lists.find(name);
         if (it == lists.end()) it = lists.emplace(std::string(name), List{}).first;
         return it->second;
-    }
-    // Writes through the port reach only lists the window holds: in a release build a
-    // misspelt name writes nowhere, as the desktop window's port would.
-    List* WritableList(std::string_view name) {
-        Expect(name, Use::List);
-        const auto it = lists.find(name);
-        return it == lists.end() ? nullptr : &it->second;
     }
     const List* FindList(std::string_view name) const {
         Expect(name, Use::List);
@@ -124,12 +120,12 @@ struct MemoryWindow::State {
     }
 
     void AppendRows(std::string_view list, std::vector<std::vector<std::string>>& rows, bool numbered) {
-        List* target = WritableList(list);
-        if (!target) return;
-        for (std::vector<std::string>& cells : rows) AppendTo(*target, list, std::move(cells), numbered);
+        if (!Expect(list, Use::List)) return;
+        List& target = ListNamed(list);
+        for (std::vector<std::string>& cells : rows) AppendTo(target, list, std::move(cells), numbered);
     }
     void AppendRow(std::string_view list, std::vector<std::string> cells, bool numbered) {
-        if (List* target = WritableList(list)) AppendTo(*target, list, std::move(cells), numbered);
+        if (Expect(list, Use::List)) AppendTo(ListNamed(list), list, std::move(cells), numbered);
     }
     void AppendTo(List& target, std::string_view list, std::vector<std::string> cells, bool numbered) {
         if (numbered) {
@@ -147,7 +143,7 @@ struct MemoryWindow::State {
         }
     }
     void SetCell(std::string_view list, int row, int column, std::string text) {
-        Expect(list, Use::List);
+        if (!Expect(list, Use::List)) return;
         auto it = lists.find(list);
         if (it == lists.end() || row < 0 || column < 0 || column >= kMaxColumns) return;
         Rows& rows = it->second.rows;
@@ -249,37 +245,37 @@ public:
     }
     void ClearRows(std::string_view list) override {
         Write([&] {
-            State::List* cleared = state_->WritableList(list);
-            if (!cleared) return;
-            cleared->rows.clear();
-            cleared->streamed = 0;
+            if (!state_->Expect(list, Use::List)) return;
+            State::List& cleared = state_->ListNamed(list);
+            cleared.rows.clear();
+            cleared.streamed = 0;
             state_->Report({Change::Kind::RowsCleared, std::string(list), -1, -1, 0, {}, {}});
         });
     }
     void SetCaption(std::string_view button, std::string text) override {
         Write([&] {
-            state_->Expect(button, Use::Caption);
+            if (!state_->Expect(button, Use::Caption)) return;
             state_->texts.insert_or_assign(std::string(button), text);
             state_->Report({Change::Kind::Caption, std::string(button), -1, -1, 0, std::move(text), {}});
         });
     }
     void SetEnabled(std::string_view control, bool enabled) override {
         Write([&] {
-            state_->Expect(control, Use::Any);
+            if (!state_->Expect(control, Use::Any)) return;
             state_->enabled.insert_or_assign(std::string(control), enabled);
             state_->Report({Change::Kind::Enabled, std::string(control), -1, -1, enabled ? 1 : 0, {}, {}});
         });
     }
     void SetProgressMaximum(std::string_view progressBar, int maximum) override {
         Write([&] {
-            state_->Expect(progressBar, Use::Progress);
+            if (!state_->Expect(progressBar, Use::Progress)) return;
             state_->bars[std::string(progressBar)].maximum = maximum;
             state_->Report({Change::Kind::ProgressMaximum, std::string(progressBar), -1, -1, maximum, {}, {}});
         });
     }
     void SetProgress(std::string_view progressBar, int position) override {
         Write([&] {
-            state_->Expect(progressBar, Use::Progress);
+            if (!state_->Expect(progressBar, Use::Progress)) return;
             state_->bars[std::string(progressBar)].position = position;
             state_->Report({Change::Kind::Progress, std::string(progressBar), -1, -1, position, {}, {}});
         });
@@ -328,7 +324,7 @@ void MemoryWindow::Declare(ControlName control) { Declare(std::span<const Contro
 
 void MemoryWindow::SetText(std::string_view control, std::string text) {
     const std::lock_guard lock(state_->mutex);
-    state_->Expect(control, Use::Text);
+    if (!state_->Expect(control, Use::Text)) return;
     state_->texts.insert_or_assign(std::string(control), std::move(text));
 }
 std::string MemoryWindow::Text(std::string_view control) const {
@@ -344,7 +340,7 @@ std::string MemoryWindow::Caption(std::string_view button) const {
 
 void MemoryWindow::SetCurrentIndex(std::string_view comboBox, int index) {
     const std::lock_guard lock(state_->mutex);
-    state_->Expect(comboBox, Use::Index);
+    if (!state_->Expect(comboBox, Use::Index)) return;
     state_->indexes.insert_or_assign(std::string(comboBox), index);
 }
 int MemoryWindow::CurrentIndex(std::string_view comboBox) const {
@@ -353,7 +349,7 @@ int MemoryWindow::CurrentIndex(std::string_view comboBox) const {
 }
 void MemoryWindow::SetChecked(std::string_view checkBox, bool checked) {
     const std::lock_guard lock(state_->mutex);
-    state_->Expect(checkBox, Use::Check);
+    if (!state_->Expect(checkBox, Use::Check)) return;
     state_->checks.insert_or_assign(std::string(checkBox), checked);
 }
 bool MemoryWindow::IsChecked(std::string_view checkBox) const {
