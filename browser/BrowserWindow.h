@@ -60,7 +60,7 @@ private:
     void AttachPageEvents(KitHandle controller);
     void LayOut();
     void BuildMenu();
-    // The 6.3 commands; each does nothing with no tab open.
+    // The menu commands; each does nothing with no tab open.
     void ClearBrowsingData();
     void ShowTaskManager();
     void ToggleDownloads();
