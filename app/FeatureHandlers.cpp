@@ -10,6 +10,12 @@ void FeatureHandlers::SetUiRoutine(Feature feature, UiRoutine routine) {
     uiRoutines_[static_cast<int>(feature)] = std::move(routine);
 }
 
+void FeatureHandlers::SetStartCheck(Feature feature, StartCheck check) {
+    checks_[static_cast<int>(feature)] = std::move(check);
+}
+
+StartCheck FeatureHandlers::Check(Feature feature) const { return checks_[static_cast<int>(feature)]; }
+
 WorkerRoutine FeatureHandlers::Worker(Feature feature) const { return workers_[static_cast<int>(feature)]; }
 
 UiRoutine FeatureHandlers::Ui(Feature feature) const { return uiRoutines_[static_cast<int>(feature)]; }

@@ -32,6 +32,9 @@ enum class Feature {
 
 using WorkerRoutine = std::function<void(WindowPort&)>;
 using UiRoutine = std::function<void(QWidget& window, WindowPort& port)>;
+// Asked on the UI thread before a worker feature starts; false starts nothing (the user said no,
+// or there is nothing to do, which the check has said).
+using StartCheck = std::function<bool(WindowPort& port)>;
 // Receives the merchant-console cookie text when the main window is created.
 using StoreSessionLoader = std::function<void(const std::string& cookie)>;
 
@@ -39,10 +42,12 @@ class FeatureHandlers {
 public:
     void SetWorker(Feature feature, WorkerRoutine routine);
     void SetUiRoutine(Feature feature, UiRoutine routine);
+    void SetStartCheck(Feature feature, StartCheck check);
     void SetStoreSessionLoader(StoreSessionLoader loader) { storeSessionLoader_ = std::move(loader); }
 
     WorkerRoutine Worker(Feature feature) const;
     UiRoutine Ui(Feature feature) const;
+    StartCheck Check(Feature feature) const;
     const StoreSessionLoader& SessionLoader() const { return storeSessionLoader_; }
     void Clear();
 
@@ -50,6 +55,7 @@ private:
     static constexpr int kFeatures = static_cast<int>(Feature::Count);
     std::array<WorkerRoutine, kFeatures> workers_;
     std::array<UiRoutine, kFeatures> uiRoutines_;
+    std::array<StartCheck, kFeatures> checks_;
     StoreSessionLoader storeSessionLoader_;
 };
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTreeView>
 #include <algorithm>
 
 #include "app/ListModel.h"
@@ -124,6 +125,21 @@ void GuiWindowPort::ClearRows(std::string_view list) {
     });
 }
 
+std::vector<int> GuiWindowPort::SelectedRows(std::string_view list) {
+    return bridge_.Call(
+        token_,
+        [b = &bridge_, name = std::string(list)] {
+            std::vector<int> rows;
+            const auto* view = Find<QTreeView>(*b, name, KindName(ControlKind::List));
+            if (view == nullptr || view->selectionModel() == nullptr) return rows;
+            for (const QModelIndex& index : view->selectionModel()->selectedIndexes()) rows.push_back(index.row());
+            std::sort(rows.begin(), rows.end());
+            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+            return rows;
+        },
+        std::vector<int>());
+}
+
 void GuiWindowPort::SetCaption(std::string_view button, std::string text) {
     bridge_.Post(token_, [b = &bridge_, name = std::string(button), text = std::move(text)] {
         if (auto* control = Find<QAbstractButton>(*b, name, KindName(ControlKind::Button)))
@@ -154,7 +170,9 @@ void GuiWindowPort::SetProgress(std::string_view progressBar, int position) {
 
 bool GuiWindowPort::AskYesNo(std::string_view question) {
     return bridge_.Call(
-        token_, [b = &bridge_, text = ToQ(question)] { return MessageBox::Question(&b->Window(), text); }, false);
+        token_,
+        // A worker asks before it throws rows away or writes to the shop: Enter must not say yes.
+        [b = &bridge_, text = ToQ(question)] { return MessageBox::Question(&b->Window(), text, false); }, false);
 }
 
 void GuiWindowPort::Notify(std::string_view message) {

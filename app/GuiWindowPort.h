@@ -21,6 +21,7 @@ public:
     void AppendRow(std::string_view list, std::vector<std::string> cells, bool numbered = true) override;
     void SetCell(std::string_view list, int row, int column, std::string text) override;
     void ClearRows(std::string_view list) override;
+    std::vector<int> SelectedRows(std::string_view list) override;
 
     void SetCaption(std::string_view button, std::string text) override;
     void SetEnabled(std::string_view control, bool enabled) override;

@@ -220,6 +220,12 @@ void MainWindow::AddTask(QAbstractButton* button, WorkerTask::Mode mode, std::fu
 
 void MainWindow::AddFeatureTask(QAbstractButton* button, WorkerTask::Mode mode, Feature feature) {
     AddTask(button, mode, [feature] { return Features().Worker(feature); });
+    tasks_[button->objectName().toStdString()]->SetStartCheck([this, feature] {
+        const StartCheck check = Features().Check(feature);
+        if (!check) return true;
+        GuiWindowPort port(*bridge_, StopToken());
+        return check(port);
+    });
 }
 
 void MainWindow::AddUiFeature(QAbstractButton* button, Feature feature) {

@@ -27,10 +27,10 @@ void MessageBox::SetNextAnswers(std::initializer_list<bool> answers) { nextAnswe
 
 QString MessageBox::LastText() { return lastText; }
 
-bool MessageBox::Question(QWidget* owner, const QString& text) {
+bool MessageBox::Question(QWidget* owner, const QString& text, bool defaultYes) {
     if (const auto answer = TakeNextAnswer(text)) return *answer;
-    return QMessageBox::question(owner, kTitle, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
-           QMessageBox::Yes;
+    return QMessageBox::question(owner, kTitle, text, QMessageBox::Yes | QMessageBox::No,
+                                 defaultYes ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
 }
 
 void MessageBox::Information(QWidget* owner, const QString& text) {

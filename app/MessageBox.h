@@ -11,8 +11,8 @@ namespace corvanta {
 
 class MessageBox {
 public:
-    // Yes and No; true only for Yes.
-    static bool Question(QWidget* owner, const QString& text);
+    // Yes and No; true only for Yes. Enter picks Yes unless `defaultYes` is false.
+    static bool Question(QWidget* owner, const QString& text, bool defaultYes = true);
     static void Information(QWidget* owner, const QString& text);
     static void Critical(QWidget* owner, const QString& text);
 

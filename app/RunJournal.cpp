@@ -16,6 +16,7 @@
 #include "collect/ProductAnalysisControls.h"
 #include "collect/SelectionPoolControls.h"
 #include "collect/ShareLinkControls.h"
+#include "collect/ShopCollector.h"
 #include "collect/WholeShopControls.h"
 #include "journal/JournalFeed.h"
 #include "journal/JournalWriter.h"
@@ -65,8 +66,6 @@ bool PoolStatusFinal(std::string_view status) {
 
 // These collectors write their status cell once, at the task's end.
 bool AnyTextFinal(std::string_view status) { return !status.empty(); }
-
-bool ShopTaskSkipped(const Row& task) { return CellOf(task, whole_shop::TaskList::kStatus) == whole_shop::kDone; }
 
 // The same settings the command line records, under the same names.
 constexpr JournaledSetting kShopSettings[] = {
@@ -146,7 +145,7 @@ void PutSettingsBack(const WindowBridge& bridge, std::string_view text, std::spa
 const std::vector<JournaledFeature>& JournaledFeatures() {
     static const std::vector<JournaledFeature> features = {
         {"shop", "全店采集", whole_shop::TaskList::kName, whole_shop::ResultList::kName, whole_shop::TaskList::kStatus,
-         whole_shop::kStart, ShopStatusFinal, ShopTaskSkipped, kShopSettings},
+         whole_shop::kStart, ShopStatusFinal, ShopTaskKeepsRows, kShopSettings},
         {"pool", "快手商品采集", selection_pool::TaskList::kName, selection_pool::ResultList::kName,
          selection_pool::TaskList::kStatus, selection_pool::kStart, PoolStatusFinal, nullptr, kPoolSettings},
         {"share",

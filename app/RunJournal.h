@@ -49,8 +49,9 @@ struct JournaledFeature {
     std::string_view startButton;
     // Whether a status text ends a task.
     bool (*isFinal)(std::string_view status);
-    // Whether the collector skips this task row when it runs again (null: it does every task
-    // again); a restore keeps only those tasks' result rows, the others are collected anew.
+    // Whether the collector keeps this task row's work when it runs again: it skips the task,
+    // or goes on from where it stopped (null: it does every task again). A restore keeps only
+    // those tasks' result rows; the others are collected anew.
     bool (*skipped)(const std::vector<std::string>& task);
     // The settings that shape a run (never the token): recorded with the session, and put back
     // in their boxes when it is restored, so that the run goes on as it was started.

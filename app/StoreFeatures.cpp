@@ -6,6 +6,7 @@
 #include "store/FlashSaleCancellation.h"
 #include "store/FlashSaleCreation.h"
 #include "store/FlashSaleListing.h"
+#include "store/ShopWritePlan.h"
 #include "store/StoreProductListing.h"
 #include "store/StoreSession.h"
 
@@ -22,8 +23,11 @@ void RegisterStoreFeatures(const StoreConfig& config, BrowserDoor door, SecretSt
                        [config, &session](WindowPort& window) { FlashSaleListing(window, config, session); });
     features.SetWorker(Feature::FlashSaleCancellation,
                        [config, &session](WindowPort& window) { FlashSaleCancellation(window, config, session); });
+    // Nothing is sent to the shop before the user has seen what will be sent.
+    features.SetStartCheck(Feature::FlashSaleCreation, ConfirmCreation);
+    features.SetStartCheck(Feature::FlashSaleCancellation, ConfirmCancellation);
     auto login = std::make_shared<StoreLogin>(std::move(door), config, session, secrets);
-    features.SetUiRoutine(Feature::StoreLogin, [login](QWidget&, WindowPort&) { login->Run(); });
+    features.SetUiRoutine(Feature::StoreLogin, [login](QWidget&, WindowPort& port) { login->Run(port); });
     features.SetStoreSessionLoader([&session](const std::string& cookie) { session.Replace(cookie); });
 }
 

@@ -25,6 +25,7 @@ WorkerTask::WorkerTask(WindowBridge& bridge, QAbstractButton& button, Mode mode,
 
 WorkerTask::~WorkerTask() {
     // The owners of the hooks may be gone by now.
+    check_ = nullptr;
     starting_ = nullptr;
     ended_ = nullptr;
     StopAll(true);
@@ -69,6 +70,7 @@ void WorkerTask::Click() {
 }
 
 void WorkerTask::Start() {
+    if (check_ && !check_()) return;
     if (starting_ && !starting_()) return;
     auto run = std::make_shared<Run>();
     WorkerRoutine routine = routine_ ? routine_() : WorkerRoutine();

@@ -48,6 +48,8 @@ public:
     // starts nothing. `ended` hears of every run that started, once, on the UI thread, after its
     // thread has ended: whether it was stopped or went to its end by itself.
     void SetRunHooks(std::function<bool()> starting, std::function<void(bool stopped)> ended);
+    // Asked on the UI thread before each run, ahead of the `starting` hook: false starts nothing.
+    void SetStartCheck(std::function<bool()> check) { check_ = std::move(check); }
 
 private:
     struct Run {
@@ -68,6 +70,7 @@ private:
     QString idleCaption_;
     std::vector<std::shared_ptr<Run>> runs_;
     std::shared_ptr<Run> last_;
+    std::function<bool()> check_;
     std::function<bool()> starting_;
     std::function<void(bool)> ended_;
 };

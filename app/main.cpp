@@ -71,9 +71,13 @@ int main(int argc, char* argv[]) {
     corvanta::InstallUiDelayHandler();
 
     // "登录店铺" opens the embedded browser; a click while it is open brings it to the front.
-    corvanta::BrowserDoor door{
-        [](const std::string& url, const std::string& caption) { return corvanta::OpenBrowser(url, caption); },
-        [] { return corvanta::RaiseBrowserWindow(); }};
+    corvanta::BrowserDoor door{[](const std::string& url, const std::string& caption, const std::string& plant) {
+                                   return corvanta::OpenBrowser(url, caption, plant);
+                               },
+                               [] { return corvanta::RaiseBrowserWindow(); },
+                               {}};
+    // The simulated merchant is logged in at every opening, so the demo's browser shows the shop.
+    if (platform.IsDemo()) door.plant = [&platform] { return platform.DemoStoreCookie(); };
     corvanta::RegisterStoreFeatures(corvanta::StoreConfigFrom(platform.Deployment()), std::move(door), *secrets);
 
     corvanta::MainWindow window(*secrets);

@@ -74,8 +74,9 @@ struct Command {
     // A task's outcome as one text, and whether it succeeded.
     std::function<std::string(const Row&)> outcome;
     std::function<bool(const Row&)> succeeded;
-    // The collector's own rule for a task it skips when the run starts again ("采集完成");
-    // empty when it collects every task again, so a run of it cannot resume.
+    // The collector's own rule for a task whose rows and cells a resumed run keeps: one it skips
+    // ("采集完成") or goes on with from where it stopped; empty when it collects every task
+    // again, so a run of it cannot resume.
     std::function<bool(const Row&)> skipped = {};
 };
 
@@ -87,7 +88,7 @@ const std::vector<OptionSpec>& CommonOptions() {
             {"journal", true, "FILE", "record the run's tasks and rows in the journal FILE as they arrive"},
             {"resume", false, "",
              "go on with the journal's last run of this command (shop): finished tasks are "
-             "skipped, their rows kept"}};
+             "skipped and a shop cut short goes on from its next page, their rows kept"}};
         all.insert(all.end(), RunOptions().begin(), RunOptions().end());
         return all;
     }();
@@ -154,7 +155,7 @@ std::vector<Command> BuildCommands() {
                 [](WindowPort& port, const CollectorConfig& config) { ShopCollector(port, config); },
                 StatusOutcome(whole_shop::TaskList::kStatus),
                 [](const Row& row) { return CellOf(row, whole_shop::TaskList::kStatus) == whole_shop::kDone; },
-                [](const Row& row) { return CellOf(row, whole_shop::TaskList::kStatus) == whole_shop::kDone; }});
+                ShopTaskKeepsRows});
 
     commands.push_back(Command{
         "pool",

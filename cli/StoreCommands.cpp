@@ -18,6 +18,7 @@
 #include "store/FlashSaleCancellation.h"
 #include "store/FlashSaleCreation.h"
 #include "store/FlashSaleListing.h"
+#include "store/ShopWritePlan.h"
 #include "store/StoreControls.h"
 #include "store/StoreProductListing.h"
 #include "store/StoreSession.h"
@@ -313,8 +314,10 @@ int RunStoreCommand(const std::vector<std::string>& words, Environment& environm
         }
         if (!window.Notices().empty() || run.Stopped()) return Finish(command, run, output, {});
         const int rows = window.RowCount(kProductList);
+        const std::string example = FlashSalePriceExample(window.Cell(kProductList, 0, kProductPrice), *discount);
         const std::string plan = "flash-create: a flash sale for " + std::to_string(rows) + " products at " +
-                                 std::to_string(*discount) + "% of each SKU's price (at least 1 yuan off), " +
+                                 std::to_string(*discount) + "% of each SKU's price (at least 1 yuan off" +
+                                 (example.empty() ? "" : "; first row: " + example) + "), " +
                                  "running 24 hours, with half of each product's stock";
         if (!Confirm(plan, line.Has("yes"), &error)) return usageError(error);
         run.Run(FlashSaleCreation, kProductList, kProductStatus);

@@ -82,17 +82,22 @@ int CollectPage(WindowPort& window, const CollectorConfig& config, int row, cons
         kept.push_back(MakeRow(std::string(), std::move(title), ProductPageLink(config, itemId), std::move(sales),
                                std::move(price), userId, std::move(image)));
     }
-    // The page's rows in one trip to the window, in product order.
-    if (!kept.empty()) window.AppendRows(kResults, std::move(kept));
+    // The counters go before the rows and the page's status after them: the journal commits a
+    // page where the task list is written after its rows, so a page is recorded whole (counters,
+    // rows, the page count a resumed run goes on from) or not at all.
     window.SetCell(kTasks, row, TaskList::kRejected, std::to_string(counters.rejected));
     window.SetCell(kTasks, row, TaskList::kKept, std::to_string(counters.kept));
     window.SetCell(kTasks, row, TaskList::kShopCount, shopCount);
+    // The page's rows in one trip to the window, in product order.
+    if (!kept.empty()) window.AppendRows(kResults, std::move(kept));
+    if (count > 0) window.SetCell(kTasks, row, TaskList::kStatus, PagesDoneStatus(page));
     return count;
 }
 
 void CollectShop(WindowPort& window, const CollectorConfig& config, int row) {
     const StopToken stop = CurrentStopToken();
-    window.SetCell(kTasks, row, TaskList::kStatus, std::string(kCollecting));
+    const long long done = PagesDone(window.Cell(kTasks, row, TaskList::kStatus));
+    if (done == 0) window.SetCell(kTasks, row, TaskList::kStatus, std::string(kCollecting));
     const std::string userId = window.Cell(kTasks, row, TaskList::kUserId);
     if (!IsValidUserId(userId)) {
         window.SetCell(kTasks, row, TaskList::kStatus, std::string(kInvalidUserId));
@@ -106,8 +111,16 @@ void CollectShop(WindowPort& window, const CollectorConfig& config, int row) {
     ShopCounters counters;
     std::string shopCount;
     std::string failure;
-    window.SetCell(kTasks, row, TaskList::kShopCount, std::string());
-    for (long long page = 1; page <= limit; ++page) {
+    if (done > 0) {
+        // Going on where an interrupted run stopped: its counters count the rows it left.
+        counters.seen = TextToInteger(window.Cell(kTasks, row, TaskList::kSeen));
+        counters.rejected = TextToInteger(window.Cell(kTasks, row, TaskList::kRejected));
+        counters.kept = TextToInteger(window.Cell(kTasks, row, TaskList::kKept));
+        shopCount = window.Cell(kTasks, row, TaskList::kShopCount);
+    } else {
+        window.SetCell(kTasks, row, TaskList::kShopCount, std::string());
+    }
+    for (long long page = done + 1; page <= limit; ++page) {
         if (stop.StopRequested()) return;
         const int count =
             CollectPage(window, config, row, userId, static_cast<int>(page), document, counters, shopCount, failure);
@@ -141,10 +154,38 @@ bool IsValidUserId(std::string_view userId) {
     return userId.find("\xC2\xA0") == std::string_view::npos && userId.find("\xE3\x80\x80") == std::string_view::npos;
 }
 
+std::string PagesDoneStatus(long long pages) {
+    return std::string(kPagesDonePrefix) + std::to_string(pages) + std::string(kPagesDoneSuffix);
+}
+
+long long PagesDone(std::string_view status) {
+    if (!status.starts_with(kPagesDonePrefix) || !status.ends_with(kPagesDoneSuffix)) return 0;
+    status.remove_prefix(kPagesDonePrefix.size());
+    status.remove_suffix(kPagesDoneSuffix.size());
+    if (status.empty() || status.size() > 9) return 0;
+    long long pages = 0;
+    for (const char c : status) {
+        if (c < '0' || c > '9') return 0;
+        pages = pages * 10 + (c - '0');
+    }
+    return pages;
+}
+
+bool ShopTaskKeepsRows(const std::vector<std::string>& task) {
+    const std::string_view status =
+        static_cast<std::size_t>(TaskList::kStatus) < task.size() ? task[TaskList::kStatus] : std::string_view();
+    return status == kDone || PagesDone(status) > 0;
+}
+
 void ShopCollector(WindowPort& window, const CollectorConfig& config) {
     const StopToken stop = CurrentStopToken();
-    if (window.RowCount(kResults) > 0 && window.AskYesNo(kAskClear)) window.ClearRows(kResults);
     const int rows = window.RowCount(kTasks);
+    // The results of an interrupted run belong to the run that goes on now: clearing them would
+    // lose pages that are not collected again.
+    bool interrupted = false;
+    for (int row = 0; row < rows && !interrupted; ++row)
+        interrupted = window.Cell(kTasks, row, TaskList::kStatus).starts_with(kCollecting);
+    if (!interrupted && window.RowCount(kResults) > 0 && window.AskYesNo(kAskClear)) window.ClearRows(kResults);
     window.SetProgressMaximum(kProgress, rows);
     // Without the session the platform refuses every shelf request; say so once per row and
     // send nothing.

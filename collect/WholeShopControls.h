@@ -55,6 +55,10 @@ inline constexpr std::string_view kProgress = "进度条1";
 
 // The task list's status column.
 inline constexpr std::string_view kCollecting = "采集中";
+// "采集中" once pages of the shop are in: "采集中，已采集3页". An interrupted run (a stop, or a
+// kill and a restore) goes on from the next page with the rows and counters it had.
+inline constexpr std::string_view kPagesDonePrefix = "采集中，已采集";
+inline constexpr std::string_view kPagesDoneSuffix = "页";
 inline constexpr std::string_view kDone = "采集完成";
 inline constexpr std::string_view kFailedPrefix = "采集失败: ";  // followed by the reason
 // An empty user ID, or one holding blanks or control characters: nothing is sent for it.

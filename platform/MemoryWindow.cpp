@@ -1,5 +1,6 @@
 #include "platform/MemoryWindow.h"
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -71,6 +72,7 @@ struct MemoryWindow::State {
         Rows rows;
         RowSink sink;
         std::size_t streamed = 0;  // rows handed to the sink, counted after `rows`
+        std::vector<int> selected;
         std::size_t Count() const { return rows.size() + streamed; }
     };
     struct Bar {
@@ -233,6 +235,17 @@ public:
         const std::lock_guard lock(state_->mutex);
         return state_->clipboard;
     }
+    std::vector<int> SelectedRows(std::string_view list) override {
+        const std::lock_guard lock(state_->mutex);
+        const State::List* found = state_->FindList(list);
+        if (!found) return {};
+        std::vector<int> rows;
+        const int count = static_cast<int>(found->Count());
+        for (const int row : found->selected) {
+            if (row >= 0 && row < count) rows.push_back(row);
+        }
+        return rows;
+    }
 
     void AppendRow(std::string_view list, std::vector<std::string> cells, bool numbered) override {
         Write([&] { state_->AppendRow(list, std::move(cells), numbered); });
@@ -249,6 +262,7 @@ public:
             State::List& cleared = state_->ListNamed(list);
             cleared.rows.clear();
             cleared.streamed = 0;
+            cleared.selected.clear();
             state_->Report({Change::Kind::RowsCleared, std::string(list), -1, -1, 0, {}, {}});
         });
     }
@@ -383,6 +397,12 @@ int MemoryWindow::RowCount(std::string_view list) const {
 std::string MemoryWindow::Cell(std::string_view list, int row, int column) const {
     const std::lock_guard lock(state_->mutex);
     return state_->Cell(list, row, column);
+}
+void MemoryWindow::SelectRows(std::string_view list, std::vector<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const std::lock_guard lock(state_->mutex);
+    if (state_->Expect(list, Use::List)) state_->ListNamed(list).selected = std::move(rows);
 }
 
 bool MemoryWindow::IsEnabled(std::string_view control) const {

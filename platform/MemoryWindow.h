@@ -76,6 +76,8 @@ public:
     std::vector<std::vector<std::string>> Rows(std::string_view list) const;
     int RowCount(std::string_view list) const;
     std::string Cell(std::string_view list, int row, int column) const;
+    // The user's selection in `list`, as the port's SelectedRows reports it (cleared with the rows).
+    void SelectRows(std::string_view list, std::vector<int> rows);
 
     std::string Caption(std::string_view button) const;  // the same store as Text()
     bool IsEnabled(std::string_view control) const;      // true until disabled

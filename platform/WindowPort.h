@@ -39,6 +39,9 @@ public:
     }
     virtual void SetCell(std::string_view list, int row, int column, std::string text) = 0;
     virtual void ClearRows(std::string_view list) = 0;
+    // The rows the user has selected in `list`, ascending; empty when none is (a window without
+    // selection has none).
+    virtual std::vector<int> SelectedRows(std::string_view /*list*/) { return {}; }
 
     // Buttons and the progress bar.
     virtual void SetCaption(std::string_view button, std::string text) = 0;
@@ -46,7 +49,8 @@ public:
     virtual void SetProgressMaximum(std::string_view progressBar, int maximum) = 0;
     virtual void SetProgress(std::string_view progressBar, int position) = 0;
 
-    // Questions and notices (title "信息："). AskYesNo answers true only for "yes".
+    // Questions and notices (title "信息："). AskYesNo answers true only for "yes"; the desktop
+    // window offers "no" as the default answer.
     virtual bool AskYesNo(std::string_view question) = 0;
     virtual void Notify(std::string_view message) = 0;
 

@@ -5,6 +5,7 @@
 #include "platform/StopToken.h"
 #include "store/ConsoleAnswer.h"
 #include "store/ConsoleRequests.h"
+#include "store/ShopWritePlan.h"
 #include "store/StoreControls.h"
 
 namespace corvanta {
@@ -13,8 +14,8 @@ using namespace store;
 
 void FlashSaleCancellation(WindowPort& window, const StoreConfig& config, const StoreSession& session) {
     const StopToken stop = CurrentStopToken();
-    const int rows = window.RowCount(kFlashSaleList);
-    for (int row = 0; row < rows && !stop.StopRequested(); ++row) {
+    for (const int row : RowsToActOn(window, kFlashSaleList)) {
+        if (stop.StopRequested()) break;
         const std::string mrId = window.Cell(kFlashSaleList, row, kSaleId);
         if (mrId.empty()) {
             window.SetCell(kFlashSaleList, row, kSaleStatus, "活动ID为空，未取消");

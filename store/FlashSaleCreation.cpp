@@ -9,6 +9,7 @@
 #include "platform/StopToken.h"
 #include "store/ConsoleAnswer.h"
 #include "store/ConsoleRequests.h"
+#include "store/ShopWritePlan.h"
 #include "store/StoreControls.h"
 
 namespace corvanta {
@@ -135,8 +136,8 @@ long long FlashSalePrice(long long salePrice, double discount) {
 
 void FlashSaleCreation(WindowPort& window, const StoreConfig& config, const StoreSession& session) {
     const StopToken stop = CurrentStopToken();
-    const int rows = window.RowCount(kProductList);
-    for (int row = 0; row < rows && !stop.StopRequested(); ++row) {
+    for (const int row : RowsToActOn(window, kProductList)) {
+        if (stop.StopRequested()) break;
         // Read for every row: an edit during a run applies from the next row.
         const std::string box = window.Text(kDiscountBox);
         const std::optional<int> percent = DiscountPercent(box);

@@ -11,8 +11,8 @@
 
 namespace corvanta {
 
-// The worker of "商品秒杀". Reads the row count once; every row is sent again on every run,
-// also rows already marked "成功". The discount and the pause are read for every row.
+// The worker of "商品秒杀". Reads the rows once (the selected rows, or every row); each of them
+// is sent again on every run, also rows already marked "成功". The discount and the pause are read for every row.
 void FlashSaleCreation(WindowPort& window, const StoreConfig& config, const StoreSession& session);
 
 // The discount box as a whole percent from 1 to 99; nothing for anything else ("", "abc",

@@ -158,6 +158,8 @@ SimResponse MerchantConsole::LoginPage(const SimRequest& request, std::string_vi
         "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>快手小店商家登录</title></head><body>"
         "<h1>商家登录</h1>";
     if (!message.empty()) page += "<p class=\"error\">" + HtmlEscape(message) + "</p>";
+    // A browser that already carries a working session (demo mode plants one) can just be closed.
+    if (!Authorise(request, Check::Session)) page += "<p class=\"session\">已登录，可以直接关闭此窗口。</p>";
     page +=
         "<form method=\"post\" action=\"/login\">"
         "<input type=\"hidden\" name=\"redirect_url\" value=\"" +
@@ -165,7 +167,11 @@ SimResponse MerchantConsole::LoginPage(const SimRequest& request, std::string_vi
         "\">"
         "<label>账号 <input name=\"account\" autocomplete=\"username\"></label>"
         "<label>密码 <input name=\"password\" type=\"password\" autocomplete=\"current-password\"></label>"
-        "<button type=\"submit\">登录</button></form></body></html>";
+        "<button type=\"submit\">登录</button></form>"
+        // The simulated merchant's account is no secret: it is shown so that a demo can log in.
+        "<p class=\"demo\">演示账号：<span id=\"demo-account\">" +
+        HtmlEscape(context_.creds.merchantUser) + "</span>　密码：<span id=\"demo-password\">" +
+        HtmlEscape(context_.creds.merchantPassword) + "</span></p></body></html>";
     return SimResponse::Html(std::move(page));
 }
 

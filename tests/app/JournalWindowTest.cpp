@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "collect/MainWindowControls.h"
 #include "collect/SelectionPoolControls.h"
 #include "collect/ShareLinkControls.h"
+#include "collect/ShopCollector.h"
 #include "collect/WholeShopControls.h"
 #include "journal/Journal.h"
 #include "platform/TextCodec.h"
@@ -216,9 +218,10 @@ private slots:
                  (Rows{ResultRow("1", "甲", shops[0].userId), ResultRow("2", "乙", shops[0].userId)}));
 
         Server().ClearRequests();
-        MessageBox::SetNextAnswer(false);  // keep the rows already there
+        // The restored run goes on with its rows, without asking to clear them.
         QTest::mouseClick(Button(whole_shop::kStart), Qt::LeftButton);
         QTRY_COMPARE(List(ShopTasks::kName).Cell(2, ShopTasks::kStatus), std::string("采集完成"));
+        QCOMPARE(MessageBox::LastText(), QString("上次采集未完成，是否恢复？"));
         QTRY_VERIFY(!runs.IsRecording("shop"));
         runs.Settle();
         std::set<std::string> asked;
@@ -239,6 +242,58 @@ private slots:
             QCOMPARE(JournalRows(*journal, id, list, List(list).Columns().size()), List(list).Rows());
         }
         QVERIFY(!runs.UnfinishedSession().has_value());
+    }
+
+    // A run killed after the first page of a shop: the restore shows that page's rows with the
+    // counters the journal holds, and the start goes on from page 2 without asking to clear.
+    void aShopCutShortIsRestoredWithItsRowsAndGoesOnFromItsNextPage() {
+        const auto& shops = platform->Simulator().Goods().Shops();
+        const auto shop = std::find_if(shops.begin(), shops.end(), [](const sim::Shop& s) {
+            return s.productCount > 100 && s.productCount <= 150;
+        });
+        QVERIFY(shop != shops.end());
+        long long id = 0;
+        {
+            auto journal = OpenJournal();
+            QVERIFY(journal);
+            std::string error;
+            id = journal->BeginSession("shop", "pages=0 price=0:999999 sales=0:999999", ShopTasks::kName,
+                                       ShopResults::kName, &error);
+            QVERIFY2(id != 0, error.c_str());
+            JournalBatch batch;
+            auto half = ShopRow(shop->userId, PagesDoneStatus(1));
+            half[0] = "1";
+            half[ShopTasks::kSeen] = "50";
+            half[ShopTasks::kRejected] = "47";
+            half[ShopTasks::kKept] = "3";
+            batch.Put(ShopTasks::kName, 0, -1, half);
+            for (int row = 0; row < 3; ++row)
+                batch.Put(ShopResults::kName, row, 0, ResultRow(std::to_string(row + 1), "甲", shop->userId));
+            QVERIFY2(journal->Commit(id, batch, &error), error.c_str());
+        }
+        bool restored = false;
+        QVERIFY(
+            window->ResultsJournal().Restore(*window->ResultsJournal().UnfinishedSession(), [&] { restored = true; }));
+        QTRY_VERIFY(restored);
+        QCOMPARE(List(ShopResults::kName).RowCount(), 3);
+        QCOMPARE(List(ShopTasks::kName).Cell(0, ShopTasks::kSeen), std::string("50"));
+        QCOMPARE(List(ShopTasks::kName).Cell(0, ShopTasks::kKept), std::string("3"));
+
+        Server().ClearRequests();
+        MessageBox::SetNextAnswers({});
+        QTest::mouseClick(Button(whole_shop::kStart), Qt::LeftButton);
+        QTRY_COMPARE(List(ShopTasks::kName).Cell(0, ShopTasks::kStatus), std::string("采集完成"));
+        QTRY_VERIFY(Idle(whole_shop::kStart));
+        QVERIFY(MessageBox::LastText() != QString("是否清空当前内容?"));
+        std::vector<std::string> pages;
+        for (const sim::SimRequest& request : Server().Requests()) {
+            if (request.path.find("shelf") != std::string::npos) pages.push_back(request.QueryParam("page"));
+        }
+        QCOMPARE(pages, (std::vector<std::string>{"2", "3", "4"}));
+        // Every product once: the restored page and the two after it, all inside the ranges.
+        QCOMPARE(List(ShopResults::kName).RowCount(), 3 + shop->productCount - 50);
+        QCOMPARE(List(ShopTasks::kName).Cell(0, ShopTasks::kSeen), std::to_string(shop->productCount));
+        QCOMPARE(List(ShopTasks::kName).Cell(0, ShopTasks::kKept), std::to_string(List(ShopResults::kName).RowCount()));
     }
 
     void aJournalThatCannotBeOpenedStopsTheRunWithAMessage() {

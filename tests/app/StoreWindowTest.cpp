@@ -1,8 +1,13 @@
 // The store features in the real window, against the simulator started in this process: every
 // store control is where the controls header says, the four buttons run their features, and
 // "登录店铺" goes through the browser door into the session and the secret store.
+#include <QApplication>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <memory>
 
@@ -11,6 +16,7 @@
 #include "app/StoreFeatures.h"
 #include "secrets/MemorySecretStore.h"
 #include "store/FlashSaleCreation.h"
+#include "store/ShopWritePlan.h"
 #include "store/StoreControls.h"
 #include "store/StoreSession.h"
 
@@ -25,6 +31,7 @@ private:
     // What the door does when the login opens the browser.
     std::function<std::string()> browser;
     int opened = 0, raised = 0;
+    std::string planted;  // what the last opening was to plant
 
     // The store's names are string views; the base looks controls up by C strings.
     QAbstractButton* Button(std::string_view name) const {
@@ -39,6 +46,21 @@ private:
         return count;
     }
 
+    // The 120 products of the simulated shop in the list.
+    void ListProducts() {
+        QTest::mouseClick(Button(kListProductsButton), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(List(kProductList).RowCount(), 120, 20000);
+        QTRY_COMPARE(Button(kListProductsButton)->text(), QString::fromUtf8(kListProductsCaption.data()));
+    }
+    QTreeView* View(std::string_view list) const { return Find<QTreeView>(list); }
+    void Select(std::string_view list, std::initializer_list<int> rows) {
+        QItemSelectionModel* selection = View(list)->selectionModel();
+        selection->clearSelection();
+        for (const int row : rows)
+            selection->select(View(list)->model()->index(row, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(PrepareProcessWithPlatform());
@@ -49,16 +71,20 @@ private slots:
     void init() {
         Sim().Server().ClearRequests();
         Sim().ClearFlashSales();
+        MessageBox::SetNextAnswers({});
         opened = raised = 0;
-        BrowserDoor door{[this](const std::string& url, const std::string& caption) {
+        planted.clear();
+        BrowserDoor door{[this](const std::string& url, const std::string& caption, const std::string& plant) {
                              ++opened;
+                             planted = plant;
                              if (url != StoreLoginUrl(config) || caption != kLoginWindowCaption) return std::string();
                              return browser();
                          },
                          [this] {
                              ++raised;
                              return true;
-                         }};
+                         },
+                         {}};
         secrets = std::make_unique<MemorySecretStore>();
         secrets->Write(SecretStore::kCookie, Sim().MerchantLogin());
         RegisterStoreFeatures(config, std::move(door), *secrets);
@@ -88,6 +114,7 @@ private slots:
         QCOMPARE(Requests("/rest/app/tts/marketing/seckill/create"), std::size_t{0});
 
         Edit(kDiscountBox)->setText("95");
+        MessageBox::SetNextAnswer(true);
         QTest::mouseClick(Button(kCreateButton), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!List(kProductList).Cell(119, kProductStatus).empty(), 30000);
         QTRY_COMPARE(Button(kCreateButton)->text(), QString::fromUtf8(kCreateCaption.data()));
@@ -103,6 +130,7 @@ private slots:
         QCOMPARE(List(kFlashSaleList).Cell(0, kSaleNumber), std::string("0"));
 
         Edit(kCancellationPauseBox)->setText("0");
+        MessageBox::SetNextAnswer(true);
         QTest::mouseClick(Button(kCancelButton), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(List(kFlashSaleList).Cell(sales - 1, kSaleStatus), std::string(kCancelled), 30000);
         QTRY_COMPARE(Button(kCancelButton)->text(), QString::fromUtf8(kCancelCaption.data()));
@@ -115,6 +143,7 @@ private slots:
             QTest::mouseClick(Button(kLoginButtonCancelPage), Qt::LeftButton);
             return captured;
         };
+        MessageBox::SetNextAnswer(true);
         QTest::mouseClick(Button(kLoginButtonCreatePage), Qt::LeftButton);
         QCOMPARE(opened, 1);
         QCOMPARE(raised, 1);
@@ -124,11 +153,139 @@ private slots:
         QVERIFY(!CsrfToken(session).empty());
         QVERIFY(CsrfToken(session) != CsrfToken(captured));  // the refresh rotated it
         QCOMPARE(secrets->Read(SecretStore::kCookie).value_or(""), session);
+        QCOMPARE(MessageBox::LastText(), QString::fromUtf8(kLoginDone.data()));
 
         // The new session works at once.
         QTest::mouseClick(Button(kListSalesButton), Qt::LeftButton);
         QTRY_COMPARE(Button(kListSalesButton)->text(), QString::fromUtf8(kListSalesCaption.data()));
         QVERIFY(MessageBox::LastText().indexOf(QStringLiteral("登录已失效")) < 0);
+    }
+
+    // A window closed before logging in holds no console session: the working one stays, saved
+    // text included, and nothing is announced to the console.
+    void closingWithoutLoginKeepsTheWorkingSession() {
+        const std::string before = ProcessStoreSession().Cookie();
+        const std::string saved = secrets->Read(SecretStore::kCookie).value_or("");
+        QVERIFY(HoldsConsoleSession(before));
+        for (const std::string capture : {"", "userId=1; KS-CSRF-Token=abc; ", "kuaishou.shop.b_st=deleted; userId=1; ",
+                                          "kuaishou.shop.b_st=; ", "xkuaishou.shop.b_st=1; "}) {
+            browser = [&] { return capture; };
+            MessageBox::SetNextAnswer(true);
+            QTest::mouseClick(Button(kLoginButtonCancelPage), Qt::LeftButton);
+            QCOMPARE(MessageBox::LastText(), QString::fromUtf8(kLoginKept.data()));
+            QCOMPARE(ProcessStoreSession().Cookie(), before);
+            QCOMPARE(secrets->Read(SecretStore::kCookie).value_or(""), saved);
+        }
+        QCOMPARE(Requests("/zt/gateway/csrf/token/refresh"), std::size_t{0});
+        QVERIFY(planted.empty());  // outside demo mode nothing is planted
+    }
+
+    // Demo mode plants a login of the simulated merchant at every opening: closing the browser
+    // straight away keeps a working session.
+    void demoOpensLoggedIn() {
+        CloseWindow();
+        BrowserDoor door{[this](const std::string&, const std::string&, const std::string& plant) {
+                             planted = plant;
+                             return plant + "; ";  // the browser hands back what its profile holds
+                         },
+                         [] { return false; }, [this] { return Sim().MerchantLogin(); }};
+        RegisterStoreFeatures(config, std::move(door), *secrets);
+        QVERIFY(OpenWindow());
+        ProcessStoreSession().Replace("");
+        MessageBox::SetNextAnswer(true);
+        QTest::mouseClick(Button(kLoginButtonCreatePage), Qt::LeftButton);
+        QVERIFY(HoldsConsoleSession(planted));
+        QCOMPARE(MessageBox::LastText(), QString::fromUtf8(kLoginDone.data()));
+        QVERIFY(HoldsConsoleSession(ProcessStoreSession().Cookie()));
+        QTest::mouseClick(Button(kListProductsButton), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(List(kProductList).RowCount(), 120, 20000);
+    }
+
+    // The question names the count, the discount with the first row's worked example and the
+    // pause; a discount below 50 adds its warning. "否" sends nothing.
+    void creationAsksFirstWithAWorkedExample() {
+        ListProducts();
+        Edit(kCreationPauseBox)->setText("300");
+        for (const auto& [discount, warned] : {std::pair{"95", false}, {"50", false}, {"49", true}, {"8", true}}) {
+            Edit(kDiscountBox)->setText(discount);
+            MessageBox::SetNextAnswer(false);
+            QTest::mouseClick(Button(kCreateButton), Qt::LeftButton);
+            const int percent = std::stoi(discount);
+            const std::string example = FlashSalePriceExample(List(kProductList).Cell(0, kProductPrice), percent);
+            QVERIFY(example.starts_with("售价 ¥"));
+            QCOMPARE(MessageBox::LastText().toStdString(), CreationQuestion(120, false, percent, example, 300));
+            QCOMPARE(MessageBox::LastText().contains(QString::fromUtf8(kLowDiscountWarning.data())), warned);
+            QCOMPARE(Button(kCreateButton)->text(), QString::fromUtf8(kCreateCaption.data()));
+        }
+        QCOMPARE(Requests("/rest/app/tts/marketing/seckill/create"), std::size_t{0});
+    }
+
+    // With rows selected only those are acted on, and the question says so; Ctrl+A selects all.
+    void onlyTheSelectedRowsAreActedOn() {
+        ListProducts();
+        Select(kProductList, {5, 2});
+        MessageBox::SetNextAnswer(true);
+        QTest::mouseClick(Button(kCreateButton), Qt::LeftButton);
+        const std::string example = FlashSalePriceExample(List(kProductList).Cell(2, kProductPrice), 95);
+        QCOMPARE(MessageBox::LastText().toStdString(), CreationQuestion(2, true, 95, example, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(Button(kCreateButton)->text(), QString::fromUtf8(kCreateCaption.data()), 20000);
+        for (int row = 0; row < 120; ++row) {
+            const bool chosen = row == 2 || row == 5;
+            QCOMPARE(List(kProductList).Cell(row, kProductStatus).empty(), !chosen);
+        }
+        QCOMPARE(Sim().FlashSales().size(), std::size_t{2});
+
+        QTest::mouseClick(Button(kListSalesButton), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(List(kFlashSaleList).RowCount(), 2, 20000);
+        QTRY_COMPARE(Button(kListSalesButton)->text(), QString::fromUtf8(kListSalesCaption.data()));
+        Select(kFlashSaleList, {1});
+        Edit(kCancellationPauseBox)->setText("0");
+        MessageBox::SetNextAnswer(true);
+        QTest::mouseClick(Button(kCancelButton), Qt::LeftButton);
+        QCOMPARE(MessageBox::LastText().toStdString(), CancellationQuestion(1, true, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(List(kFlashSaleList).Cell(1, kSaleStatus), std::string(kCancelled), 20000);
+        QTRY_COMPARE(Button(kCancelButton)->text(), QString::fromUtf8(kCancelCaption.data()));
+        QCOMPARE(List(kFlashSaleList).Cell(0, kSaleStatus), std::string());
+        for (const sim::FlashSaleInfo& sale : Sim().FlashSales()) {
+            const bool chosen = std::to_string(sale.mrId) == List(kFlashSaleList).Cell(1, kSaleId);
+            QCOMPARE(sale.status, chosen ? 3 : 1);  // 3: cancelled
+        }
+
+        View(kFlashSaleList)->setFocus();
+        QTest::keyClick(View(kFlashSaleList), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(View(kFlashSaleList)->selectionModel()->selectedRows().size(), 2);
+    }
+
+    // The real box: its default button is "否", so Enter sends nothing.
+    void enterOnTheQuestionSaysNo() {
+        ListProducts();
+        bool defaultNo = false;
+        std::function<void()> answer = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                QTimer::singleShot(0, answer);  // the box is not up yet: look again once it is
+                return;
+            }
+            defaultNo = box->defaultButton() == box->button(QMessageBox::No);
+            QTest::keyClick(box, Qt::Key_Return);
+        };
+        QTimer::singleShot(0, answer);
+        QTest::mouseClick(Button(kCreateButton), Qt::LeftButton);
+        QVERIFY(defaultNo);
+        QCOMPARE(Button(kCreateButton)->text(), QString::fromUtf8(kCreateCaption.data()));
+        QCOMPARE(Requests("/rest/app/tts/marketing/seckill/create"), std::size_t{0});
+    }
+
+    // Nothing to act on: no question, nothing sent, a message says why.
+    void anEmptyListSendsNothing() {
+        for (const auto& [button, message] :
+             {std::pair{kCreateButton, kNoProductsMessage}, {kCancelButton, kNoSalesMessage}}) {
+            MessageBox::SetNextAnswer(true);
+            QTest::mouseClick(Button(button), Qt::LeftButton);
+            QCOMPARE(MessageBox::LastText(), QString::fromUtf8(message.data()));
+            QVERIFY(!window->Task(button)->Running());
+        }
+        QCOMPARE(Sim().Server().Requests().size(), std::size_t{0});
     }
 };
 

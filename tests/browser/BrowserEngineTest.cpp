@@ -206,6 +206,29 @@ private slots:
         QVERIFY(captured.find("kuaishou.shop.b_st=") != std::string::npos);
     }
 
+    // Demo mode plants a login of the simulated merchant before the page loads: the login page
+    // knows the session at once and shows the demo account, and closing the window hands the
+    // session back.
+    void aPlantedMerchantLoginOpensLoggedIn() {
+        const std::string loginUrl = "https://" + sim_->Hosts().login + "/?biz=zone&redirect_url=https%3A%2F%2F" +
+                                     sim_->Hosts().merchant + "%2Fzone%2Fgoods%2Flist";
+        std::string captured;
+        {
+            std::jthread caller([&] {
+                captured = OpenBrowser(loginUrl, "登录完成后手动关闭窗口更新cookie", sim_->MerchantLogin(), true);
+            });
+            auto closeAll = qScopeGuard([] { delete FindBrowserWindow(); });
+            BrowserWindow* window = nullptr;
+            QVERIFY(WaitFor([&] { return (window = FindBrowserWindow()) != nullptr; }));
+            QVERIFY(TitleIs(window, "快手小店商家登录"));
+            QVERIFY(WaitFor([&] { return Script(window, "document.querySelector('.session') ? 1 : 0") == "1"; }));
+            const std::string account = Script(window, "document.getElementById('demo-account').textContent");
+            QVERIFY2(account.find(sim_->Creds().merchantUser) != std::string::npos, account.c_str());
+            CloseAndWait(window);
+        }
+        QVERIFY2(captured.find("kuaishou.shop.b_st=") != std::string::npos, "session cookie missing");
+    }
+
     // The profile lives on disk: a login made in one run of the program is there in the next.
     void loginSurvivesARestart() {
         QTemporaryDir profile;

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "collect/ShopCollector.h"
 #include "collect/WholeShopControls.h"
 #include "journal/Journal.h"
 #include "net/DeploymentSettings.h"
@@ -624,12 +625,12 @@ TEST_F(CorvantaCliTest, AKilledRunResumesToTheSameRows) {
             ASSERT_EQ(rows[i][0], std::to_string(i + 1));
         }
         for (const auto& task : JournalRows(*journal, sessions[0].id, std::string(whole_shop::TaskList::kName))) {
-            if (task.size() <= whole_shop::TaskList::kKept || task[whole_shop::TaskList::kStatus] != whole_shop::kDone)
-                continue;
+            if (task.size() <= whole_shop::TaskList::kKept || !ShopTaskKeepsRows(task)) continue;
             const auto kept = std::count_if(rows.begin(), rows.end(), [&](const auto& row) {
                 return row[5] == task[whole_shop::TaskList::kUserId];
             });
-            EXPECT_EQ(std::to_string(kept), task[whole_shop::TaskList::kKept]);  // a finished shop is all there
+            // A finished shop is all there, and a shop cut short has its counters with its pages.
+            EXPECT_EQ(std::to_string(kept), task[whole_shop::TaskList::kKept]);
         }
         journal.reset();
 

@@ -1,10 +1,17 @@
 #include "collect/ShopCollector.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "CollectorFixture.h"
 #include "collect/SalesRange.h"
 #include "collect/WholeShopControls.h"
+#include "journal/Journal.h"
+#include "journal/JournalFeed.h"
+#include "journal/JournalWriter.h"
 
 namespace corvanta::testing {
 namespace {
@@ -223,7 +230,7 @@ TEST_F(ShopCollectorTest, NothingChangesAfterAStop) {
     EXPECT_FALSE(outcome.atStop.empty());
     EXPECT_EQ(outcome.afterEnd, outcome.atStop);
     EXPECT_EQ(outcome.tasksAfterEnd, outcome.tasksAtStop);
-    EXPECT_EQ(outcome.tasksAfterEnd[0][TaskList::kStatus], "采集中");
+    EXPECT_TRUE(outcome.tasksAfterEnd[0][TaskList::kStatus].starts_with("采集中"));
 }
 
 TEST_F(ShopCollectorTest, UserIdsAreEncodedAndInvalidOnesSendNothing) {
@@ -299,6 +306,93 @@ TEST(SalesRangeTest, SalesTextsAndInclusiveRanges) {
     EXPECT_FALSE(InRange("9.99", "10", "20"));
     EXPECT_TRUE(InRange("\"19.90\"", "0", "0"));  // a price sent as text reads as 0
     EXPECT_TRUE(InRange("10000+", "0", "10000"));
+}
+
+// A run cut short between pages, its journal fed as the command line feeds it and left without
+// the last flush, as a kill leaves it: what was committed is whole pages (the counters count the
+// rows), and the run that goes on from it asks nothing and collects the next pages only, so every
+// product of the shop is there exactly once.
+TEST_F(ShopCollectorTest, AShopCutShortGoesOnFromItsNextPage) {
+    const sim::Shop& shop = ShopWithProducts(260, 999);
+    AddShop(shop.userId);
+    window_.SetText(tab::kPages, "0");
+    config_.shelfPagePauseMs = 20;
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("corvanta-shop-resume-" + std::to_string(::getpid()) + ".sqlite");
+    std::filesystem::remove(path);
+    std::string error;
+    std::unique_ptr<Journal> journal = Journal::Open(path, &error);
+    ASSERT_TRUE(journal) << error;
+    const long long session = journal->BeginSession("shop", "", TaskList::kName, ResultList::kName, &error);
+    ASSERT_NE(session, 0) << error;
+    {
+        JournalWriter writer(*journal, session);
+        JournalFeed feed(writer, {std::string(TaskList::kName), std::string(ResultList::kName), TaskList::kStatus,
+                                  [](std::string_view status) { return status == tab::kDone; }});
+        feed.RowAppended(TaskList::kName, 0, window_.Rows(TaskList::kName)[0]);
+        window_.SetObserver([&](const MemoryWindow::Change& change) { feed.Observe(change); });
+        StopMidway(ShopCollector, ResultList::kName, TaskList::kName, [&] { return PagesDone(Status(0)) >= 3; });
+        window_.SetObserver({});
+    }
+
+    std::vector<std::string> task;
+    std::vector<std::vector<std::string>> results;
+    journal->ReadRows(session, TaskList::kName, [&](const JournalRow& row) {
+        task = row.cells;
+        return true;
+    });
+    journal->ReadRows(session, ResultList::kName, [&](const JournalRow& row) {
+        EXPECT_EQ(row.task, 0);
+        results.push_back(row.cells);
+        return true;
+    });
+    journal.reset();
+    std::filesystem::remove(path);
+    const long long pages = PagesDone(task[TaskList::kStatus]);
+    ASSERT_GE(pages, 3) << task[TaskList::kStatus];
+    EXPECT_TRUE(ShopTaskKeepsRows(task));
+    EXPECT_EQ(task[TaskList::kSeen], std::to_string(50 * pages));
+    EXPECT_EQ(task[TaskList::kKept], std::to_string(results.size()));
+    EXPECT_EQ(results.size(), static_cast<std::size_t>(50 * pages));
+
+    // The lists as a restore puts them back, then the run goes on.
+    {
+        auto port = window_.PortFor();
+        port->ClearRows(TaskList::kName);
+        port->ClearRows(ResultList::kName);
+    }
+    window_.AppendRow(TaskList::kName, task, false);
+    for (auto& row : results) window_.AppendRow(ResultList::kName, row, false);
+    Server().ClearRequests();
+    RunWorker(ShopCollector);
+    EXPECT_TRUE(window_.Questions().empty());
+    std::vector<long long> asked;
+    for (const sim::SimRequest& request : RequestsTo(kShelfPath))
+        asked.push_back(std::stoll(request.QueryParam("page")));
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), pages + 1);
+    EXPECT_EQ(Status(0), "采集完成");
+    const auto all = window_.Rows(ResultList::kName);
+    std::set<std::string> links;
+    for (const auto& row : all) links.insert(row[ResultList::kLink]);
+    EXPECT_EQ(all.size(), static_cast<std::size_t>(shop.productCount));
+    EXPECT_EQ(links.size(), all.size());
+    EXPECT_EQ(window_.Cell(TaskList::kName, 0, TaskList::kKept), std::to_string(shop.productCount));
+    EXPECT_EQ(window_.Cell(TaskList::kName, 0, TaskList::kSeen), std::to_string(shop.productCount));
+}
+
+TEST(ShopPagesDoneTest, OnlyTheCollectorsOwnProgressCounts) {
+    EXPECT_EQ(PagesDone(PagesDoneStatus(3)), 3);
+    EXPECT_EQ(PagesDone(PagesDoneStatus(120)), 120);
+    for (const char* other : {"", "采集中", "采集完成", "采集中，已采集页", "采集中，已采集x页", "采集中，已采集3",
+                              "采集失败: 采集中，已采集3页", "采集中，已采集-3页", "采集中，已采集9999999999页"}) {
+        EXPECT_EQ(PagesDone(other), 0) << other;
+    }
+    EXPECT_TRUE(ShopTaskKeepsRows({"1", "2", "", "采集完成"}));
+    EXPECT_TRUE(ShopTaskKeepsRows({"1", "2", "", PagesDoneStatus(1)}));
+    EXPECT_FALSE(ShopTaskKeepsRows({"1", "2", "", "采集中"}));
+    EXPECT_FALSE(ShopTaskKeepsRows({"1", "2", "", "采集失败: 超时"}));
+    EXPECT_FALSE(ShopTaskKeepsRows({"1", "2"}));
 }
 
 }  // namespace
