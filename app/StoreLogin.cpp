@@ -14,7 +14,12 @@ void StoreLogin::Run() {
         if (door_.raiseIfOpen) door_.raiseIfOpen();
         return;
     }
-    if (!door_.open) return;
+    if (!door_.open) {
+        if (!door_.sessionFromFile) return;
+        std::optional<std::string> text = door_.sessionFromFile();
+        if (text) Adopt(std::move(*text));
+        return;
+    }
     browserOpen_ = true;
     std::string captured;
     try {
@@ -26,6 +31,10 @@ void StoreLogin::Run() {
     browserOpen_ = false;
     // Whatever the browser holds becomes the session, also when the user closed it without
     // logging in: the refresh and the saved text then follow that capture.
+    Adopt(std::move(captured));
+}
+
+void StoreLogin::Adopt(std::string captured) {
     session_.Replace(std::move(captured));
     const std::string merged = RefreshStoreSession(session_, config_);
     secrets_.Write(SecretStore::kCookie, merged);

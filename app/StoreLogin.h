@@ -3,6 +3,7 @@
 // the cookies the browser holds when it is closed become the store session, which is announced
 // to the console's CSRF refresh and saved where the store cookie lives.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "store/StoreConfig.h"
@@ -15,10 +16,13 @@ class StoreSession;
 // How the login reaches the browser. `open` shows the browser at `url` with `caption` as its
 // title, keeps the program responsive while the user works in it, and returns the browser's
 // cookie text once the user has closed it. `raiseIfOpen` brings an open browser window to the
-// front (false when none is open).
+// front (false when none is open). A program without the browser leaves both empty and gives
+// `sessionFromFile`: it asks for a file holding the console's cookie text and returns that text,
+// or nothing when the user declines or the file is unusable (the session then stays as it was).
 struct BrowserDoor {
     std::function<std::string(const std::string& url, const std::string& caption)> open;
     std::function<bool()> raiseIfOpen;
+    std::function<std::optional<std::string>()> sessionFromFile;
 };
 
 class StoreLogin {
@@ -31,6 +35,9 @@ public:
     void Run();
 
 private:
+    // The captured cookie text becomes the session, refreshed and saved.
+    void Adopt(std::string captured);
+
     BrowserDoor door_;
     StoreConfig config_;
     StoreSession& session_;
