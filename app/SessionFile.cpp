@@ -43,10 +43,9 @@ std::optional<std::string> AskSessionFromFile(QWidget* owner, const QString& why
                                          .arg(why))) {
         return std::nullopt;
     }
-    const QString chosen =
-        FileDialog::OpenFileName(owner, QStringLiteral("选择店铺会话文件"),
-                                 QString::fromStdString(Utf8FromPath(DocumentsDir())),
-                                 QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+    const QString chosen = FileDialog::OpenFileName(owner, QStringLiteral("选择店铺会话文件"),
+                                                    QString::fromStdString(Utf8FromPath(DocumentsDir())),
+                                                    QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
     if (chosen.isEmpty()) return std::nullopt;
     QString error;
     std::optional<std::string> text = ReadSessionFile(PathFromUtf8(chosen.toStdString()), &error);

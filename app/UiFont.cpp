@@ -9,7 +9,8 @@ namespace corvanta {
 void UseChineseUiFont([[maybe_unused]] QApplication& application) {
 #ifdef _WIN32
     QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun")});
+    font.setFamilies(
+        {QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun")});
     QApplication::setFont(font);
 #endif
 }
