@@ -54,5 +54,5 @@ find "$out" \( -name '*.exe' -o -name '*.dll' \) -exec $host-strip --strip-unnee
 mkdir -p build
 zip_file=$PWD/build/$name.zip
 rm -f "$zip_file"
-(cd "$stage" && zip -q -r -9 "$zip_file" "$name")
+(cd "$stage" && cmake -E tar cf "$zip_file" --format=zip "$name")
 echo "package-win64.sh: $zip_file ($(du -k "$zip_file" | cut -f1) KiB; $(find "$out" -type f | wc -l) files)"
