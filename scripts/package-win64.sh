@@ -54,5 +54,6 @@ find "$out" \( -name '*.exe' -o -name '*.dll' \) -exec $host-strip --strip-unnee
 mkdir -p build
 zip_file=$PWD/build/$name.zip
 rm -f "$zip_file"
-(cd "$stage" && cmake -E tar cf "$zip_file" --format=zip "$name")
+# Names in UTF-8 with the zip's UTF-8 flag, so Windows shows 使用说明.txt as it is.
+(cd "$stage" && LC_ALL=C.UTF-8 cmake -E tar cf "$zip_file" --format=zip "$name")
 echo "package-win64.sh: $zip_file ($(du -k "$zip_file" | cut -f1) KiB; $(find "$out" -type f | wc -l) files)"
