@@ -4,8 +4,15 @@
 # from their import tables with objdump, the way windeployqt would for a native build), the
 # windows platform plugin and the Windows style, Qt's Chinese translations, the deployment
 # example and a short 使用说明.txt. Everything is stripped. Prints the zip's path and size.
+# With --check it then unpacks the zip into an empty folder and starts its main.exe under Wine,
+# in a new prefix, with no DLL but those in the package, up to the disclaimer gate.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+check=0
+if [ "${1:-}" = --check ]; then
+  check=1
+  shift
+fi
 build=${1:-build/win64-gui}
 deps=${CORVANTA_WIN64_DEPS:-/var/cache/corvanta/win64-deps}
 qt=$(readlink -f "$deps/qt6-current")
@@ -57,3 +64,11 @@ rm -f "$zip_file"
 # Names in UTF-8 with the zip's UTF-8 flag, so Windows shows 使用说明.txt as it is.
 (cd "$stage" && LC_ALL=C.UTF-8 cmake -E tar cf "$zip_file" --format=zip "$name")
 echo "package-win64.sh: $zip_file ($(du -k "$zip_file" | cut -f1) KiB; $(find "$out" -type f | wc -l) files)"
+if [ "$check" = 1 ]; then
+  unpacked=$PWD/build/package-check
+  rm -rf "$unpacked"
+  mkdir -p "$unpacked"
+  (cd "$unpacked" && cmake -E tar xf "$zip_file")
+  CORVANTA_WINE_OWN_DLLS_ONLY=1 sh tests/app/wine-gate-smoke.sh "$PWD/scripts/wine-with-qt.sh" "$unpacked/wine" \
+    "$unpacked/$name/main.exe"
+fi

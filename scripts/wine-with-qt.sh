@@ -1,8 +1,8 @@
 #!/bin/sh
 # wine-with-qt.sh PREFIX PROGRAM [ARGUMENTS]: runs a program of the window's Windows build under
 # Wine in the prefix PREFIX (made on first use), finding the Qt DLLs of scripts/build-win64-qt.sh
-# and the compiler's runtime DLLs through WINEPATH, so a test program needs no copies beside it.
-# The exit code is the program's.
+# and the compiler's runtime DLLs through WINEPATH, so a test program needs no copies beside it
+# (not with CORVANTA_WINE_OWN_DLLS_ONLY=1). The exit code is the program's.
 set -eu
 prefix=$1
 shift
@@ -28,5 +28,9 @@ if [ ! -f "$prefix/.corvanta-fonts" ]; then
       touch "$prefix/.corvanta-fonts"
     fi
   ) 9>"$prefix.lock"
+fi
+# A packaged program must start with the DLLs beside it alone.
+if [ "${CORVANTA_WINE_OWN_DLLS_ONLY:-0}" = 1 ]; then
+  exec "$wine" "$@"
 fi
 WINEPATH=$WINEPATH exec "$wine" "$@"
