@@ -12,7 +12,14 @@ namespace {
 // What Debian needs for the kit library itself to load.
 const QString kEnginePackages =
     QStringLiteral("libqt6webenginewidgets6 libqt6webenginecore6 libqt6webenginecore6-bin libqt6webengine6-data");
+
+QString& MissingReason() {
+    static QString reason;
+    return reason;
+}
 }  // namespace
+
+QString MissingBrowserReason() { return MissingReason(); }
 
 bool CheckBrowserRuntime() { return CheckBrowserRuntime(DefaultBrowserKitPath()); }
 
@@ -20,6 +27,11 @@ bool CheckBrowserRuntime(const std::filesystem::path& kitFile) {
     std::string error;
     BrowserKit* kit = LoadBrowserKit(kitFile, &error);
     if (!kit) {
+#ifdef _WIN32
+        // Every feature but the store login works without the browser; the login says why.
+        MissingReason() = QStringLiteral("本 Windows 版本暂不含内置浏览器（%1）。").arg(QString::fromStdString(error));
+        return true;
+#endif
         MessageBox::Critical(
             nullptr, QStringLiteral("内置浏览器无法使用：%1\n\n请安装浏览器组件后再启动本程序：\napt-get install %2")
                          .arg(QString::fromStdString(error), kEnginePackages));
@@ -43,6 +55,7 @@ bool CheckBrowserRuntime(const std::filesystem::path& kitFile) {
     }
     kit->EnableHighDpiSupport();
     InstallBrowser(kit);
+    MissingReason().clear();
     return true;
 }
 

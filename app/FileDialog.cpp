@@ -40,4 +40,16 @@ QString FileDialog::SaveFileName(QWidget* owner, const QString& title, const QSt
     return chosen;
 }
 
+QString FileDialog::OpenFileName(QWidget* owner, const QString& title, const QString& folder, const QString& filter) {
+    lastProposedPath = folder;
+    lastFilter = filter;
+    if (nextFileName) {
+        QString chosen = *nextFileName;
+        nextFileName.reset();
+        nextFilter.clear();
+        return chosen;
+    }
+    return QFileDialog::getOpenFileName(owner, title, folder, filter);
+}
+
 }  // namespace corvanta

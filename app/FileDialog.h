@@ -1,5 +1,5 @@
 #pragma once
-// The save-file dialog. Tests preset the next chosen name so that no dialog waits for a person.
+// The save-file and open-file dialogs. Tests preset the next chosen name so that no dialog waits for a person.
 #include <QString>
 #include <optional>
 
@@ -15,7 +15,10 @@ public:
     static QString SaveFileName(QWidget* owner, const QString& title, const QString& proposedPath,
                                 const QString& filter, QString* selectedFilter = nullptr);
 
-    // The next dialog is not shown and gives `path` (empty: cancelled) with `filter` chosen
+    // The chosen existing file, or empty text when the user cancels.
+    static QString OpenFileName(QWidget* owner, const QString& title, const QString& folder, const QString& filter);
+
+    // The next dialog (save or open) is not shown and gives `path` (empty: cancelled) with `filter` chosen
     // (empty: the first one).
     static void SetNextFileName(const QString& path, const QString& filter = QString());
     // The filter text given to the last dialog.

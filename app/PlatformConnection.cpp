@@ -32,7 +32,7 @@ bool PlatformConnection::Open(bool demoRequested, std::string* error) {
     for (const std::string& warning : warnings) std::fprintf(stderr, "main: %s\n", warning.c_str());
     if (!demoRequested && deployment_.IsConfigured()) return SetNetworkSettings(deployment_.Network(), error);
 
-    demo_ = std::make_unique<DemoPlatform>();
+    demo_ = std::make_shared<DemoPlatform>();
     if (!demo_->Start(error)) {
         demo_.reset();
         return false;

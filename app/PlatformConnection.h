@@ -1,6 +1,6 @@
 #pragma once
 // The platform the program talks to: the configured deployment, or in demo mode the simulator
-// started inside the program.
+// started inside the program (builds without the simulator have the deployment alone).
 #include <memory>
 #include <string>
 
@@ -29,7 +29,9 @@ public:
     std::string DemoStoreCookie() const;
 
 private:
-    std::unique_ptr<DemoPlatform> demo_;
+    // Shared rather than unique: the build without the simulator never makes one, and only
+    // the code that makes one needs the whole class.
+    std::shared_ptr<DemoPlatform> demo_;
     DeploymentSettings deployment_;
 };
 

@@ -33,7 +33,12 @@ void StoreLogin::Run(WindowPort& window) {
         if (door_.raiseIfOpen) door_.raiseIfOpen();
         return;
     }
-    if (!door_.open) return;
+    if (!door_.open) {
+        if (!door_.sessionFromFile) return;
+        std::optional<std::string> text = door_.sessionFromFile();
+        if (text) Adopt(window, std::move(*text));
+        return;
+    }
     browserOpen_ = true;
     std::string captured;
     try {
@@ -44,8 +49,12 @@ void StoreLogin::Run(WindowPort& window) {
         throw;
     }
     browserOpen_ = false;
-    // A window closed before logging in would replace a working session with none, and every
-    // store button would fail until the next login.
+    Adopt(window, std::move(captured));
+}
+
+void StoreLogin::Adopt(WindowPort& window, std::string captured) {
+    // A window closed before logging in (or a file without a login) would replace a working
+    // session with none, and every store button would fail until the next login.
     if (!HoldsConsoleSession(captured)) {
         window.Notify(kLoginKept);
         return;

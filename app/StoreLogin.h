@@ -4,6 +4,7 @@
 // to the console's CSRF refresh and saved where the store cookie lives. A capture without a
 // console session (the window closed before logging in) leaves the working session alone.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,11 +22,15 @@ class WindowPort;
 // responsive while the user works in it, and returns the browser's cookie text once the user
 // has closed it. `raiseIfOpen` brings an open browser window to the front (false when none is
 // open). `plant`, when set, gives the cookies to plant at each opening (demo mode: a login of
-// the simulated merchant, so the browser opens logged in).
+// the simulated merchant, so the browser opens logged in). A program without the browser leaves
+// `open` empty and gives `sessionFromFile`: it asks for a file holding the console's cookie text
+// and returns that text, or nothing when the user declines or the file is unusable (the session
+// then stays as it was).
 struct BrowserDoor {
     std::function<std::string(const std::string& url, const std::string& caption, const std::string& plant)> open;
     std::function<bool()> raiseIfOpen;
     std::function<std::string()> plant;
+    std::function<std::optional<std::string>()> sessionFromFile;
 };
 
 // The merchant console's session cookie: a capture without it holds no login.
@@ -47,6 +52,10 @@ public:
     void Run(WindowPort& window);
 
 private:
+    // A captured cookie text that holds a login becomes the session, refreshed and saved;
+    // `window` is told which it was.
+    void Adopt(WindowPort& window, std::string captured);
+
     BrowserDoor door_;
     StoreConfig config_;
     StoreSession& session_;

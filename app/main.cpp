@@ -16,16 +16,23 @@
 #include "app/RunJournal.h"
 #include "app/StoreFeatures.h"
 #include "app/UiDelay.h"
+#include "app/UiFont.h"
 #include "app/WindowBridge.h"
 #include "browser/BrowserSettings.h"
 #include "browser/OpenBrowser.h"
 #include "collect/SelectionPoolControls.h"
 #include "platform/DisclaimerSettings.h"
 #include "platform/ProgramSettings.h"
-#include "secrets/FileSecretStore.h"
-#include "secrets/KeyringSecretStore.h"
 #include "secrets/PlainSecrets.h"
 #include "store/StoreSession.h"
+#ifdef _WIN32
+#include "app/MessageBox.h"
+#include "app/SessionFile.h"
+#include "secrets/CredentialSecretStore.h"
+#else
+#include "secrets/FileSecretStore.h"
+#include "secrets/KeyringSecretStore.h"
+#endif
 
 int main(int argc, char* argv[]) {
     // The browser kit (Qt WebEngine) shares OpenGL contexts with the windows; this must be set
@@ -34,6 +41,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvanta"));
     corvanta::InstallQtTranslations(app);
+    corvanta::UseChineseUiFont(app);
 
     bool demo = false;
     for (int i = 1; i < argc; ++i) {
@@ -55,6 +63,10 @@ int main(int argc, char* argv[]) {
     std::string error;
     if (!platform.Open(demo, &error)) {
         std::fprintf(stderr, "main: %s\n", error.c_str());
+#ifdef _WIN32
+        // A window program: nobody reads its standard error.
+        corvanta::MessageBox::Critical(nullptr, QString::fromStdString(error));
+#endif
         return 1;
     }
     corvanta::SetBrowserSettings(corvanta::BrowserSettingsFor(platform.Deployment(), platform.IsDemo()));
@@ -62,11 +74,16 @@ int main(int argc, char* argv[]) {
 
     // A demo run keeps its made-up token in the demo folder's file, away from the user's keyring.
     std::unique_ptr<corvanta::SecretStore> secrets;
+#ifdef _WIN32
+    // The Credential Manager, as the command line reads it; this build has no demo mode.
+    secrets = std::make_unique<corvanta::CredentialSecretStore>();
+#else
     if (platform.IsDemo()) {
         secrets = std::make_unique<corvanta::FileSecretStore>();
     } else {
         secrets = std::make_unique<corvanta::KeyringSecretStore>();
     }
+#endif
     corvanta::MovePlainSecrets(corvanta::ProgramSettings::DefaultPath(), *secrets);
     corvanta::InstallUiDelayHandler();
 
@@ -75,9 +92,16 @@ int main(int argc, char* argv[]) {
                                    return corvanta::OpenBrowser(url, caption, plant);
                                },
                                [] { return corvanta::RaiseBrowserWindow(); },
+                               {},
                                {}};
     // The simulated merchant is logged in at every opening, so the demo's browser shows the shop.
     if (platform.IsDemo()) door.plant = [&platform] { return platform.DemoStoreCookie(); };
+#ifdef _WIN32
+    // Without the browser it offers to read the session from a file.
+    if (const QString why = corvanta::MissingBrowserReason(); !why.isEmpty()) {
+        door = {{}, {}, {}, [why] { return corvanta::AskSessionFromFile(QApplication::activeWindow(), why); }};
+    }
+#endif
     corvanta::RegisterStoreFeatures(corvanta::StoreConfigFrom(platform.Deployment()), std::move(door), *secrets);
 
     corvanta::MainWindow window(*secrets);

@@ -1,6 +1,8 @@
 #include "browser/BrowserSettings.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "platform/AtomicFile.h"
 #include "platform/StandardPaths.h"
@@ -74,7 +76,10 @@ BrowserSettings BrowserSettingsFor(const DeploymentSettings& deployment, bool de
     settings.hostResolverRules = HostResolverRules(deployment.resolveOverrides);
     if (demo) {
         ReadWholeFile(deployment.caBundle, settings.trustedRootPem);
+#ifndef _WIN32
+        // Chromium's sandbox does not start for root on Linux.
         settings.disableSandbox = geteuid() == 0;
+#endif
     }
     return settings;
 }

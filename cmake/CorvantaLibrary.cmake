@@ -74,6 +74,15 @@ function(corvanta_qt_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  # Under an emulator (Wine) QtTest writes to the debugger channel, not to standard output, so
+  # the functions cannot be listed: the program is one CTest entry, its report kept in a file.
+  if(CMAKE_CROSSCOMPILING)
+    string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${emulator}" "-DPROGRAM=$<TARGET_FILE:${name}>"
+             "-DREPORT=${CMAKE_CURRENT_BINARY_DIR}/${name}.txt" -P "${PROJECT_SOURCE_DIR}/cmake/RunEmulatedQtTest.cmake")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    return()
+  endif()
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(TEST_NAME [==[${name}]==])

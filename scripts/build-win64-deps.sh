@@ -128,6 +128,6 @@ toolchain=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/toolchain-mingw64.cmake"
 
 touch "$prefix/.complete"
 ln -sfn "$key" "$cache/current"
-# Older version sets are of no further use.
-find "$cache" -mindepth 1 -maxdepth 1 -type d ! -name "$key" -exec rm -rf {} +
+# Older version sets are of no further use; the Qt builds beside them are build-win64-qt.sh's.
+find "$cache" -mindepth 1 -maxdepth 1 -type d ! -name "$key" ! -name 'qt6-*' -exec rm -rf {} +
 echo "build-win64-deps.sh: done ($prefix)"

@@ -6,6 +6,7 @@
 #include "app/AgreementWindow.h"
 #include "app/DisclaimerGate.h"
 #include "platform/IniFile.h"
+#include "platform/Utf8Path.h"
 
 using namespace corvanta;
 
@@ -14,7 +15,8 @@ class AgreementTest : public QObject {
 
 private:
     QTemporaryDir dir;
-    std::filesystem::path File() const { return dir.filePath("免责声明.ini").toStdString(); }
+    // From UTF-8 explicitly: on Windows a plain string would be read in the ANSI code page.
+    std::filesystem::path File() const { return PathFromUtf8(dir.filePath("免责声明.ini").toStdString()); }
 
     // Runs the gate, answering the agreement with `answer` ("agree", "refuse", "close"); returns
     // whether it passed and tells whether the agreement was shown.

@@ -1,18 +1,24 @@
 // The store features in the real window, against the simulator started in this process: every
 // store control is where the controls header says, the four buttons run their features, and
-// "登录店铺" goes through the browser door into the session and the secret store.
+// "登录店铺" goes through the browser door into the session and the secret store, or without a
+// browser reads the session from a file.
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "MainWindowTestBase.h"
+#include "app/FileDialog.h"
 #include "app/MessageBox.h"
+#include "app/SessionFile.h"
 #include "app/StoreFeatures.h"
 #include "secrets/MemorySecretStore.h"
 #include "store/FlashSaleCreation.h"
@@ -286,6 +292,61 @@ private slots:
             QVERIFY(!window->Task(button)->Running());
         }
         QCOMPARE(Sim().Server().Requests().size(), std::size_t{0});
+    }
+
+    void withoutTheBrowserTheLoginReadsTheSessionFromAFile() {
+        CloseWindow();
+        RegisterStoreFeatures(
+            config, BrowserDoor{{}, {}, {}, [] { return AskSessionFromFile(nullptr, QStringLiteral("没有浏览器。")); }},
+            *secrets);
+        QVERIFY(OpenWindow());
+        QTemporaryDir dir;
+        const auto file = [&](const char* name, const std::string& bytes) {
+            const std::filesystem::path path = std::filesystem::path(dir.path().toStdString()) / name;
+            std::ofstream(path, std::ios::binary) << bytes;
+            std::filesystem::permissions(path, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+            return QString::fromStdString(path.string());
+        };
+        const std::string before = ProcessStoreSession().Cookie();
+        const std::string saved = secrets->Read(SecretStore::kCookie).value_or("");
+
+        // Declined, cancelled or an unusable file: the session and the saved text stay as they were.
+        const struct {
+            bool yes;
+            QString chosen;
+            const char* says;
+        } refused[] = {
+            {false, QString(), "是否改为从文件读取店铺会话"},
+            {true, QString(), "是否改为从文件读取店铺会话"},
+            {true, dir.path() + "/missing.txt", "无法读取会话文件"},
+            {true, file("empty.txt", "\r\n"), "没有可用的 Cookie 文本"},
+            {true, file("words.txt", "not a cookie"), "没有可用的 Cookie 文本"},
+            {true, file("lines.txt", "a=1\nb=2\n"), "没有可用的 Cookie 文本"},
+            {true, file("binary.txt", std::string("a=1\0b", 5)), "没有可用的 Cookie 文本"},
+            {true, file("large.txt", "a=" + std::string(2 << 20, 'x')), "无法读取会话文件"},
+        };
+        for (const auto& bad : refused) {
+            MessageBox::SetNextAnswers({bad.yes, true});
+            FileDialog::SetNextFileName(bad.chosen);
+            QTest::mouseClick(Button(kLoginButtonCreatePage), Qt::LeftButton);
+            QVERIFY2(MessageBox::LastText().contains(QString::fromUtf8(bad.says)), qPrintable(MessageBox::LastText()));
+            QCOMPARE(ProcessStoreSession().Cookie(), before);
+            QCOMPARE(secrets->Read(SecretStore::kCookie).value_or(""), saved);
+        }
+        QCOMPARE(Requests("/zt/gateway/csrf/token/refresh"), std::size_t{0});
+
+        // A session saved on Windows with its line end: refreshed and saved like a browser's.
+        const QString good = file("session.txt", Sim().MerchantLogin() + "\r\n");
+        MessageBox::SetNextAnswer(true);
+        FileDialog::SetNextFileName(good);
+        QTest::mouseClick(Button(kLoginButtonCancelPage), Qt::LeftButton);
+        QCOMPARE(Requests("/zt/gateway/csrf/token/refresh"), std::size_t{1});
+        const std::string session = ProcessStoreSession().Cookie();
+        QVERIFY(!CsrfToken(session).empty());
+        QCOMPARE(secrets->Read(SecretStore::kCookie).value_or(""), session);
+        // It holds a secret: nobody else may read it any more.
+        QVERIFY((std::filesystem::status(good.toStdString()).permissions() & std::filesystem::perms::others_read) ==
+                std::filesystem::perms::none);
     }
 };
 
