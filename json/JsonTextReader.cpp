@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json/JsonDocument.h"
+#include "json/NativeJsonError.h"
 #include "platform/Utf8Sequence.h"
 
 namespace corvanta {
@@ -370,6 +371,9 @@ bool Reader::Read(JsonValue& out, JsonReadFailure* failure) {
         char c = *p_;
         switch (c) {
             case '{':
+                if (frames_.size() >= static_cast<std::size_t>(kJsonMaxDepth)) {
+                    return Fail(kJsonTooDeep, "Nesting too deep");
+                }
                 ++p_;
                 SkipSpace();
                 if (p_ < end_ && *p_ == '}') {
@@ -382,6 +386,9 @@ bool Reader::Read(JsonValue& out, JsonReadFailure* failure) {
                 if (!ReadKey()) return false;
                 continue;
             case '[':
+                if (frames_.size() >= static_cast<std::size_t>(kJsonMaxDepth)) {
+                    return Fail(kJsonTooDeep, "Nesting too deep");
+                }
                 ++p_;
                 SkipSpace();
                 if (p_ < end_ && *p_ == ']') {

@@ -12,6 +12,11 @@ enum NativeJsonError : int {
     kNativeJsonOpenContainer = -5,  // an object or array left open
     kNativeJsonValueSyntax = -6,    // a bad literal, bad quotes, a misplaced bracket, trailing text
     kNativeJsonOpenQuote = -7,      // a string left open
+    kNativeJsonTooDeep = -8,        // containers nested deeper than kJsonMaxDepth
 };
+
+// How deep containers may nest. Real answers nest a handful of levels; a text of nothing but
+// "[" would otherwise hold a frame per byte.
+inline constexpr int kJsonMaxDepth = 512;
 
 }  // namespace corvanta

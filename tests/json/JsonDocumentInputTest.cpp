@@ -9,6 +9,7 @@
 #include <string>
 
 #include "json/JsonDocument.h"
+#include "json/NativeJsonError.h"
 #include "tests/json/JsonTestSuite.h"
 
 namespace corvanta {
@@ -119,8 +120,8 @@ TEST(JsonDocumentInput, EveryTruncationOfAResponseFailsCleanly) {
     }
 }
 
-TEST(JsonDocumentInput, DeepNestingParsesPrintsCopiesAndFreesWithoutRecursion) {
-    constexpr int kDepth = 100000;
+TEST(JsonDocumentInput, NestingToTheLimitParsesPrintsCopiesAndFrees) {
+    constexpr int kDepth = kJsonMaxDepth;
     std::string arrays = std::string(kDepth, '[') + "1" + std::string(kDepth, ']');
     std::string objects;
     for (int i = 0; i < kDepth; ++i) objects += "{\"a\":";
@@ -143,11 +144,25 @@ TEST(JsonDocumentInput, DeepNestingParsesPrintsCopiesAndFreesWithoutRecursion) {
         EXPECT_TRUE(doc.SetValue("a", objects, true));
         EXPECT_EQ(doc.ToText(), "{\"a\":" + objects + "}");
         std::string path = "a";
-        for (int i = 1; i < 1000; ++i) path += ".a";
+        for (int i = 1; i < kDepth; ++i) path += ".a";
         EXPECT_EQ(doc.TypeOf(path), JsonDocument::kTypeObject);
     }
     JsonDocument unclosed;
     EXPECT_FALSE(unclosed.Parse(std::string(kDepth, '[')));
+
+    // One level more fails where the level opens, however the levels are made up.
+    const std::string tooDeep[] = {
+        std::string(kDepth + 1, '[') + std::string(kDepth + 1, ']'),
+        std::string(60 << 20, '['),
+        "{\"a\":" + arrays.substr(0, kDepth),
+        "[" + objects,
+    };
+    for (const std::string& text : tooDeep) {
+        JsonDocument doc;
+        ScriptError error;
+        EXPECT_FALSE(doc.Parse(text, false, &error));
+        EXPECT_EQ(error.number, kJsonTooDeep) << text.substr(0, 40);
+    }
 }
 
 TEST(JsonDocumentInput, HundredMegabyteTextIsRead) {

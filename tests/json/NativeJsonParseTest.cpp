@@ -220,8 +220,8 @@ TEST(NativeJsonParse, EveryTruncationFailsCleanly) {
     }
 }
 
-TEST(NativeJsonParse, DeepNestingParsesAndPrintsWithoutRecursion) {
-    constexpr int kDepth = 100000;
+TEST(NativeJsonParse, NestingToTheLimitParsesAndPrints) {
+    constexpr int kDepth = kJsonMaxDepth;
     const std::string arrays = std::string(kDepth, '[') + std::string(kDepth, ']');
     NativeJsonDocument document;
     ASSERT_TRUE(document.ParseText(arrays));
@@ -234,6 +234,20 @@ TEST(NativeJsonParse, DeepNestingParsesAndPrintsWithoutRecursion) {
     int code = 0;
     EXPECT_FALSE(document.ParseText(std::string(kDepth, '['), 1, &code));
     EXPECT_EQ(code, kNativeJsonOpenContainer);
+
+    // One level more fails where the level opens, however the levels are made up.
+    const std::string tooDeep[] = {
+        std::string(kDepth + 1, '[') + std::string(kDepth + 1, ']'),
+        std::string(60 << 20, '['),
+        "{\"a\":" + arrays.substr(0, kDepth),
+        "[" + objects,
+    };
+    for (const std::string& text : tooDeep) {
+        std::size_t position = 0;
+        EXPECT_FALSE(document.ParseText(text, 1, &code, &position));
+        EXPECT_EQ(code, kNativeJsonTooDeep) << text.substr(0, 40);
+        EXPECT_LE(position, text.size());
+    }
 }
 
 TEST(NativeJsonParse, HundredMegabyteText) {
