@@ -400,6 +400,31 @@ bool OutputFromLine(const CommandLine& line, OutputOptions& output, std::string*
     return true;
 }
 
+// Standard input under the same limit as an --input file: a pipe that never ends (/dev/zero)
+// is refused once it passes the limit instead of filling the memory.
+bool ReadStandardInput(std::string& bytes, std::string* error) {
+    constexpr std::size_t kChunk = 1 << 16;
+    bytes.clear();
+    for (;;) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + kChunk);
+        std::cin.read(bytes.data() + had, static_cast<std::streamsize>(kChunk));
+        bytes.resize(had + static_cast<std::size_t>(std::cin.gcount()));
+        if (bytes.size() > kMaxReadBytes) {
+            bytes.clear();
+            bytes.shrink_to_fit();
+            *error = "--input: standard input is larger than " + std::to_string(kMaxReadBytes >> 20) + " MiB";
+            return false;
+        }
+        if (!std::cin) break;
+    }
+    if (std::cin.bad()) {
+        *error = "--input: cannot read standard input";
+        return false;
+    }
+    return true;
+}
+
 bool ReadInputs(const CommandLine& line, std::string_view what, std::string& text, std::string* error) {
     const std::string path = line.ValueOr("input", "-");
     std::string bytes;
@@ -407,7 +432,7 @@ bool ReadInputs(const CommandLine& line, std::string_view what, std::string& tex
         if (StandardInputIsTerminal()) {
             std::cerr << "reading " << what << " from standard input; end with " << EndOfInputKeys() << "\n";
         }
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (!ReadStandardInput(bytes, error)) return false;
     } else if (!ReadWholeFile(PathFromUtf8(path), bytes, error)) {
         *error = "--input: " + *error;
         return false;

@@ -503,6 +503,14 @@ TEST_F(CorvantaCliTest, BadNumbersStrayWordsAndInputFilesAreUsageErrors) {
 }
 
 // On a terminal the program says it waits for the inputs instead of waiting silently.
+// Standard input has the limit of an --input file: an endless pipe is refused, not read on.
+TEST_F(CorvantaCliTest, StandardInputPastTheSizeLimitIsAUsageError) {
+    const Outcome outcome = Wait(Start("shop --quiet", {}, "/dev/zero"));
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_NE(outcome.err.find("--input: standard input is larger than 256 MiB"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(Sim().Server().Requests().empty());
+}
+
 TEST_F(CorvantaCliTest, StandardInputOnATerminalIsAnnounced) {
     SKIP_UNDER_WINE("a script(1) terminal reaches the program through Wine's own console");
     if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "needs script(1) for a terminal";
