@@ -84,7 +84,7 @@ bool AnalyseRow(WindowPort& window, const CollectorConfig& config, int row) {
     std::string failure = fetched.failure;
     ScriptError error;
     if (failure.empty() && !detail.Parse(fetched.body, /*asLiteral=*/false, &error)) {
-        failure = UnreadableJsonText(fetched.body.empty(), error.number == kJsonTooDeep);
+        failure = UnreadableJsonText(fetched.body.empty(), error.number == kJsonTooDeep, error.number == kJsonTooLarge);
     }
     if (failure.empty()) failure = PlatformErrorReason(detail.GetText("['error_msg']"), detail.GetJson("result"));
     if (failure.empty() && detail.GetText("data.itemInfo.title").empty()) failure = kNoProductInAnswer;

@@ -163,7 +163,8 @@ void CollectKeyword(WindowPort& window, const CollectorConfig& config, int row) 
         std::string failure = fetched.failure;
         ScriptError error;
         if (failure.empty() && !document.Parse(fetched.body, /*asLiteral=*/false, &error)) {
-            failure = UnreadableJsonText(fetched.body.empty(), error.number == kJsonTooDeep);
+            failure =
+                UnreadableJsonText(fetched.body.empty(), error.number == kJsonTooDeep, error.number == kJsonTooLarge);
         }
         if (failure.empty())
             failure = PlatformErrorReason(document.GetText("['error_msg']"), document.GetJson("result"));

@@ -46,7 +46,7 @@ int CollectPage(WindowPort& window, const CollectorConfig& config, int row, cons
     const bool empty = fetched.body.empty();
     int code = 0;
     if (!document.ParseTextInPlace(std::move(fetched.body), kJsonDecodeUnicode, &code)) {
-        failure = UnreadableJsonText(empty, code == kNativeJsonTooDeep);
+        failure = UnreadableJsonText(empty, code == kNativeJsonTooDeep, code == kNativeJsonOutOfMemory);
         return -1;
     }
     failure = PlatformErrorReason(document.NodeValueText("error_msg"), document.NodeJson("result"));

@@ -484,6 +484,15 @@ NativeJsonParseResult ParseNativeJsonInPlace(NativeJsonArena& arena, JsonNode* t
                                              int options) {
     native_json::ResetNode(target, kJsonNull);
     if (size == 0) return {kNoText, 0};
+    // A node takes 112 bytes and the shortest value two ("0,"): without a bound a page of
+    // empty objects would need some fifty times its size. The budget leaves room for every
+    // real answer (a few bytes of tree per byte of text) and the parser's own stacks.
+    struct Budget {
+        NativeJsonArena& arena;
+        ~Budget() { arena.ClearBudget(); }
+    } budget{arena};
+    arena.SetBudget(size > kNativeJsonBudgetFloor / kNativeJsonBudgetPerByte ? size * kNativeJsonBudgetPerByte
+                                                                             : kNativeJsonBudgetFloor);
     Parser parser(arena, text, size, options);
     std::size_t position = 0;
     int code = parser.Run(target, position);

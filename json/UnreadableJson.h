@@ -4,8 +4,10 @@
 
 namespace corvanta {
 
-inline std::string UnreadableJsonText(bool empty, bool tooDeep) {
+// `tooLarge`: the text would make a tree many times its size (a page of empty objects).
+inline std::string UnreadableJsonText(bool empty, bool tooDeep, bool tooLarge = false) {
     if (empty) return "响应为空";
+    if (tooLarge) return "响应过大";
     return tooDeep ? "响应不是JSON: 嵌套过深" : "响应不是JSON";
 }
 

@@ -14,7 +14,8 @@ ConsoleAnswer ReadConsoleAnswer(const std::function<std::string(int& status)>& s
     }
     ScriptError error;
     if (!answer.document.Parse(fetched.body, /*asLiteral=*/false, &error)) {
-        answer.failure = UnreadableJsonText(fetched.body.empty(), error.number == kJsonTooDeep);
+        answer.failure =
+            UnreadableJsonText(fetched.body.empty(), error.number == kJsonTooDeep, error.number == kJsonTooLarge);
         return answer;
     }
     answer.error = PlatformErrorReason(answer.document.GetText("['error_msg']"), answer.document.GetJson("result"));

@@ -165,6 +165,32 @@ TEST(JsonDocumentInput, NestingToTheLimitParsesPrintsCopiesAndFrees) {
     }
 }
 
+// A text whose tree would be many times its size fails instead of taking the memory; a text of
+// real records as large is read.
+TEST(JsonDocumentInput, TheTreeStaysWithinABudgetOfItsText) {
+    const auto repeated = [](const std::string& item) {
+        std::string text = "{\"products\":[";
+        while (text.size() < (4u << 20)) text += item + ",";
+        text.back() = ']';
+        return text + "}";
+    };
+    const std::pair<std::string, std::int32_t> cases[] = {
+        {repeated("{}"), kJsonTooLarge},
+        {repeated("[]"), kJsonTooLarge},
+        {repeated("0"), kJsonTooLarge},
+        {repeated(R"({"productTitle":"商品","itemId":123456789,"productPrice":"79.90","volumeDesc":"已售5"})"),
+         kJsonNoError},
+    };
+    for (const auto& [text, expected] : cases) {
+        JsonDocument doc;
+        ScriptError error;
+        EXPECT_EQ(doc.Parse(text, false, &error), expected == kJsonNoError) << text.substr(14, 20);
+        EXPECT_EQ(error.number, expected);
+        EXPECT_TRUE(doc.Parse("{\"a\":[{}]}"));
+        EXPECT_EQ(doc.Count("a"), 1);
+    }
+}
+
 TEST(JsonDocumentInput, HundredMegabyteTextIsRead) {
     std::string text = "{\"big\":\"";
     text.append(100u << 20, 'x');

@@ -250,6 +250,33 @@ TEST(NativeJsonParse, NestingToTheLimitParsesAndPrints) {
     }
 }
 
+// A text whose tree would be many times its size fails instead of taking the memory; a text of
+// real records as large parses.
+TEST(NativeJsonParse, TheTreeStaysWithinABudgetOfItsText) {
+    const auto repeated = [](const std::string& item) {
+        std::string text = "{\"products\":[";
+        while (text.size() < (4u << 20)) text += item + ",";
+        text.back() = ']';
+        return text + "}";
+    };
+    const std::pair<std::string, int> cases[] = {
+        {repeated("{}"), kNativeJsonOutOfMemory},
+        {repeated("[]"), kNativeJsonOutOfMemory},
+        {repeated("0"), kNativeJsonOutOfMemory},
+        {repeated(R"({"productTitle":"商品","itemId":123456789,"productPrice":"79.90","volumeDesc":"已售5"})"),
+         kNativeJsonNoError},
+    };
+    for (const auto& [text, expected] : cases) {
+        NativeJsonDocument document;
+        int code = 0;
+        EXPECT_EQ(document.ParseText(text, 1, &code), expected == kNativeJsonNoError) << text.substr(14, 20);
+        EXPECT_EQ(code, expected);
+        // The document stays usable: a small text parses afterwards.
+        EXPECT_TRUE(document.ParseText("{\"a\":[{}]}"));
+        EXPECT_EQ(document.NodeCount("a"), 1);
+    }
+}
+
 TEST(NativeJsonParse, HundredMegabyteText) {
     // A hundred strings of 1 MB, one with escapes near its end.
     const std::string chunk(1u << 20, 'x');
