@@ -274,6 +274,19 @@ Journal::~Journal() { sqlite3_close_v2(db_); }
 
 std::unique_ptr<Journal> Journal::Open(const fs::path& path, std::string* error, std::string* note) {
     for (int attempt = 0; attempt < 2; ++attempt) {
+        std::error_code code;
+        const bool existed = fs::exists(fs::symlink_status(path, code));
+        // A journal this call created and could not set up goes again, with whatever companion
+        // files it got (a name at the length limit leaves no room for "-journal"): a failed
+        // start leaves nothing behind.
+        const auto removeCreated = [&] {
+            if (existed) return;
+            for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+                fs::path file = path;
+                file += suffix;
+                fs::remove(file, code);
+            }
+        };
         if (!PrepareFile(path, error)) return nullptr;
         sqlite3* db = nullptr;
         const int rc =
@@ -281,12 +294,14 @@ std::unique_ptr<Journal> Journal::Open(const fs::path& path, std::string* error,
         if (rc != SQLITE_OK) {
             *error = Utf8FromPath(path) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
             sqlite3_close_v2(db);
+            removeCreated();
             return nullptr;
         }
         sqlite3_busy_timeout(db, 5000);
         const Opening opening = Prepare(db, path, error);
         if (opening == Opening::Ready) return std::unique_ptr<Journal>(new Journal(db, path));
         sqlite3_close_v2(db);
+        if (opening == Opening::Failed) removeCreated();
         if (opening == Opening::Failed || attempt > 0) {
             if (opening == Opening::Damaged) *error = Utf8FromPath(path) + " is damaged and could not be set aside";
             return nullptr;

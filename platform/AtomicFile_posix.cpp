@@ -97,13 +97,15 @@ bool AtomicFile::Commit(std::string* error) {
         return code == 0 || SetError(error, "cannot write " + target_.string(), code);
     }
     if (fsync(native_) != 0) return SetError(error, "cannot flush " + temporary_.string(), errno);
-    const int closed = close(native_);
-    native_ = -1;
-    if (closed != 0) return SetError(error, "cannot close " + temporary_.string(), errno);
+    // The descriptor stays open until the rename has succeeded: a failed rename (the folder
+    // removed meanwhile) leaves the bytes readable through it.
     if (rename(temporary_.c_str(), target_.c_str()) != 0) {
         return SetError(error, "cannot replace " + target_.string(), errno);
     }
     temporary_.clear();
+    const int closed = close(native_);
+    native_ = -1;
+    if (closed != 0) return SetError(error, "cannot close " + target_.string(), errno);
     // Make the rename itself durable.
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
     const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -112,6 +114,19 @@ bool AtomicFile::Commit(std::string* error) {
         close(dir);
     }
     return true;
+}
+
+bool AtomicFile::ReadBack(std::uint64_t offset, char* buffer, std::size_t size, std::size_t* got,
+                          std::string* error) const {
+    *got = 0;
+    if (native_ < 0 || direct_) return SetError(error, "cannot read back " + temporary_.string(), EBADF);
+    for (;;) {
+        const ssize_t read = pread(static_cast<int>(native_), buffer, size, static_cast<off_t>(offset));
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) return SetError(error, "cannot read back " + temporary_.string(), errno);
+        *got = static_cast<std::size_t>(read);
+        return true;
+    }
 }
 
 void AtomicFile::Discard() {

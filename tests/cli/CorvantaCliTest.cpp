@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -444,26 +445,70 @@ TEST_F(CorvantaCliTest, AStopWhileTheInputsAreReadEndsTheProgram) {
     fs::remove(typed);
 }
 
+// The final rename fails: the target became a folder, or the output's folder was removed with
+// the temporary file in it (the rows are read back through the descriptor still held).
 TEST_F(CorvantaCliTest, RowsGoToTheDataFolderWhenTheFinalRenameFails) {
     const std::string shop = LargeShop(Sim());
-    const fs::path target = Dir() / "taken.csv";
-    const pid_t run = Start("shop --pages 3 --pause-ms 300 --quiet --utf8 --output " + Arg(target), shop + "\n");
-    ASSERT_TRUE(RowsOnDisk(target));
-    fs::create_directory(target);  // the rename at the end cannot replace a folder
-    const Outcome outcome = Wait(run);
-    EXPECT_EQ(outcome.exitCode, 1);
-    const std::string marker = "the rows were saved in ";
-    const auto at = outcome.err.find(marker);
-    ASSERT_NE(at, std::string::npos) << outcome.err;
-    const fs::path rescued =
-        LinuxPath(outcome.err.substr(at + marker.size(), outcome.err.find('\n', at) - at - marker.size()));
-    EXPECT_EQ(rescued.parent_path(), DataDir() / "rescued");
-    EXPECT_NE(outcome.err.find(shop + ": 采集完成"), std::string::npos) << outcome.err;
-    EXPECT_TRUE(TemporariesOf(target).empty());
-    // Every row is there, as a run that could write its file writes it.
-    fs::remove(target);
-    ASSERT_EQ(Run("shop --pages 3 --quiet --utf8 --output " + Arg(target), shop + "\n").exitCode, 0);
-    EXPECT_EQ(ReadFile(rescued), ReadFile(target));
+    const fs::path folder = Dir() / "outputs";
+    const fs::path target = folder / "taken.csv";
+    struct Case {
+        const char* what;
+        std::function<void()> fault;
+    };
+    const Case cases[] = {
+        {"target made a folder", [&] { fs::create_directory(target); }},
+        {"output folder removed", [&] { fs::remove_all(folder); }},
+    };
+    std::string whole;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        const pid_t run = Start("shop --pages 3 --pause-ms 300 --quiet --utf8 --output " + Arg(target), shop + "\n");
+        ASSERT_TRUE(RowsOnDisk(target));
+        c.fault();
+        const Outcome outcome = Wait(run);
+        EXPECT_EQ(outcome.exitCode, 1);
+        const std::string marker = "the rows were saved in ";
+        const auto at = outcome.err.find(marker);
+        ASSERT_NE(at, std::string::npos) << outcome.err;
+        const fs::path rescued =
+            LinuxPath(outcome.err.substr(at + marker.size(), outcome.err.find('\n', at) - at - marker.size()));
+        EXPECT_EQ(rescued.parent_path(), DataDir() / "rescued");
+        EXPECT_NE(outcome.err.find(shop + ": 采集完成"), std::string::npos) << outcome.err;
+        if (fs::exists(folder)) {
+            EXPECT_TRUE(TemporariesOf(target).empty());
+        }
+        // Every row is there, as a run that could write its file writes it.
+        if (whole.empty()) {
+            const fs::path complete = Dir() / "complete.csv";
+            ASSERT_EQ(Run("shop --pages 3 --quiet --utf8 --output " + Arg(complete), shop + "\n").exitCode, 0);
+            whole = ReadFile(complete);
+        }
+        EXPECT_EQ(ReadFile(rescued), whole);
+    }
+    fs::remove_all(folder);
+}
+
+// Names at the file system's limit: the temporary file beside them still fits, and nothing but
+// the output is left in the folder.
+TEST_F(CorvantaCliTest, OutputNamesAtTheLengthLimitAreWritten) {
+    const std::string shop = Sim().Goods().Shops()[0].userId;
+    std::string wide;
+    for (int i = 0; i < 83; ++i) wide += "商";
+    const std::string names[] = {std::string(231, 'n') + ".csv", std::string(251, 'n') + ".csv", wide + ".csv"};
+    const fs::path folder = Dir() / "long";
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        const Outcome outcome = Run("shop --quiet --utf8 --output " + Arg(folder / name), shop + "\n");
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{name});
+    }
+    fs::remove_all(folder);
 }
 
 TEST_F(CorvantaCliTest, BadNumbersStrayWordsAndInputFilesAreUsageErrors) {
@@ -747,6 +792,17 @@ TEST_F(CorvantaCliTest, JournalTroubleIsOneClearMessage) {
     outcome = Run(run, shop);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_NE(outcome.err.find("renamed " + ProgramPath(journal) + ".corrupt-"), std::string::npos) << outcome.err;
+
+    // A name at the length limit leaves no room for the journal's companion file: the start
+    // fails with a message and leaves nothing behind.
+    const fs::path longFolder = Dir() / "long-journal";
+    fs::create_directory(longFolder);
+    outcome =
+        Run("shop --quiet --output " + NullDevice() + " --journal " + Arg(longFolder / std::string(255, 'j')), shop);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_FALSE(outcome.err.empty());
+    EXPECT_TRUE(fs::is_empty(longFolder));
+    fs::remove_all(longFolder);
 
     // A file-size limit stands in for a full disk: the journal's writes fail, nothing else's
     // (the output is a device). It is set once the program has made its journal, so that under
