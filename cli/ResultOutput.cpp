@@ -202,8 +202,7 @@ bool ResultWriter::FinishWorkbook(std::string* error) {
     // The rows are all still here: the rescue is a whole workbook of them.
     const fs::path rescue = RescuePath(options_);
     std::string why;
-    std::error_code ignored;
-    fs::create_directories(rescue.parent_path(), ignored);
+    MakeOwnerOnlyFolder(rescue.parent_path(), nullptr);
     AtomicFile saved;
     *error = failure_;
     if (saved.Open(rescue, &why, /*ownerOnly=*/true) && WriteWorkbook(saved, columns_, kept_, &why)) {
@@ -218,8 +217,7 @@ bool ResultWriter::FinishWorkbook(std::string* error) {
 bool ResultWriter::Rescue(std::string* error) {
     const fs::path rescue = RescuePath(options_);
     std::string why;
-    std::error_code ignored;
-    fs::create_directories(rescue.parent_path(), ignored);
+    MakeOwnerOnlyFolder(rescue.parent_path(), nullptr);
     AtomicFile saved;
     bool ok = saved.Open(rescue, &why, /*ownerOnly=*/true);
     // A direct output holds what was written; the rescue starts again from the title line, so

@@ -85,6 +85,13 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::s
 // False when the file is missing.
 bool KeepOwnerOnly(const std::filesystem::path& path, std::string* warning);
 
+// A folder of the program's own data (the data folder, the journal's folder) for its owner
+// only: created with its missing parents, each it creates 0700; an existing one whose group or
+// others have any permission is narrowed to 0700, never widened, and *note says so. A symbolic
+// link is left as it is. False with *error when it cannot be created. (Windows: the folder is
+// created; its access list is the system's.)
+bool MakeOwnerOnlyFolder(const std::filesystem::path& folder, std::string* error, std::string* note = nullptr);
+
 // A file that others fill (a database) made readable by its owner only: created so when
 // missing, narrowed when others may read it. False with *error when it cannot be created or is
 // not a regular file. A symbolic link is refused, not followed.

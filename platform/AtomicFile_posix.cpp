@@ -196,6 +196,44 @@ bool KeepOwnerOnly(const fs::path& path, std::string* warning) {
     return true;
 }
 
+namespace {
+
+// Creates `folder` and its missing parents 0700; folders that exist are left as they are.
+bool CreateMissingFolders(const fs::path& folder, std::string* error) {
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) == 0) return true;
+    if (errno != ENOENT) return SetError(error, "cannot use " + folder.string(), errno);
+    if (folder.has_parent_path() && folder.parent_path() != folder &&
+        !CreateMissingFolders(folder.parent_path(), error)) {
+        return false;
+    }
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return SetError(error, "cannot create " + folder.string(), errno);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool MakeOwnerOnlyFolder(const fs::path& folder, std::string* error, std::string* note) {
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0) {
+        if (errno != ENOENT) return SetError(error, "cannot use " + folder.string(), errno);
+        return CreateMissingFolders(folder, error);
+    }
+    if (S_ISLNK(info.st_mode)) return true;
+    if (!S_ISDIR(info.st_mode)) return SetError(error, "cannot use " + folder.string(), ENOTDIR);
+    if ((info.st_mode & 077) != 0 && info.st_uid == geteuid()) {
+        const bool changed = chmod(folder.c_str(), info.st_mode & 07700) == 0;
+        if (note) {
+            *note = folder.string() + " was open to other users" +
+                    (changed ? "; it is now for its owner only"
+                             : std::string("; its mode could not be changed: ") + std::strerror(errno));
+        }
+    }
+    return true;
+}
+
 bool CreateOwnerOnly(const fs::path& path, std::string* error) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return SetError(error, path.string(), errno);

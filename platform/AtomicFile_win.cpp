@@ -256,6 +256,17 @@ bool OthersMayAccess(PACL dacl, PSID owner) {
 
 }  // namespace
 
+bool MakeOwnerOnlyFolder(const fs::path& folder, std::string* error, std::string* note) {
+    static_cast<void>(note);
+    std::error_code code;
+    fs::create_directories(folder, code);
+    if (code) {
+        if (error) *error = "cannot create " + Utf8FromPath(folder) + ": " + code.message();
+        return false;
+    }
+    return true;
+}
+
 bool KeepOwnerOnly(const fs::path& path, std::string* warning) {
     const std::string shown = Utf8FromPath(path);
     const DWORD attributes = GetFileAttributesW(path.c_str());

@@ -745,22 +745,93 @@ TEST_F(CorvantaCliTest, HistoryListsExportsAndDeletesRuns) {
                                            {"history rename", 2}}) {
         EXPECT_EQ(Run(c.arguments + option).exitCode, c.exitCode) << c.arguments;
     }
-    EXPECT_EQ(Run("history list --journal " + Arg(Dir() / "missing" / "j.sqlite")).exitCode, 1);
-    // Without --journal: the program's own, made in the data folder.
+    // A journal not made yet has no runs, and listing them makes none.
+    outcome = Run("history list --journal " + Arg(Dir() / "missing" / "j.sqlite"));
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(Lines(outcome.out).size(), 1u);
+    EXPECT_FALSE(fs::exists(Dir() / "missing"));
+    // Without --journal: the program's own, in the data folder.
     const fs::path own = DataDir() / "journal.sqlite";
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(own.string() + suffix);
     EXPECT_EQ(Run("history list").exitCode, 0);
-    EXPECT_TRUE(fs::exists(own));
-    if (!kUnderWine) {
-        EXPECT_EQ(fs::status(own).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    }
+    EXPECT_FALSE(fs::exists(own));
     SKIP_UNDER_WINE("--demo needs the simulator, which the Windows build does not hold");
     // With --demo: demo mode's, where the window in demo mode records its runs.
     const fs::path demo = DataDir() / "demo" / "journal.sqlite";
     fs::remove_all(demo.parent_path());
-    EXPECT_EQ(Lines(Run("--demo history list").out).size(), 1u);  // made, empty
+    EXPECT_EQ(Lines(Run("--demo history list").out).size(), 1u);  // none yet
+    fs::create_directories(demo.parent_path());
     fs::copy_file(journal, demo, fs::copy_options::overwrite_existing);
     EXPECT_EQ(Lines(Run("--demo history list").out).size(), 3u);
+}
+
+// The data folder is its owner's: one found open to others is narrowed, with a note; one already
+// narrower is never widened.
+TEST_F(CorvantaCliTest, TheDataFolderIsNarrowedToItsOwnerNeverWidened) {
+    SKIP_UNDER_WINE("Windows keeps the folder to its owner by its access list");
+    fs::create_directories(DataDir());
+    const fs::perms owner = fs::perms::owner_all;
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec;
+    const struct {
+        fs::perms before, after;
+        bool note;
+    } cases[] = {
+        {owner | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec, owner,
+         true},
+        {owner | fs::perms::others_write, owner, true},
+        {owner, owner, false},
+        {readOnly, readOnly, false},
+    };
+    for (const auto& c : cases) {
+        fs::permissions(DataDir(), c.before);
+        const Outcome outcome = Run("history list --journal " + Arg(Dir() / "no-journal.sqlite"));
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(fs::status(DataDir()).permissions(), c.after);
+        EXPECT_EQ(outcome.err.find("now for its owner only") != std::string::npos, c.note) << outcome.err;
+    }
+    fs::permissions(DataDir(), owner);
+}
+
+// The history commands only read (delete removes what exists): a damaged journal is left as it
+// is, with the way to recover; a stop ends them at once, an export leaving no partial file.
+TEST_F(CorvantaCliTest, HistoryChangesNoFileItOnlyReadsAndStopsAtOnce) {
+    const fs::path damaged = Dir() / "damaged.sqlite";
+    std::ofstream(damaged) << "not a journal";
+    for (const char* action : {"list", "export", "delete --session 1"}) {
+        const Outcome outcome = Run(std::string("history ") + action + " --journal " + Arg(damaged));
+        EXPECT_EQ(outcome.exitCode, 1) << action;
+        EXPECT_NE(outcome.err.find("is damaged; it was left as it is"), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(ReadFile(damaged), "not a journal");
+    for (const auto& entry : fs::directory_iterator(Dir())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("damaged.sqlite.")) << entry.path();
+    }
+
+    SKIP_UNDER_WINE("a FIFO nobody reads has no Windows counterpart");
+    const fs::path journal = Dir() / "stop-history.sqlite", reader = Dir() / "slow-reader";
+    fs::remove(journal);
+    ASSERT_EQ(Run("shop --pages 1 --quiet --output " + NullDevice() + " --journal " + Arg(journal),
+                  Sim().Goods().Shops()[0].userId + "\n")
+                  .exitCode,
+              0);
+    ASSERT_EQ(mkfifo(reader.c_str(), 0600), 0);
+    // Nobody reads the FIFO: the export waits for a reader until the signal ends it.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const pid_t run = Start("history export --journal " + Arg(journal) + " --output " + Arg(reader));
+        kill(run, signal);
+        EXPECT_EQ(Wait(run).exitCode, 128 + signal);
+    }
+    fs::remove(reader);
+    const fs::path file = Dir() / "stop-history.csv";
+    std::ofstream(file) << "old";
+    const pid_t run = Start("history export --journal " + Arg(journal) + " --output " + Arg(file));
+    kill(run, SIGTERM);
+    Wait(run);
+    // Either the export was done before the signal came, or the file is as it was.
+    const std::string content = ReadFile(file);
+    EXPECT_TRUE(content == "old" || content.ends_with("\r\n")) << content;
+    EXPECT_TRUE(TemporariesOf(file).empty());
 }
 
 // A journal that cannot serve: a newer program's file is refused before any request, a damaged
