@@ -3,20 +3,19 @@
 // Every allocation of the process is counted here (malloc is replaced), so this is a program of
 // its own, apart from the speed benchmarks. glibc only.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cerrno>
+#include <map>
 #include <string>
 #include <vector>
 
-#include <map>
-#include <unistd.h>
 #include "json/JsonDocument.h"
 #include "json/NativeJsonDocument.h"
-
-#include <malloc.h>
 
 // Every heap block of the process passes through these: the readers' arenas take theirs from
 // malloc, their stacks from operator new, which takes it from malloc. glibc's own entry points
