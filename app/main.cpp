@@ -13,6 +13,7 @@
 #include "app/MainWindow.h"
 #include "app/PlatformConnection.h"
 #include "app/QtTranslations.h"
+#include "app/QuitOnSignal.h"
 #include "app/RunJournal.h"
 #include "app/StoreFeatures.h"
 #include "app/UiDelay.h"
@@ -51,6 +52,13 @@ int main(int argc, char* argv[]) {
     corvanta::DisclaimerSettings disclaimer;
     if (!corvanta::DisclaimerGate(disclaimer)) return 0;
 
+    // From here on a stop signal closes the window (or, before it exists, ends main with its
+    // destructors): the demo simulator's folder never outlives the program.
+    QWidget* mainWindow = nullptr;
+    const corvanta::QuitOnSignal quitOnSignal([&mainWindow] {
+        if (mainWindow) mainWindow->close();
+        QApplication::quit();
+    });
     corvanta::PlatformConnection platform;
     std::string error;
     if (!platform.Open(demo, &error)) {
@@ -91,6 +99,8 @@ int main(int argc, char* argv[]) {
         // The simulated shop's merchant is logged in at once, so every store button answers.
         corvanta::ProcessStoreSession().Replace(platform.DemoStoreCookie());
     }
+    mainWindow = &window;
+    if (corvanta::QuitOnSignal::Signalled()) return 0;
     window.show();
     // Asked once the window is on the screen, so the question has the window behind it.
     QTimer::singleShot(0, &window, [&window] { window.OfferRestore(); });

@@ -490,6 +490,28 @@ TEST_F(CorvantaCliTest, RowsGoToTheDataFolderWhenTheFinalRenameFails) {
     fs::remove_all(folder);
 }
 
+// A file size limit (a full disk's stand-in) fails the write with one message instead of ending
+// the program by SIGXFSZ; the rows that reached the file stay where the message says.
+TEST_F(CorvantaCliTest, AFileSizeLimitIsAWriteError) {
+    SKIP_UNDER_WINE("the limit would bind Wine's own processes");
+    const fs::path target = Dir() / "limited.csv";
+    fs::remove(target);
+    const int status = std::system(("ulimit -f 8; " + CommandFor("shop --pages 0 --quiet --utf8 --output " +
+                                                                     Arg(target),
+                                                                 LargeShop(Sim()) + "\n"))
+                                       .c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string err = ReadFile(Dir() / "stderr.txt");
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(target));
+    for (const fs::path& temporary : TemporariesOf(target)) {
+        EXPECT_NE(err.find("what was written is in"), std::string::npos) << err;
+        EXPECT_GT(fs::file_size(temporary), 0u);
+        fs::remove(temporary);
+    }
+}
+
 // Names at the file system's limit: the temporary file beside them still fits, and nothing but
 // the output is left in the folder.
 TEST_F(CorvantaCliTest, OutputNamesAtTheLengthLimitAreWritten) {
