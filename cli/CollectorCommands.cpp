@@ -512,10 +512,17 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
         taskOutput.path = *tasksPath;
         tasks = std::make_unique<ResultWriter>(taskOutput, command.taskList, window.ColumnTitles(command.taskList));
     }
-    if (!results.Open(&error) || (tasks && !tasks->Open(&error))) {
+    // The stop handler is in place before the outputs exist, and each temporary file is in its
+    // list as soon as it is made: a stop at any moment leaves none behind.
+    StopSource stop;
+    StopOnSignal signals(window, stop);
+    const bool opened = results.Open(&error);
+    signals.RemoveOnAbort(results.TemporaryPath());
+    if (!opened || (tasks && !tasks->Open(&error))) {
         std::cerr << "corvanta " << name << ": " << error << "\n";
         return 1;
     }
+    if (tasks) signals.RemoveOnAbort(tasks->TemporaryPath());
 
     // A result list apart from the task list can grow without end: its rows go straight out.
     // The others are the inputs themselves, filled in by the run, and are written at the end.
@@ -524,7 +531,6 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
     // The rows kept from the resumed run go out first, under their own numbers.
     for (Row& cells : resumed.results) window.AppendRow(command.resultList, std::move(cells), /*numbered=*/false);
 
-    StopSource stop;
     std::unique_ptr<JournalWriter> writer;
     std::unique_ptr<JournalFeed> feed;
     long long session = resumed.session.id;
@@ -562,9 +568,6 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
         bar->Advance();
     });
 
-    StopOnSignal signals(window, stop);
-    signals.RemoveOnAbort(results.TemporaryPath());
-    if (tasks) signals.RemoveOnAbort(tasks->TemporaryPath());
     std::string inputs;
     if (resume) {
         for (const Row& task : resumed.tasks) inputs += CellOf(task, command.keyColumn) + "\n";
