@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,8 +22,10 @@
 #include "browser/BrowserSettings.h"
 #include "browser/OpenBrowser.h"
 #include "collect/SelectionPoolControls.h"
+#include "platform/AtomicFile.h"
 #include "platform/DisclaimerSettings.h"
 #include "platform/ProgramSettings.h"
+#include "platform/StandardPaths.h"
 #include "secrets/FileSecretStore.h"
 #include "secrets/KeyringSecretStore.h"
 #include "secrets/PlainSecrets.h"
@@ -45,6 +48,16 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "main: unknown option %s (the only option is --demo)\n", argv[i]);
             return 2;
         }
+    }
+
+    {
+        // The data folder (journal, browser profile, saved tokens) is its owner's: one found
+        // open to others is narrowed, never widened.
+        std::error_code code;
+        std::string note;
+        const std::filesystem::path data = corvanta::UserDataDir();
+        if (std::filesystem::exists(data, code)) corvanta::MakeOwnerOnlyFolder(data, nullptr, &note);
+        if (!note.empty()) std::fprintf(stderr, "main: %s\n", note.c_str());
     }
 
     if (!corvanta::CheckBrowserRuntime()) return 0;
