@@ -496,10 +496,9 @@ TEST_F(CorvantaCliTest, AFileSizeLimitIsAWriteError) {
     SKIP_UNDER_WINE("the limit would bind Wine's own processes");
     const fs::path target = Dir() / "limited.csv";
     fs::remove(target);
-    const int status = std::system(("ulimit -f 8; " + CommandFor("shop --pages 0 --quiet --utf8 --output " +
-                                                                     Arg(target),
-                                                                 LargeShop(Sim()) + "\n"))
-                                       .c_str());
+    const int status = std::system(
+        ("ulimit -f 8; " + CommandFor("shop --pages 0 --quiet --utf8 --output " + Arg(target), LargeShop(Sim()) + "\n"))
+            .c_str());
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     const std::string err = ReadFile(Dir() / "stderr.txt");
