@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "app/MainWindow.h"
 #include "app/PlatformConnection.h"
 #include "app/QtTranslations.h"
+#include "app/QuitOnSignal.h"
 #include "app/RunJournal.h"
 #include "app/StoreFeatures.h"
 #include "app/UiDelay.h"
@@ -21,8 +23,10 @@
 #include "browser/BrowserSettings.h"
 #include "browser/OpenBrowser.h"
 #include "collect/SelectionPoolControls.h"
+#include "platform/AtomicFile.h"
 #include "platform/DisclaimerSettings.h"
 #include "platform/ProgramSettings.h"
+#include "platform/StandardPaths.h"
 #include "secrets/PlainSecrets.h"
 #include "store/StoreSession.h"
 #ifdef _WIN32
@@ -54,11 +58,28 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    {
+        // The data folder (journal, browser profile, saved tokens) is its owner's: one found
+        // open to others is narrowed, never widened.
+        std::error_code code;
+        std::string note;
+        const std::filesystem::path data = corvanta::UserDataDir();
+        if (std::filesystem::exists(data, code)) corvanta::MakeOwnerOnlyFolder(data, nullptr, &note);
+        if (!note.empty()) std::fprintf(stderr, "main: %s\n", note.c_str());
+    }
+
     if (!corvanta::CheckBrowserRuntime()) return 0;
 
     corvanta::DisclaimerSettings disclaimer;
     if (!corvanta::DisclaimerGate(disclaimer)) return 0;
 
+    // From here on a stop signal closes the window (or, before it exists, ends main with its
+    // destructors): the demo simulator's folder never outlives the program.
+    QWidget* mainWindow = nullptr;
+    const corvanta::QuitOnSignal quitOnSignal([&mainWindow] {
+        if (mainWindow) mainWindow->close();
+        QApplication::quit();
+    });
     corvanta::PlatformConnection platform;
     std::string error;
     if (!platform.Open(demo, &error)) {
@@ -119,6 +140,8 @@ int main(int argc, char* argv[]) {
         // The simulated shop's merchant is logged in at once, so every store button answers.
         corvanta::ProcessStoreSession().Replace(platform.DemoStoreCookie());
     }
+    mainWindow = &window;
+    if (corvanta::QuitOnSignal::Signalled()) return 0;
     window.show();
     // Asked once the window is on the screen, so the question has the window behind it.
     QTimer::singleShot(0, &window, [&window] { window.OfferRestore(); });

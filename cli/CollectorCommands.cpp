@@ -401,6 +401,31 @@ bool OutputFromLine(const CommandLine& line, OutputOptions& output, std::string*
     return true;
 }
 
+// Standard input under the same limit as an --input file: a pipe that never ends (/dev/zero)
+// is refused once it passes the limit instead of filling the memory.
+bool ReadStandardInput(std::string& bytes, std::string* error) {
+    constexpr std::size_t kChunk = 1 << 16;
+    bytes.clear();
+    for (;;) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + kChunk);
+        std::cin.read(bytes.data() + had, static_cast<std::streamsize>(kChunk));
+        bytes.resize(had + static_cast<std::size_t>(std::cin.gcount()));
+        if (bytes.size() > kMaxReadBytes) {
+            bytes.clear();
+            bytes.shrink_to_fit();
+            *error = "--input: standard input is larger than " + std::to_string(kMaxReadBytes >> 20) + " MiB";
+            return false;
+        }
+        if (!std::cin) break;
+    }
+    if (std::cin.bad()) {
+        *error = "--input: cannot read standard input";
+        return false;
+    }
+    return true;
+}
+
 bool ReadInputs(const CommandLine& line, std::string_view what, std::string& text, std::string* error) {
     const std::string path = line.ValueOr("input", "-");
     std::string bytes;
@@ -408,7 +433,7 @@ bool ReadInputs(const CommandLine& line, std::string_view what, std::string& tex
         if (StandardInputIsTerminal()) {
             std::cerr << "reading " << what << " from standard input; end with " << EndOfInputKeys() << "\n";
         }
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (!ReadStandardInput(bytes, error)) return false;
     } else if (!ReadWholeFile(PathFromUtf8(path), bytes, error)) {
         *error = "--input: " + *error;
         return false;
@@ -488,10 +513,17 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
         taskOutput.path = *tasksPath;
         tasks = std::make_unique<ResultWriter>(taskOutput, command.taskList, window.ColumnTitles(command.taskList));
     }
-    if (!results.Open(&error) || (tasks && !tasks->Open(&error))) {
+    // The stop handler is in place before the outputs exist, and each temporary file is in its
+    // list as soon as it is made: a stop at any moment leaves none behind.
+    StopSource stop;
+    StopOnSignal signals(window, stop);
+    const bool opened = results.Open(&error);
+    signals.RemoveOnAbort(results.TemporaryPath());
+    if (!opened || (tasks && !tasks->Open(&error))) {
         std::cerr << "corvanta " << name << ": " << error << "\n";
         return 1;
     }
+    if (tasks) signals.RemoveOnAbort(tasks->TemporaryPath());
 
     // A result list apart from the task list can grow without end: its rows go straight out.
     // The others are the inputs themselves, filled in by the run, and are written at the end.
@@ -500,7 +532,6 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
     // The rows kept from the resumed run go out first, under their own numbers.
     for (Row& cells : resumed.results) window.AppendRow(command.resultList, std::move(cells), /*numbered=*/false);
 
-    StopSource stop;
     std::unique_ptr<JournalWriter> writer;
     std::unique_ptr<JournalFeed> feed;
     long long session = resumed.session.id;
@@ -538,9 +569,6 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
         bar->Advance();
     });
 
-    StopOnSignal signals(window, stop);
-    signals.RemoveOnAbort(results.TemporaryPath());
-    if (tasks) signals.RemoveOnAbort(tasks->TemporaryPath());
     std::string inputs;
     if (resume) {
         for (const Row& task : resumed.tasks) inputs += CellOf(task, command.keyColumn) + "\n";

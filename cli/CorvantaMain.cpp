@@ -11,7 +11,9 @@
 #include "cli/StoreCommands.h"
 #include "net/DeploymentSettings.h"
 #include "net/NetworkSettings.h"
+#include "platform/AtomicFile.h"
 #include "platform/Console.h"
+#include "platform/StandardPaths.h"
 #include "platform/Utf8Path.h"
 
 #ifdef CORVANTA_KEYRING
@@ -65,6 +67,15 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
 #endif
     corvanta::PrepareStandardStreams();
+    {
+        // The data folder holds the journal, saved tokens and rescued rows: owner-only, and one
+        // found open to others is narrowed (never widened) before anything is written to it.
+        std::error_code code;
+        const std::filesystem::path data = corvanta::UserDataDir();
+        std::string note;
+        if (std::filesystem::exists(data, code)) corvanta::MakeOwnerOnlyFolder(data, nullptr, &note);
+        if (!note.empty()) std::cerr << "corvanta: " << note << "\n";
+    }
     std::vector<std::string> words = corvanta::ProgramArguments(argc, argv);
     bool demo = false;
     std::string settingsFile;

@@ -1,10 +1,12 @@
 #include "cli/HistoryCommand.h"
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include "cli/CommandLine.h"
 #include "cli/ResultOutput.h"
+#include "cli/StopSignals.h"
 #include "collect/ListColumns.h"
 #include "journal/Journal.h"
 #include "platform/MemoryWindow.h"
@@ -13,6 +15,8 @@
 namespace corvanta::cli {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::vector<OptionSpec>& HistoryOptions() {
     static const std::vector<OptionSpec> options = {
@@ -39,16 +43,18 @@ const char* State(const JournalSession& session) {
     return session.ended.empty() ? "unfinished" : "stopped";
 }
 
-int List(Journal& journal) {
+// `journal` null: there is none yet, so there are no runs.
+int List(Journal* journal) {
     std::cout << "session\tstarted\tfeature\ttasks\trows\tstate\n";
-    for (const JournalSession& session : journal.Sessions()) {
+    if (!journal) return 0;
+    for (const JournalSession& session : journal->Sessions()) {
         std::cout << session.id << '\t' << session.started << '\t' << session.feature << '\t' << session.tasks << '\t'
                   << session.rows << '\t' << State(session) << '\n';
     }
     return 0;
 }
 
-int Export(Journal& journal, const JournalSession& session, const CommandLine& line) {
+int Export(Journal& journal, const JournalSession& session, const CommandLine& line, StopOnSignal& signals) {
     MemoryWindow window;
     DeclareMainWindow(window);
     OutputOptions output;
@@ -60,6 +66,7 @@ int Export(Journal& journal, const JournalSession& session, const CommandLine& l
         std::cerr << "corvanta history: " << error << "\n";
         return 1;
     }
+    signals.RemoveOnAbort(writer.TemporaryPath());
     journal.ReadRows(session.id, session.resultList, [&](const JournalRow& row) {
         writer.Add(row.cells);
         return true;
@@ -102,16 +109,22 @@ int RunHistoryCommand(const std::vector<std::string>& words, bool demo) {
         std::cerr << "corvanta history: delete needs --session N\n";
         return 2;
     }
-    std::string note;
-    const std::unique_ptr<Journal> journal = Journal::Open(
-        PathFromUtf8(line.ValueOr("journal", Utf8FromPath(demo ? Journal::DemoPath() : Journal::DefaultPath()))),
-        &error, &note);
-    if (!note.empty()) std::cerr << "corvanta history: " << note << "\n";
+    // A stop ends the command at once; an export's temporary file goes with it, so the output
+    // keeps what it held.
+    MemoryWindow window;
+    StopSource stop;
+    StopOnSignal signals(window, stop);
+    const fs::path path =
+        PathFromUtf8(line.ValueOr("journal", Utf8FromPath(demo ? Journal::DemoPath() : Journal::DefaultPath())));
+    std::error_code code;
+    if (action == "list" && !fs::exists(fs::symlink_status(path, code))) return List(nullptr);
+    // These commands only read, or delete what exists: a damaged journal is left as it is.
+    const std::unique_ptr<Journal> journal = Journal::OpenExisting(path, &error);
     if (!journal) {
         std::cerr << "corvanta history: " << error << "\n";
         return 1;
     }
-    if (action == "list") return List(*journal);
+    if (action == "list") return List(journal.get());
 
     std::optional<JournalSession> session;
     if (id != 0) {
@@ -124,7 +137,7 @@ int RunHistoryCommand(const std::vector<std::string>& words, bool demo) {
                   << " in " << Utf8FromPath(journal->Path()) << "\n";
         return 1;
     }
-    if (action == "export") return Export(*journal, *session, line);
+    if (action == "export") return Export(*journal, *session, line, signals);
     if (!journal->DeleteSession(session->id, &error)) {
         std::cerr << "corvanta history: " << error << "\n";
         return 1;

@@ -202,8 +202,7 @@ bool ResultWriter::FinishWorkbook(std::string* error) {
     // The rows are all still here: the rescue is a whole workbook of them.
     const fs::path rescue = RescuePath(options_);
     std::string why;
-    std::error_code ignored;
-    fs::create_directories(rescue.parent_path(), ignored);
+    MakeOwnerOnlyFolder(rescue.parent_path(), nullptr);
     AtomicFile saved;
     *error = failure_;
     if (saved.Open(rescue, &why, /*ownerOnly=*/true) && WriteWorkbook(saved, columns_, kept_, &why)) {
@@ -218,8 +217,7 @@ bool ResultWriter::FinishWorkbook(std::string* error) {
 bool ResultWriter::Rescue(std::string* error) {
     const fs::path rescue = RescuePath(options_);
     std::string why;
-    std::error_code ignored;
-    fs::create_directories(rescue.parent_path(), ignored);
+    MakeOwnerOnlyFolder(rescue.parent_path(), nullptr);
     AtomicFile saved;
     bool ok = saved.Open(rescue, &why, /*ownerOnly=*/true);
     // A direct output holds what was written; the rescue starts again from the title line, so
@@ -227,18 +225,26 @@ bool ResultWriter::Rescue(std::string* error) {
     if (ok && (toStdout_ || file_.Direct())) {
         ok = saved.Write(header_, &why);
     } else if (ok) {
-        std::ifstream written(file_.TemporaryPath(), std::ios::binary);
+        // Through the descriptor still held, not the name: the output's folder may be gone. (On
+        // Windows a failed commit has closed it, and the name is all there is.)
+        std::ifstream byName;
+        if (!file_.IsOpen()) byName.open(file_.TemporaryPath(), std::ios::binary);
         std::string chunk(kCopyBytes, '\0');
-        for (std::uint64_t left = file_.Written(); ok && left > 0;) {
-            written.read(chunk.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(left, chunk.size())));
-            const auto got = static_cast<std::size_t>(written.gcount());
-            if (got == 0) {
+        for (std::uint64_t offset = 0; ok && offset < file_.Written();) {
+            std::size_t got = 0;
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(file_.Written() - offset, chunk.size()));
+            if (file_.IsOpen()) {
+                ok = file_.ReadBack(offset, chunk.data(), want, &got, &why);
+            } else {
+                byName.read(chunk.data(), static_cast<std::streamsize>(want));
+                got = static_cast<std::size_t>(byName.gcount());
+            }
+            if (ok && got == 0) {
                 ok = false;
                 why = "cannot read back " + Utf8FromPath(file_.TemporaryPath());
-                break;
             }
-            ok = saved.Write(std::string_view(chunk.data(), got), &why);
-            left -= got;
+            if (ok) ok = saved.Write(std::string_view(chunk.data(), got), &why);
+            offset += got;
         }
     }
     ok = ok && saved.Write(pending_, &why) && saved.Commit(&why);

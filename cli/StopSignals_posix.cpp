@@ -55,6 +55,9 @@ StopOnSignal::~StopOnSignal() {
 void BlockStopSignals() {
     const sigset_t signals = StopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // A file size limit then fails the write (EFBIG), which the output reports and rescues from,
+    // instead of ending the program with a partial temporary file.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void UnblockHangUp() {

@@ -5,6 +5,7 @@
 #include "collect/ProductAnalysisControls.h"
 #include "json/JsonDocument.h"
 #include "json/NumberOrStringText.h"
+#include "json/UnreadableJson.h"
 #include "net/PageFetch.h"
 #include "net/PastedLines.h"
 #include "net/RegexMatcher.h"
@@ -81,7 +82,10 @@ bool AnalyseRow(WindowPort& window, const CollectorConfig& config, int row) {
 
     JsonDocument detail;
     std::string failure = fetched.failure;
-    if (failure.empty() && !detail.Parse(fetched.body)) failure = fetched.body.empty() ? "响应为空" : "响应不是JSON";
+    ScriptError error;
+    if (failure.empty() && !detail.Parse(fetched.body, /*asLiteral=*/false, &error)) {
+        failure = UnreadableJsonText(fetched.body.empty(), error.number == kJsonTooDeep, error.number == kJsonTooLarge);
+    }
     if (failure.empty()) failure = PlatformErrorReason(detail.GetText("['error_msg']"), detail.GetJson("result"));
     if (failure.empty() && detail.GetText("data.itemInfo.title").empty()) failure = kNoProductInAnswer;
     if (!failure.empty()) {

@@ -7,6 +7,7 @@
 #include "json/JsonDocument.h"
 #include "json/NativeJsonDocument.h"
 #include "json/NumberOrStringText.h"
+#include "json/UnreadableJson.h"
 #include "net/EncodeUriText.h"
 #include "net/HeaderBlock.h"
 #include "net/PageFetch.h"
@@ -160,8 +161,10 @@ void CollectKeyword(WindowPort& window, const CollectorConfig& config, int row) 
             config.retryPauseMs);
         JsonDocument document;
         std::string failure = fetched.failure;
-        if (failure.empty() && !document.Parse(fetched.body)) {
-            failure = fetched.body.empty() ? "响应为空" : "响应不是JSON";
+        ScriptError error;
+        if (failure.empty() && !document.Parse(fetched.body, /*asLiteral=*/false, &error)) {
+            failure =
+                UnreadableJsonText(fetched.body.empty(), error.number == kJsonTooDeep, error.number == kJsonTooLarge);
         }
         if (failure.empty())
             failure = PlatformErrorReason(document.GetText("['error_msg']"), document.GetJson("result"));
@@ -170,8 +173,17 @@ void CollectKeyword(WindowPort& window, const CollectorConfig& config, int row) 
             window.SetCell(kTasks, row, TaskList::kStatus, std::string(kFailedPrefix) + failure);
             return;
         }
-        const std::optional<long long> next = NextCursor(document.GetText("pcursor"), cursor);
         const int count = document.Count("itemList");
+        bool listOfObjects = document.TypeOf("itemList") == JsonDocument::kTypeArray ||
+                             document.TypeOf("itemList") == JsonDocument::kTypeMissing;
+        for (int i = 0; listOfObjects && i < count; ++i) {
+            listOfObjects = document.TypeOf("itemList[" + std::to_string(i) + "]") == JsonDocument::kTypeObject;
+        }
+        if (!listOfObjects) {
+            window.SetCell(kTasks, row, TaskList::kStatus, std::string(kFailedPrefix) + kBadProductList);
+            return;
+        }
+        const std::optional<long long> next = NextCursor(document.GetText("pcursor"), cursor);
         total += count;
         window.SetCell(kTasks, row, TaskList::kStatus, std::string(kPagePrefix) + std::to_string(page));
         window.SetCell(kTasks, row, TaskList::kTotal, std::to_string(total));

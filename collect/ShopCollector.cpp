@@ -8,6 +8,7 @@
 #include "collect/WholeShopControls.h"
 #include "json/NativeJsonDocument.h"
 #include "json/NumberOrStringText.h"
+#include "json/UnreadableJson.h"
 #include "net/EncodeUriText.h"
 #include "net/PageFetch.h"
 #include "net/TextNumbers.h"
@@ -43,13 +44,19 @@ int CollectPage(WindowPort& window, const CollectorConfig& config, int row, cons
         return -1;
     }
     const bool empty = fetched.body.empty();
-    if (!document.ParseTextInPlace(std::move(fetched.body))) {
-        failure = empty ? "响应为空" : "响应不是JSON";
+    int code = 0;
+    if (!document.ParseTextInPlace(std::move(fetched.body), kJsonDecodeUnicode, &code)) {
+        failure = UnreadableJsonText(empty, code == kNativeJsonTooDeep, code == kNativeJsonOutOfMemory);
         return -1;
     }
     failure = PlatformErrorReason(document.NodeValueText("error_msg"), document.NodeJson("result"));
     if (!failure.empty()) return -1;
 
+    const int listType = document.NodeType("products");
+    if (listType != kJsonMissing && listType != kJsonNull && listType != kJsonArray) {
+        failure = kBadProductList;
+        return -1;
+    }
     const int count = document.NodeCount("products");
     counters.seen += count;
     window.SetCell(kTasks, row, TaskList::kSeen, std::to_string(counters.seen));
@@ -61,6 +68,12 @@ int CollectPage(WindowPort& window, const CollectorConfig& config, int row, cons
     RangeBounds salesRange;
     std::vector<std::vector<std::string>> kept;
     kept.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        if (products.Element({}, static_cast<std::size_t>(i)).NodeType({}) != kJsonObject) {
+            failure = kBadProductList;
+            return -1;
+        }
+    }
     for (int i = 0; i < count; ++i) {
         const NativeJsonNode item = products.Element({}, static_cast<std::size_t>(i));
         std::string title = item.NodeValueText("productTitle");

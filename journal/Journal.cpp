@@ -91,14 +91,7 @@ bool PrepareFile(const fs::path& path, std::string* error) {
     // The data folder is the program's to make; a folder the user named must exist, as for any
     // output.
     const bool ours = path == Journal::DefaultPath() || path == Journal::DemoPath();
-    if (ours && !fs::exists(path.parent_path(), code)) {
-        fs::create_directories(path.parent_path(), code);
-        if (code) {
-            *error = Utf8FromPath(path.parent_path()) + ": " + code.message();
-            return false;
-        }
-        fs::permissions(path.parent_path(), fs::perms::owner_all, code);
-    }
+    if (ours && !MakeOwnerOnlyFolder(path.parent_path(), error)) return false;
     // A journal that exists is not opened here: closing any descriptor of a database file drops
     // every lock this process holds on it, those of its open connections too, and another
     // program could then fold the write-ahead log into the file and remove it under them.
@@ -272,8 +265,54 @@ Journal::Journal(sqlite3* db, fs::path path) : db_(db), path_(std::move(path)) {
 
 Journal::~Journal() { sqlite3_close_v2(db_); }
 
+std::unique_ptr<Journal> Journal::OpenExisting(const fs::path& path, std::string* error) {
+    std::error_code code;
+    const fs::file_status status = fs::symlink_status(path, code);
+    if (!fs::exists(status)) {
+        *error = Utf8FromPath(path) + ": no journal";
+        return nullptr;
+    }
+    if (!fs::is_regular_file(status)) {
+        *error = Utf8FromPath(path) + " is not a regular file";
+        return nullptr;
+    }
+    sqlite3* db = nullptr;
+    const int rc =
+        sqlite3_open_v2(Utf8FromPath(path).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc != SQLITE_OK) {
+        *error = Utf8FromPath(path) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    const Opening opening = Prepare(db, path, error);
+    if (opening == Opening::Ready) return std::unique_ptr<Journal>(new Journal(db, path));
+    sqlite3_close_v2(db);
+    if (opening == Opening::Damaged) {
+        *error = Utf8FromPath(path) +
+                 " is damaged; it was left as it is. The next run that uses it renames it aside (" +
+                 Utf8FromPath(path) +
+                 ".corrupt-...) and starts a new journal; the runs in it can still be read "
+                 "with sqlite3's .recover";
+    }
+    return nullptr;
+}
+
 std::unique_ptr<Journal> Journal::Open(const fs::path& path, std::string* error, std::string* note) {
     for (int attempt = 0; attempt < 2; ++attempt) {
+        std::error_code code;
+        const bool existed = fs::exists(fs::symlink_status(path, code));
+        // A journal this call created and could not set up goes again, with whatever companion
+        // files it got (a name at the length limit leaves no room for "-journal"): a failed
+        // start leaves nothing behind.
+        const auto removeCreated = [&] {
+            if (existed) return;
+            for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+                fs::path file = path;
+                file += suffix;
+                fs::remove(file, code);
+            }
+        };
         if (!PrepareFile(path, error)) return nullptr;
         sqlite3* db = nullptr;
         const int rc =
@@ -281,12 +320,14 @@ std::unique_ptr<Journal> Journal::Open(const fs::path& path, std::string* error,
         if (rc != SQLITE_OK) {
             *error = Utf8FromPath(path) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
             sqlite3_close_v2(db);
+            removeCreated();
             return nullptr;
         }
         sqlite3_busy_timeout(db, 5000);
         const Opening opening = Prepare(db, path, error);
         if (opening == Opening::Ready) return std::unique_ptr<Journal>(new Journal(db, path));
         sqlite3_close_v2(db);
+        if (opening == Opening::Failed) removeCreated();
         if (opening == Opening::Failed || attempt > 0) {
             if (opening == Opening::Damaged) *error = Utf8FromPath(path) + " is damaged and could not be set aside";
             return nullptr;

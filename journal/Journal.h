@@ -67,6 +67,9 @@ public:
     // program is refused; an older one is brought up to date; a file that is no journal or is
     // damaged is renamed aside ("FILE.corrupt-YYYYMMDD-HHMMSS") and a new one started, with
     // *note naming the renamed file. Null with *error when the journal cannot be used.
+    // OpenExisting is for commands that only read: a missing journal is not created and a
+    // damaged one is left as it is (null, with *error saying so and how to recover).
+    static std::unique_ptr<Journal> OpenExisting(const std::filesystem::path& path, std::string* error);
     static std::unique_ptr<Journal> Open(const std::filesystem::path& path, std::string* error,
                                          std::string* note = nullptr);
     ~Journal();

@@ -15,7 +15,10 @@ struct JsonArena::Block {
 
 namespace {
 constexpr std::size_t kFirstBlock = 4096;
-}
+// Growth stops doubling here: a doubled block taken for the last few values of a large tree
+// would stand mostly empty, at up to twice the tree's size.
+constexpr std::size_t kLargestBlock = std::size_t{4} << 20;
+}  // namespace
 
 JsonArena::JsonArena(JsonArena&& other) noexcept
     : blocks_(std::exchange(other.blocks_, nullptr)),
@@ -75,7 +78,7 @@ void JsonArena::Reserve(std::size_t bytes) {
         return;
     }
     // Geometric growth keeps the number of blocks logarithmic in the tree's size.
-    std::size_t capacity = blocks_ != nullptr ? blocks_->capacity * 2 : kFirstBlock;
+    std::size_t capacity = blocks_ != nullptr ? std::min(blocks_->capacity * 2, kLargestBlock) : kFirstBlock;
     if (capacity < bytes) {
         capacity = (bytes + 7) & ~std::size_t{7};
     }

@@ -60,6 +60,7 @@ enum JsonParseError : std::int32_t {
     kJsonTrailingText = 5,
     kJsonTooLarge = 6,
     kJsonStringNotJson = 7,  // a string literal whose content is not a JSON text
+    kJsonTooDeep = 8,        // containers nested deeper than kJsonMaxDepth
 };
 
 class JsonDocument {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json/JsonDocument.h"
+#include "json/NativeJsonError.h"
 #include "platform/Utf8Sequence.h"
 
 namespace corvanta {
@@ -112,10 +113,18 @@ bool ScanNumber(const char*& p, const char* end, double& value) {
     return true;
 }
 
+constexpr std::size_t kBudgetPerByte = 10;
+constexpr std::size_t kBudgetFloor = std::size_t{1} << 20;
+constexpr const char* kTooLargeForTree = "Text too large for its tree";
+
 class Reader {
 public:
     Reader(std::string_view text, JsonArena& arena)
-        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), arena_(arena) {}
+        : begin_(text.data()),
+          p_(text.data()),
+          end_(text.data() + text.size()),
+          arena_(arena),
+          budget_(text.size() > kBudgetFloor / kBudgetPerByte ? text.size() * kBudgetPerByte : kBudgetFloor) {}
 
     bool Read(JsonValue& out, JsonReadFailure* failure);
 
@@ -139,6 +148,26 @@ private:
     bool ReadString(const char*& text, std::uint32_t& size, std::uint8_t& flags);
     bool ReadStringSlow(const char* start, const char*& text, std::uint32_t& size, std::uint8_t& flags);
     bool ReadKey();
+    // Stacks grow by half rather than double: for a text of tiny values (`[0,0,...]`) the stack
+    // is as large as the tree, and a doubled one stood mostly empty beside it. False when the
+    // stacks and the tree would pass the budget.
+    template <typename T>
+    bool Grow(std::vector<T>& stack) {
+        if (stack.size() < stack.capacity()) return true;
+        const std::size_t more = stack.capacity() / 2 + 64;
+        // The old buffer lives on while the new one is filled.
+        const std::size_t old = stack.capacity() * sizeof(T);
+        if (old > budget_ - spent_ || !Spend(old + more * sizeof(T))) return Fail(kJsonTooLarge, kTooLargeForTree);
+        spent_ -= old;
+        stack.reserve(stack.capacity() + more);
+        return true;
+    }
+    // Counts `bytes` more of stack or tree against the budget.
+    bool Spend(std::size_t bytes) {
+        if (bytes > budget_ - spent_) return Fail(kJsonTooLarge, kTooLargeForTree);
+        spent_ += bytes;
+        return true;
+    }
     void CloseArray(JsonValue& value);
     void CloseObject(JsonValue& value);
 
@@ -151,6 +180,10 @@ private:
     std::vector<JsonMember> members_;
     std::vector<Frame> frames_;
     std::string scratch_;
+    // What the stacks and the tree may take, in proportion to the text: every real answer needs
+    // a few bytes per byte of text, a page of tiny values (`[0,0,...]`) many more.
+    std::size_t budget_ = 0;
+    std::size_t spent_ = 0;
 };
 
 bool Reader::ReadString(const char*& text, std::uint32_t& size, std::uint8_t& flags) {
@@ -167,6 +200,7 @@ bool Reader::ReadString(const char*& text, std::uint32_t& size, std::uint8_t& fl
         unsigned char c = static_cast<unsigned char>(*p_);
         if (c == '"') {
             size = static_cast<std::uint32_t>(p_ - start);
+            if (!Spend(size)) return false;
             text = arena_.CopyText({start, size});
             ++p_;
             return true;
@@ -215,6 +249,7 @@ bool Reader::ReadStringSlow(const char* start, const char*& text, std::uint32_t&
             ++p_;
             if (scratch_.find(kPlaceholder) != std::string::npos) flags |= JsonValue::kHasPlaceholder;
             size = static_cast<std::uint32_t>(scratch_.size());
+            if (!Spend(scratch_.size())) return false;
             text = arena_.CopyText(scratch_);
             return true;
         }
@@ -306,6 +341,7 @@ bool Reader::ReadKey() {
     if (p_ >= end_) return Fail(kJsonUnexpectedEnd, "Expected ':'");
     if (*p_ != ':') return Fail(kJsonUnexpectedCharacter, "Expected ':'");
     ++p_;
+    if (!Grow(members_)) return false;
     members_.push_back(member);
     return true;
 }
@@ -370,6 +406,9 @@ bool Reader::Read(JsonValue& out, JsonReadFailure* failure) {
         char c = *p_;
         switch (c) {
             case '{':
+                if (frames_.size() >= static_cast<std::size_t>(kJsonMaxDepth)) {
+                    return Fail(kJsonTooDeep, "Nesting too deep");
+                }
                 ++p_;
                 SkipSpace();
                 if (p_ < end_ && *p_ == '}') {
@@ -382,6 +421,9 @@ bool Reader::Read(JsonValue& out, JsonReadFailure* failure) {
                 if (!ReadKey()) return false;
                 continue;
             case '[':
+                if (frames_.size() >= static_cast<std::size_t>(kJsonMaxDepth)) {
+                    return Fail(kJsonTooDeep, "Nesting too deep");
+                }
                 ++p_;
                 SkipSpace();
                 if (p_ < end_ && *p_ == ']') {
@@ -434,6 +476,7 @@ bool Reader::Read(JsonValue& out, JsonReadFailure* failure) {
             if (object) {
                 members_.back().value = value;
             } else {
+                if (!Grow(values_)) return false;
                 values_.push_back(value);
             }
             SkipSpace();
@@ -447,6 +490,9 @@ bool Reader::Read(JsonValue& out, JsonReadFailure* failure) {
                 break;
             }
             if (next == (object ? '}' : ']')) {
+                const std::size_t count =
+                    object ? members_.size() - frames_.back().start : values_.size() - frames_.back().start;
+                if (!Spend(count * (object ? sizeof(JsonMember) : sizeof(JsonValue)))) return false;
                 if (object) {
                     CloseObject(value);
                 } else {

@@ -42,6 +42,8 @@ void NativeJsonArena::ThrowTooBig() { throw std::bad_alloc(); }
 
 NativeJsonArena::Block* NativeJsonArena::NewBlock(std::size_t size) {
     if (size > kMaxBytes) ThrowTooBig();
+    if (size > budget_ - taken_) ThrowTooBig();
+    taken_ += size;
     SpareBlock& spare = Spare();
     if (spare.memory && spare.size >= size) {
         Block* block = static_cast<Block*>(spare.memory);

@@ -28,6 +28,15 @@ public:
     // A copy of the text; null for an empty text.
     const char* CopyText(std::string_view text);
 
+    // From now on, new blocks may add up to `bytes` at most; past it Allocate throws
+    // std::bad_alloc. A parse sets one in proportion to its text, so that no text, however
+    // it is shaped, makes a tree many times its size.
+    void SetBudget(std::size_t bytes) {
+        budget_ = bytes;
+        taken_ = 0;
+    }
+    void ClearBudget() { budget_ = kMaxBytes; }
+
     // Frees every block; the largest (up to 1 MiB) waits for this thread's next new block.
     void Release();
     // Frees everything but one block, as large as the last parse needed (up to a limit).
@@ -47,6 +56,8 @@ private:
     char* cursor_ = nullptr;
     char* end_ = nullptr;
     std::size_t nextSize_ = kFirstBlock;
+    std::size_t budget_ = kMaxBytes;
+    std::size_t taken_ = 0;
     static constexpr std::size_t kFirstBlock = 32 * 1024;
     static constexpr std::size_t kLargestBlock = 4 * 1024 * 1024;
 };

@@ -2,6 +2,8 @@
 // The error codes of the native reader's parses (NativeJsonDocument::ParseText,
 // NativeJsonNode::ParseInto). The values are negative and fixed: callers have always tested
 // them as numbers.
+#include <cstddef>
+
 namespace corvanta {
 
 enum NativeJsonError : int {
@@ -12,6 +14,16 @@ enum NativeJsonError : int {
     kNativeJsonOpenContainer = -5,  // an object or array left open
     kNativeJsonValueSyntax = -6,    // a bad literal, bad quotes, a misplaced bracket, trailing text
     kNativeJsonOpenQuote = -7,      // a string left open
+    kNativeJsonTooDeep = -8,        // containers nested deeper than kJsonMaxDepth
 };
+
+// How deep containers may nest. Real answers nest a handful of levels; a text of nothing but
+// "[" would otherwise hold a frame per byte.
+inline constexpr int kJsonMaxDepth = 512;
+
+// The native reader's tree may take this many bytes per byte of text (at least the floor); a
+// text that would need more fails as kNativeJsonOutOfMemory.
+inline constexpr std::size_t kNativeJsonBudgetPerByte = 12;
+inline constexpr std::size_t kNativeJsonBudgetFloor = std::size_t{1} << 20;
 
 }  // namespace corvanta

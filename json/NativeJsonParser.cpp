@@ -21,6 +21,7 @@ constexpr int kObjectSyntax = kNativeJsonObjectSyntax;
 constexpr int kOpenContainer = kNativeJsonOpenContainer;
 constexpr int kValueSyntax = kNativeJsonValueSyntax;
 constexpr int kOpenQuote = kNativeJsonOpenQuote;
+constexpr int kTooDeep = kNativeJsonTooDeep;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0'; }
 bool EndsValue(char c) { return c == ',' || c == ']' || c == '}'; }
@@ -161,7 +162,7 @@ private:
     int ReadMembers(std::size_t& p);
     int ReadElement(std::size_t& p, char c);
     JsonNode* NewChild(Frame& frame);
-    void Open(std::size_t& p, JsonNode* node, char bracket);
+    int Open(std::size_t& p, JsonNode* node, char bracket);
     void Close(std::size_t& p);
 
     NativeJsonArena& arena_;
@@ -343,11 +344,13 @@ JsonNode* Parser::NewChild(Frame& frame) {
     return child;
 }
 
-void Parser::Open(std::size_t& p, JsonNode* node, char bracket) {
+int Parser::Open(std::size_t& p, JsonNode* node, char bracket) {
+    if (frames_.size() >= static_cast<std::size_t>(kJsonMaxDepth)) return kTooDeep;
     bool object = bracket == '{';
     node->type = object ? kJsonObject : kJsonArray;
     frames_.push_back({node, children_.size(), object ? State::kFirstKey : State::kFirstValue, nullptr, 0});
     ++p;
+    return 0;
 }
 
 void Parser::Close(std::size_t& p) {
@@ -370,10 +373,7 @@ int Parser::ReadElement(std::size_t& p, char c) {
     Frame& frame = frames_.back();
     frame.state = State::kAfterValue;
     JsonNode* child = NewChild(frame);  // `frame` may move once a container opens
-    if (c == '{' || c == '[') {
-        Open(p, child, c);
-        return 0;
-    }
+    if (c == '{' || c == '[') return Open(p, child, c);
     return ReadValue(p, child);
 }
 
@@ -419,7 +419,7 @@ int Parser::Run(JsonNode* target, std::size_t& p) {
         if (frames_.empty()) {
             if (haveValue) return kValueSyntax;  // text after the value
             if (c == '{' || c == '[') {
-                Open(p, target, c);
+                if (int code = Open(p, target, c)) return code;
                 haveValue = true;
             } else if (EndsValue(c) || c == ':') {
                 return kValueSyntax;
@@ -484,6 +484,15 @@ NativeJsonParseResult ParseNativeJsonInPlace(NativeJsonArena& arena, JsonNode* t
                                              int options) {
     native_json::ResetNode(target, kJsonNull);
     if (size == 0) return {kNoText, 0};
+    // A node takes 112 bytes and the shortest value two ("0,"): without a bound a page of
+    // empty objects would need some fifty times its size. The budget leaves room for every
+    // real answer (a few bytes of tree per byte of text) and the parser's own stacks.
+    struct Budget {
+        NativeJsonArena& arena;
+        ~Budget() { arena.ClearBudget(); }
+    } budget{arena};
+    arena.SetBudget(size > kNativeJsonBudgetFloor / kNativeJsonBudgetPerByte ? size * kNativeJsonBudgetPerByte
+                                                                             : kNativeJsonBudgetFloor);
     Parser parser(arena, text, size, options);
     std::size_t position = 0;
     int code = parser.Run(target, position);

@@ -31,7 +31,7 @@ FetchResult FetchWithRetries(const std::function<std::string(int& status)>& send
         bool again = false;
         if (result.status == 0) {
             const RequestFailure failure = LastRequestFailure();
-            result.failure = RequestFailureText(failure == RequestFailure::None ? RequestFailure::Other : failure);
+            result.failure = LastRequestFailureText();
             again = IsWorthRetrying(failure);
         } else {
             result.failure = "HTTP " + std::to_string(result.status);

@@ -36,6 +36,7 @@ constexpr std::array kFailures = {
     FailureEntry{RequestFailure::CertificateInvalid, "证书验证失败", false},
     FailureEntry{RequestFailure::SecureConnectionFailed, "安全连接失败", false},
     FailureEntry{RequestFailure::TooManyRedirects, "重定向次数过多", false},
+    FailureEntry{RequestFailure::RedirectedAway, "请求被重定向到其他地址", false},
     FailureEntry{RequestFailure::TooLarge, "响应过大", false},
     FailureEntry{RequestFailure::Other, "网络错误", false},
 };
@@ -57,6 +58,7 @@ constexpr long kConnectionReset = ECONNRESET;
 #endif
 
 thread_local RequestFailure lastFailure = RequestFailure::None;
+thread_local std::string redirectedHost;
 
 #ifdef _WIN32
 constexpr long kRefused = WSAECONNREFUSED;
@@ -175,5 +177,21 @@ RequestFailure ClassifyTransportFailure(int curlCode, long osErrno, long verifyR
 
 RequestFailure LastRequestFailure() { return lastFailure; }
 void SetLastRequestFailure(RequestFailure failure) { lastFailure = failure; }
+
+std::string LastRequestFailureText() {
+    const RequestFailure failure = lastFailure == RequestFailure::None ? RequestFailure::Other : lastFailure;
+    std::string text = RequestFailureText(failure);
+    if (failure == RequestFailure::RedirectedAway && !redirectedHost.empty()) text += ": " + redirectedHost;
+    return text;
+}
+
+void SetRedirectedHost(std::string host) {
+    // Control characters of a hostile Location never reach a status cell.
+    for (char& c : host) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    if (host.size() > 253) host.resize(253);
+    redirectedHost = std::move(host);
+}
 
 }  // namespace corvanta

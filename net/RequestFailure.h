@@ -22,7 +22,8 @@ enum class RequestFailure {
     CertificateInvalid,  // any other verification failure
     SecureConnectionFailed,
     TooManyRedirects,
-    TooLarge,  // the body passed the response size limit
+    RedirectedAway,  // a request with credentials was sent to another host or to plain http
+    TooLarge,        // the body passed the response size limit
     Other,
 };
 
@@ -41,5 +42,9 @@ RequestFailure ClassifyTransportFailure(int curlCode, long osErrno, long verifyR
 // The failure of the calling thread's last `WebRequest` (None when it got an answer).
 RequestFailure LastRequestFailure();
 void SetLastRequestFailure(RequestFailure failure);
+// The reason for the calling thread's last failure, with the host a refused redirect pointed
+// to ("请求被重定向到其他地址: evil.test"); "网络错误" when the last request had an answer.
+std::string LastRequestFailureText();
+void SetRedirectedHost(std::string host);
 
 }  // namespace corvanta

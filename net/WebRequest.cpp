@@ -48,6 +48,8 @@ bool IsTokenChar(char c) {
     return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
+bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && FindNoCase(a, b) == 0; }
+
 // Names must be HTTP tokens and values must not break the line: anything else would let a
 // header smuggle further headers. Such lines are refused, as the platform refuses them.
 bool IsSendable(std::string_view name, std::string_view value) {
@@ -57,8 +59,6 @@ bool IsSendable(std::string_view name, std::string_view value) {
     }
     return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
-
-bool SameName(std::string_view a, std::string_view b) { return a.size() == b.size() && FindNoCase(a, b) == 0; }
 
 // A header line in libcurl's form. "Name:" alone would remove the header, "Name;" sends it
 // with an empty value.
@@ -86,6 +86,9 @@ struct Response {
     std::chrono::steady_clock::time_point lastProgress{};
     curl_off_t lastBytes = -1;
     bool stalled = false;
+    // Where a redirect answer points (libcurl resolves it against the request's URL); the
+    // routine follows it itself, after checking where it leads.
+    std::string location;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -161,6 +164,8 @@ struct Exchange {
     std::string_view proxyUser;
     std::string_view proxyPassword;
     int credentialTarget = 1;
+    // The whole exchange, redirects included, ends at the deadline counted from here.
+    std::chrono::steady_clock::time_point started{};
 };
 
 // Sends one request; the failure (None when an answer was read). The response is then empty.
@@ -212,10 +217,6 @@ RequestFailure Send(const Exchange& exchange, Response& response, int& status) {
     if (resolve) curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve.get());
     if (connectTo) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get());
 
-    if (!exchange.noRedirect) {
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-    }
     if (exchange.timeout != -1) {
         const long seconds = exchange.timeout > 0 ? exchange.timeout : kDefaultTimeoutSeconds;
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, seconds * 1000);
@@ -228,7 +229,11 @@ RequestFailure Send(const Exchange& exchange, Response& response, int& status) {
     }
     // The stall limit alone would let a server trickling a byte now and then hold a request
     // for ever; the deadline bounds the whole exchange, redirects included.
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.requestDeadlineMs));
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - exchange.started);
+    const long long left = settings.requestDeadlineMs - spent.count();
+    if (left <= 0) return RequestFailure::TimedOut;
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
     response.maxBody = static_cast<std::size_t>(settings.maxResponseBytes);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxResponseBytes));
 
@@ -266,9 +271,6 @@ RequestFailure Send(const Exchange& exchange, Response& response, int& status) {
         if (exchange.sendBody) {
             curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(exchange.body.size()));
             curl_easy_setopt(curl, CURLOPT_POSTFIELDS, exchange.body.data());
-            // A followed redirect repeats the request as it was: turning it into a GET would
-            // keep the block's Content-Length with no body, and the peer would wait for one.
-            curl_easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
         }
     }
 
@@ -279,10 +281,10 @@ RequestFailure Send(const Exchange& exchange, Response& response, int& status) {
     bool namesContentType = false;
     for (const HeaderLine& header : *exchange.headers) {
         if (!IsSendable(header.name, header.value)) continue;
-        namesAccept = namesAccept || SameName(header.name, "Accept");
-        namesContentType = namesContentType || SameName(header.name, "Content-Type");
+        namesAccept = namesAccept || SameText(header.name, "Accept");
+        namesContentType = namesContentType || SameText(header.name, "Content-Type");
         // What goes on the wire is the body's real length, whatever the block says.
-        const std::string value = SameName(header.name, "Content-Length")
+        const std::string value = SameText(header.name, "Content-Length")
                                       ? std::to_string(exchange.sendBody ? exchange.body.size() : 0)
                                       : header.value;
         if (!Append(headers, CurlHeader(header.name, value))) return RequestFailure::Other;
@@ -310,6 +312,10 @@ RequestFailure Send(const Exchange& exchange, Response& response, int& status) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
     curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+    const char* location = nullptr;
+    if (result == CURLE_OK && curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+        response.location = location;
+    }
     // The easy handle holds pointers into this frame's lists; a reset drops them now.
     session->Easy();
     if (result != CURLE_OK) {
@@ -322,6 +328,88 @@ RequestFailure Send(const Exchange& exchange, Response& response, int& status) {
     }
     status = static_cast<int>(code);
     return RequestFailure::None;
+}
+
+// The scheme, host and port of a URL, as libcurl reads them; empty parts when it cannot.
+struct Origin {
+    std::string scheme;
+    std::string host;
+    std::string port;
+};
+
+Origin OriginOf(const std::string& url) {
+    Origin origin;
+    CURLU* parsed = curl_url();
+    if (!parsed) return origin;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        const auto part = [parsed](CURLUPart which, unsigned flags, std::string& into) {
+            char* text = nullptr;
+            if (curl_url_get(parsed, which, &text, flags) == CURLUE_OK && text) into = text;
+            curl_free(text);
+        };
+        part(CURLUPART_SCHEME, 0, origin.scheme);
+        part(CURLUPART_HOST, 0, origin.host);
+        part(CURLUPART_PORT, CURLU_DEFAULT_PORT, origin.port);
+    }
+    curl_url_cleanup(parsed);
+    return origin;
+}
+
+// Headers that say nothing about who is asking. Any other line of a block (a CSRF token, a
+// session, a signature) counts as a credential.
+bool IsPlainHeader(std::string_view name) {
+    constexpr std::array<std::string_view, 13> kPlain{
+        "Accept",        "Accept-Language", "Accept-Encoding", "User-Agent", "Referer",
+        "Content-Type",  "Content-Length",  "Connection",      "Host",       "Origin",
+        "Cache-Control", "Pragma",          "X-Requested-With"};
+    for (std::string_view plain : kPlain) {
+        if (SameText(name, plain)) return true;
+    }
+    return false;
+}
+
+// A request that carries cookies (the store session, the selection-pool token, the platform's
+// device cookies) or a credential header.
+bool CarriesCredentials(const Exchange& exchange) {
+    if (exchange.cookie && !TrimBlanks(*exchange.cookie).empty()) return true;
+    if (!exchange.proxy.empty() && !exchange.proxyUser.empty() && exchange.credentialTarget == 0) return true;
+    for (const HeaderLine& header : *exchange.headers) {
+        if (!IsPlainHeader(header.name)) return true;
+    }
+    return false;
+}
+
+// Sends the request and follows its redirects. A request with credentials follows a redirect
+// only to its own host and port over https: libcurl would drop a custom Cookie line on the way
+// to another host but send every other header (a CSRF token, say) there, and a request body
+// in clear text to an http address.
+RequestFailure SendFollowing(Exchange& exchange, Response& response, int& status) {
+    const bool guarded = CarriesCredentials(exchange);
+    const Origin first = guarded ? OriginOf(std::string(exchange.url)) : Origin{};
+    std::string next;
+    for (long redirects = 0;; ++redirects) {
+        response = Response{};
+        const RequestFailure failure = Send(exchange, response, status);
+        if (failure != RequestFailure::None || exchange.noRedirect || response.location.empty()) return failure;
+        if (redirects == kMaxRedirects) {
+            response = Response{};
+            status = 0;
+            return RequestFailure::TooManyRedirects;
+        }
+        next = std::move(response.location);
+        if (guarded) {
+            const Origin to = OriginOf(next);
+            if (to.scheme != "https" || first.host.empty() || !SameText(to.host, first.host) || to.port != first.port) {
+                SetRedirectedHost(to.host.empty() ? next : to.host);
+                response = Response{};
+                status = 0;
+                return RequestFailure::RedirectedAway;
+            }
+        }
+        // The request is repeated as it was, method and body included: turning a POST into a
+        // GET would keep the block's Content-Length with no body, and the peer would wait.
+        exchange.url = next;
+    }
 }
 
 // Body bytes up to the first zero byte as UTF-8 text.
@@ -363,10 +451,11 @@ std::string WebRequest(std::string_view url, int method, std::string_view body, 
         exchange.proxyUser = proxyUser;
         exchange.proxyPassword = proxyPassword;
         exchange.credentialTarget = credentialTarget;
+        exchange.started = std::chrono::steady_clock::now();
 
         Response response;
         int code = 0;
-        SetLastRequestFailure(Send(exchange, response, code));
+        SetLastRequestFailure(SendFollowing(exchange, response, code));
 
         if (responseHeaders) *responseHeaders = response.headers;
         if (status) *status = code;

@@ -19,7 +19,10 @@
 // without the status line), each followed by CR LF, as the server sent them.
 //
 // Redirects (at most 10, http and https only) are followed unless noRedirect is set; a request
-// with a body is repeated with its method and body. Without a proxy argument the deployment's
+// with a body is repeated with its method and body. A request that carries credentials (a
+// cookie text, a header line other than the plain standard ones, server credentials) follows a
+// redirect only to its own host and port over https; any other redirect fails it
+// (RequestFailure::RedirectedAway) before anything is sent there. Without a proxy argument the deployment's
 // proxy (NetworkSettings) is used with its own credentials. Certificates and host names are
 // always verified.
 //

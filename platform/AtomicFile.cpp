@@ -1,7 +1,10 @@
 #include "platform/AtomicFile.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/AtomicFileParts.h"
 #include "platform/Utf8Path.h"
@@ -39,7 +42,34 @@ std::string TooLargeText(const std::string& shown, std::uint64_t limit) {
 
 namespace {
 
-std::u8string TemporaryPrefix(const fs::path& target) { return u8"." + target.filename().u8string() + u8".tmp-"; }
+// The longest name a folder entry may have (ext4 counts 255 bytes, NTFS 255 UTF-16 units, never
+// more than the UTF-8 bytes), and what follows the prefix: a process id of up to ten digits, a
+// dash and six random characters.
+constexpr std::size_t kMaxNameBytes = 255;
+constexpr std::size_t kSuffixBytes = 10 + 1 + 6;
+
+// ".NAME.tmp-"; for a name near the limit, the name's head (cut between characters) and a hash
+// of the whole name, so that the temporary name fits and two long names still differ.
+std::u8string TemporaryPrefix(const fs::path& target) {
+    const std::u8string name = target.filename().u8string();
+    std::u8string prefix = u8"." + name + u8".tmp-";
+    if (prefix.size() + kSuffixBytes <= kMaxNameBytes) return prefix;
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char8_t c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    std::size_t keep = kMaxNameBytes - kSuffixBytes -
+                       std::u8string_view(
+                           u8"."
+                           u8"-"
+                           u8".tmp-")
+                           .size() -
+                       16;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    prefix = u8"." + name.substr(0, keep) + u8"-";
+    for (const char c : std::string_view(hex, 16)) prefix += static_cast<char8_t>(c);
+    return prefix + u8".tmp-";
+}
 
 }  // namespace
 

@@ -34,8 +34,13 @@ public:
     bool Open(const std::filesystem::path& path, std::string* error, bool ownerOnly = false);
     bool Write(std::string_view bytes, std::string* error);
     // Flushes and renames the temporary file over the target (a direct output is only flushed).
-    // On failure the temporary file stays, for the caller to rescue (TemporaryPath) or Discard.
+    // On failure the temporary file stays, for the caller to rescue (ReadBack) or Discard; on
+    // POSIX it also stays open, so that a rescue needs neither its name nor its folder.
     bool Commit(std::string* error);
+    // Up to `size` bytes of the temporary file from `offset` on, read through the descriptor
+    // this still holds: the folder may be gone, or the name taken by another file. *got is 0 at
+    // the end. False (with *error) when the file is closed or the read fails.
+    bool ReadBack(std::uint64_t offset, char* buffer, std::size_t size, std::size_t* got, std::string* error) const;
     void Discard();
     // Closes the file and leaves the temporary file where it is: the rows a failed rescue could
     // not save elsewhere.
@@ -79,6 +84,13 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::s
 // of a file it points to is that file's owner's business), and only a regular file is changed.
 // False when the file is missing.
 bool KeepOwnerOnly(const std::filesystem::path& path, std::string* warning);
+
+// A folder of the program's own data (the data folder, the journal's folder) for its owner
+// only: created with its missing parents, each it creates 0700; an existing one whose group or
+// others have any permission is narrowed to 0700, never widened, and *note says so. A symbolic
+// link is left as it is. False with *error when it cannot be created. (Windows: the folder is
+// created; its access list is the system's.)
+bool MakeOwnerOnlyFolder(const std::filesystem::path& folder, std::string* error, std::string* note = nullptr);
 
 // A file that others fill (a database) made readable by its owner only: created so when
 // missing, narrowed when others may read it. False with *error when it cannot be created or is

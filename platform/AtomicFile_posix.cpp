@@ -97,13 +97,15 @@ bool AtomicFile::Commit(std::string* error) {
         return code == 0 || SetError(error, "cannot write " + target_.string(), code);
     }
     if (fsync(native_) != 0) return SetError(error, "cannot flush " + temporary_.string(), errno);
-    const int closed = close(native_);
-    native_ = -1;
-    if (closed != 0) return SetError(error, "cannot close " + temporary_.string(), errno);
+    // The descriptor stays open until the rename has succeeded: a failed rename (the folder
+    // removed meanwhile) leaves the bytes readable through it.
     if (rename(temporary_.c_str(), target_.c_str()) != 0) {
         return SetError(error, "cannot replace " + target_.string(), errno);
     }
     temporary_.clear();
+    const int closed = close(native_);
+    native_ = -1;
+    if (closed != 0) return SetError(error, "cannot close " + target_.string(), errno);
     // Make the rename itself durable.
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
     const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -112,6 +114,19 @@ bool AtomicFile::Commit(std::string* error) {
         close(dir);
     }
     return true;
+}
+
+bool AtomicFile::ReadBack(std::uint64_t offset, char* buffer, std::size_t size, std::size_t* got,
+                          std::string* error) const {
+    *got = 0;
+    if (native_ < 0 || direct_) return SetError(error, "cannot read back " + temporary_.string(), EBADF);
+    for (;;) {
+        const ssize_t read = pread(static_cast<int>(native_), buffer, size, static_cast<off_t>(offset));
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) return SetError(error, "cannot read back " + temporary_.string(), errno);
+        *got = static_cast<std::size_t>(read);
+        return true;
+    }
 }
 
 void AtomicFile::Discard() {
@@ -178,6 +193,44 @@ bool KeepOwnerOnly(const fs::path& path, std::string* warning) {
         }
     }
     close(fd);
+    return true;
+}
+
+namespace {
+
+// Creates `folder` and its missing parents 0700; folders that exist are left as they are.
+bool CreateMissingFolders(const fs::path& folder, std::string* error) {
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) == 0) return true;
+    if (errno != ENOENT) return SetError(error, "cannot use " + folder.string(), errno);
+    if (folder.has_parent_path() && folder.parent_path() != folder &&
+        !CreateMissingFolders(folder.parent_path(), error)) {
+        return false;
+    }
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return SetError(error, "cannot create " + folder.string(), errno);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool MakeOwnerOnlyFolder(const fs::path& folder, std::string* error, std::string* note) {
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0) {
+        if (errno != ENOENT) return SetError(error, "cannot use " + folder.string(), errno);
+        return CreateMissingFolders(folder, error);
+    }
+    if (S_ISLNK(info.st_mode)) return true;
+    if (!S_ISDIR(info.st_mode)) return SetError(error, "cannot use " + folder.string(), ENOTDIR);
+    if ((info.st_mode & 077) != 0 && info.st_uid == geteuid()) {
+        const bool changed = chmod(folder.c_str(), info.st_mode & 07700) == 0;
+        if (note) {
+            *note = folder.string() + " was open to other users" +
+                    (changed ? "; it is now for its owner only"
+                             : std::string("; its mode could not be changed: ") + std::strerror(errno));
+        }
+    }
     return true;
 }
 

@@ -120,9 +120,9 @@ bool AtomicFile::Open(const fs::path& path, std::string* error, bool ownerOnly) 
         // Shared for writing as well: a library that writes by name (the workbook writer opens
         // the temporary file itself) must be able to open it while this handle holds it. And for
         // deleting: a second Ctrl-C removes it by name before the program ends.
-        const HANDLE file =
-            CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        ownerOnly ? &security : nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        ownerOnly ? &security : nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             native_ = reinterpret_cast<std::intptr_t>(file);
             temporary_ = temp;
@@ -163,6 +163,25 @@ bool AtomicFile::Commit(std::string* error) {
         return Fail(error, "cannot replace " + Utf8FromPath(target_));
     }
     temporary_.clear();
+    return true;
+}
+
+bool AtomicFile::ReadBack(std::uint64_t offset, char* buffer, std::size_t size, std::size_t* got,
+                          std::string* error) const {
+    *got = 0;
+    if (native_ == -1 || direct_) {
+        return Fail(error, "cannot read back " + Utf8FromPath(temporary_), ERROR_INVALID_HANDLE);
+    }
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD read = 0;
+    const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    if (!ReadFile(Handle(native_), buffer, chunk, &read, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) return true;
+        return Fail(error, "cannot read back " + Utf8FromPath(temporary_));
+    }
+    *got = read;
     return true;
 }
 
@@ -236,6 +255,17 @@ bool OthersMayAccess(PACL dacl, PSID owner) {
 }
 
 }  // namespace
+
+bool MakeOwnerOnlyFolder(const fs::path& folder, std::string* error, std::string* note) {
+    static_cast<void>(note);
+    std::error_code code;
+    fs::create_directories(folder, code);
+    if (code) {
+        if (error) *error = "cannot create " + Utf8FromPath(folder) + ": " + code.message();
+        return false;
+    }
+    return true;
+}
 
 bool KeepOwnerOnly(const fs::path& path, std::string* warning) {
     const std::string shown = Utf8FromPath(path);

@@ -1,5 +1,6 @@
 #include "store/ConsoleAnswer.h"
 
+#include "json/UnreadableJson.h"
 #include "net/PageFetch.h"
 
 namespace corvanta {
@@ -11,8 +12,10 @@ ConsoleAnswer ReadConsoleAnswer(const std::function<std::string(int& status)>& s
         answer.failure = fetched.failure;
         return answer;
     }
-    if (!answer.document.Parse(fetched.body)) {
-        answer.failure = fetched.body.empty() ? "响应为空" : "响应不是JSON";
+    ScriptError error;
+    if (!answer.document.Parse(fetched.body, /*asLiteral=*/false, &error)) {
+        answer.failure =
+            UnreadableJsonText(fetched.body.empty(), error.number == kJsonTooDeep, error.number == kJsonTooLarge);
         return answer;
     }
     answer.error = PlatformErrorReason(answer.document.GetText("['error_msg']"), answer.document.GetJson("result"));

@@ -123,6 +123,10 @@ ResponsePlan PlanResponse(const SimRequest& request, const std::optional<FaultRu
         case FaultKind::FixedAnswer:
             plan.response = SimResponse::Json(fault->body, 200);
             break;
+        case FaultKind::Redirect:
+            plan.response = SimResponse::Redirect(fault->body);
+            if (fault->status >= 300 && fault->status <= 399) plan.response.status = fault->status;
+            break;
     }
     return plan;
 }

@@ -65,6 +65,7 @@ enum class FaultKind {
     EndlessBody,        // 200 whose body never ends: no length announced, sent until the client leaves
     OversizedBody,      // 200 announcing a body of 1 TiB, sent until the client leaves
     FixedAnswer,        // 200 application/json with `body` in place of the routed answer
+    Redirect,           // `status` when it is a 3xx (else 302) with `body` as its Location
 };
 
 struct FaultRule {
@@ -74,7 +75,7 @@ struct FaultRule {
     int times = -1;            // -1 = every match; otherwise the next `times` matches only
     int delayMs = 0;
     int status = 500;
-    std::string body{};  // FixedAnswer's body
+    std::string body{};  // FixedAnswer's body, Redirect's Location
 };
 
 struct ServerOptions {

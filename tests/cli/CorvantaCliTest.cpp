@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -445,26 +446,91 @@ TEST_F(CorvantaCliTest, AStopWhileTheInputsAreReadEndsTheProgram) {
     fs::remove(typed);
 }
 
+// The final rename fails: the target became a folder, or the output's folder was removed with
+// the temporary file in it (the rows are read back through the descriptor still held).
 TEST_F(CorvantaCliTest, RowsGoToTheDataFolderWhenTheFinalRenameFails) {
     const std::string shop = LargeShop(Sim());
-    const fs::path target = Dir() / "taken.csv";
-    const pid_t run = Start("shop --pages 3 --pause-ms 300 --quiet --utf8 --output " + Arg(target), shop + "\n");
-    ASSERT_TRUE(RowsOnDisk(target));
-    fs::create_directory(target);  // the rename at the end cannot replace a folder
-    const Outcome outcome = Wait(run);
-    EXPECT_EQ(outcome.exitCode, 1);
-    const std::string marker = "the rows were saved in ";
-    const auto at = outcome.err.find(marker);
-    ASSERT_NE(at, std::string::npos) << outcome.err;
-    const fs::path rescued =
-        LinuxPath(outcome.err.substr(at + marker.size(), outcome.err.find('\n', at) - at - marker.size()));
-    EXPECT_EQ(rescued.parent_path(), DataDir() / "rescued");
-    EXPECT_NE(outcome.err.find(shop + ": 采集完成"), std::string::npos) << outcome.err;
-    EXPECT_TRUE(TemporariesOf(target).empty());
-    // Every row is there, as a run that could write its file writes it.
+    const fs::path folder = Dir() / "outputs";
+    const fs::path target = folder / "taken.csv";
+    struct Case {
+        const char* what;
+        std::function<void()> fault;
+    };
+    const Case cases[] = {
+        {"target made a folder", [&] { fs::create_directory(target); }},
+        {"output folder removed", [&] { fs::remove_all(folder); }},
+    };
+    std::string whole;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        const pid_t run = Start("shop --pages 3 --pause-ms 300 --quiet --utf8 --output " + Arg(target), shop + "\n");
+        ASSERT_TRUE(RowsOnDisk(target));
+        c.fault();
+        const Outcome outcome = Wait(run);
+        EXPECT_EQ(outcome.exitCode, 1);
+        const std::string marker = "the rows were saved in ";
+        const auto at = outcome.err.find(marker);
+        ASSERT_NE(at, std::string::npos) << outcome.err;
+        const fs::path rescued =
+            LinuxPath(outcome.err.substr(at + marker.size(), outcome.err.find('\n', at) - at - marker.size()));
+        EXPECT_EQ(rescued.parent_path(), DataDir() / "rescued");
+        EXPECT_NE(outcome.err.find(shop + ": 采集完成"), std::string::npos) << outcome.err;
+        if (fs::exists(folder)) {
+            EXPECT_TRUE(TemporariesOf(target).empty());
+        }
+        // Every row is there, as a run that could write its file writes it.
+        if (whole.empty()) {
+            const fs::path complete = Dir() / "complete.csv";
+            ASSERT_EQ(Run("shop --pages 3 --quiet --utf8 --output " + Arg(complete), shop + "\n").exitCode, 0);
+            whole = ReadFile(complete);
+        }
+        EXPECT_EQ(ReadFile(rescued), whole);
+    }
+    fs::remove_all(folder);
+}
+
+// A file size limit (a full disk's stand-in) fails the write with one message instead of ending
+// the program by SIGXFSZ; the rows that reached the file stay where the message says.
+TEST_F(CorvantaCliTest, AFileSizeLimitIsAWriteError) {
+    SKIP_UNDER_WINE("the limit would bind Wine's own processes");
+    const fs::path target = Dir() / "limited.csv";
     fs::remove(target);
-    ASSERT_EQ(Run("shop --pages 3 --quiet --utf8 --output " + Arg(target), shop + "\n").exitCode, 0);
-    EXPECT_EQ(ReadFile(rescued), ReadFile(target));
+    const int status = std::system(
+        ("ulimit -f 8; " + CommandFor("shop --pages 0 --quiet --utf8 --output " + Arg(target), LargeShop(Sim()) + "\n"))
+            .c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string err = ReadFile(Dir() / "stderr.txt");
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(target));
+    for (const fs::path& temporary : TemporariesOf(target)) {
+        EXPECT_NE(err.find("what was written is in"), std::string::npos) << err;
+        EXPECT_GT(fs::file_size(temporary), 0u);
+        fs::remove(temporary);
+    }
+}
+
+// Names at the file system's limit: the temporary file beside them still fits, and nothing but
+// the output is left in the folder.
+TEST_F(CorvantaCliTest, OutputNamesAtTheLengthLimitAreWritten) {
+    const std::string shop = Sim().Goods().Shops()[0].userId;
+    std::string wide;
+    for (int i = 0; i < 83; ++i) wide += "商";
+    const std::string names[] = {std::string(231, 'n') + ".csv", std::string(251, 'n') + ".csv", wide + ".csv"};
+    const fs::path folder = Dir() / "long";
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        const Outcome outcome = Run("shop --quiet --utf8 --output " + Arg(folder / name), shop + "\n");
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{name});
+    }
+    fs::remove_all(folder);
 }
 
 TEST_F(CorvantaCliTest, BadNumbersStrayWordsAndInputFilesAreUsageErrors) {
@@ -504,6 +570,14 @@ TEST_F(CorvantaCliTest, BadNumbersStrayWordsAndInputFilesAreUsageErrors) {
 }
 
 // On a terminal the program says it waits for the inputs instead of waiting silently.
+// Standard input has the limit of an --input file: an endless pipe is refused, not read on.
+TEST_F(CorvantaCliTest, StandardInputPastTheSizeLimitIsAUsageError) {
+    const Outcome outcome = Wait(Start("shop --quiet", {}, "/dev/zero"));
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_NE(outcome.err.find("--input: standard input is larger than 256 MiB"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(Sim().Server().Requests().empty());
+}
+
 TEST_F(CorvantaCliTest, StandardInputOnATerminalIsAnnounced) {
     SKIP_UNDER_WINE("a script(1) terminal reaches the program through Wine's own console");
     if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "needs script(1) for a terminal";
@@ -693,22 +767,93 @@ TEST_F(CorvantaCliTest, HistoryListsExportsAndDeletesRuns) {
                                            {"history rename", 2}}) {
         EXPECT_EQ(Run(c.arguments + option).exitCode, c.exitCode) << c.arguments;
     }
-    EXPECT_EQ(Run("history list --journal " + Arg(Dir() / "missing" / "j.sqlite")).exitCode, 1);
-    // Without --journal: the program's own, made in the data folder.
+    // A journal not made yet has no runs, and listing them makes none.
+    outcome = Run("history list --journal " + Arg(Dir() / "missing" / "j.sqlite"));
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(Lines(outcome.out).size(), 1u);
+    EXPECT_FALSE(fs::exists(Dir() / "missing"));
+    // Without --journal: the program's own, in the data folder.
     const fs::path own = DataDir() / "journal.sqlite";
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(own.string() + suffix);
     EXPECT_EQ(Run("history list").exitCode, 0);
-    EXPECT_TRUE(fs::exists(own));
-    if (!kUnderWine) {
-        EXPECT_EQ(fs::status(own).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    }
+    EXPECT_FALSE(fs::exists(own));
     SKIP_UNDER_WINE("--demo needs the simulator, which the Windows build does not hold");
     // With --demo: demo mode's, where the window in demo mode records its runs.
     const fs::path demo = DataDir() / "demo" / "journal.sqlite";
     fs::remove_all(demo.parent_path());
-    EXPECT_EQ(Lines(Run("--demo history list").out).size(), 1u);  // made, empty
+    EXPECT_EQ(Lines(Run("--demo history list").out).size(), 1u);  // none yet
+    fs::create_directories(demo.parent_path());
     fs::copy_file(journal, demo, fs::copy_options::overwrite_existing);
     EXPECT_EQ(Lines(Run("--demo history list").out).size(), 3u);
+}
+
+// The data folder is its owner's: one found open to others is narrowed, with a note; one already
+// narrower is never widened.
+TEST_F(CorvantaCliTest, TheDataFolderIsNarrowedToItsOwnerNeverWidened) {
+    SKIP_UNDER_WINE("Windows keeps the folder to its owner by its access list");
+    fs::create_directories(DataDir());
+    const fs::perms owner = fs::perms::owner_all;
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec;
+    const struct {
+        fs::perms before, after;
+        bool note;
+    } cases[] = {
+        {owner | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec, owner,
+         true},
+        {owner | fs::perms::others_write, owner, true},
+        {owner, owner, false},
+        {readOnly, readOnly, false},
+    };
+    for (const auto& c : cases) {
+        fs::permissions(DataDir(), c.before);
+        const Outcome outcome = Run("history list --journal " + Arg(Dir() / "no-journal.sqlite"));
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+        EXPECT_EQ(fs::status(DataDir()).permissions(), c.after);
+        EXPECT_EQ(outcome.err.find("now for its owner only") != std::string::npos, c.note) << outcome.err;
+    }
+    fs::permissions(DataDir(), owner);
+}
+
+// The history commands only read (delete removes what exists): a damaged journal is left as it
+// is, with the way to recover; a stop ends them at once, an export leaving no partial file.
+TEST_F(CorvantaCliTest, HistoryChangesNoFileItOnlyReadsAndStopsAtOnce) {
+    const fs::path damaged = Dir() / "damaged.sqlite";
+    std::ofstream(damaged) << "not a journal";
+    for (const char* action : {"list", "export", "delete --session 1"}) {
+        const Outcome outcome = Run(std::string("history ") + action + " --journal " + Arg(damaged));
+        EXPECT_EQ(outcome.exitCode, 1) << action;
+        EXPECT_NE(outcome.err.find("is damaged; it was left as it is"), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(ReadFile(damaged), "not a journal");
+    for (const auto& entry : fs::directory_iterator(Dir())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("damaged.sqlite.")) << entry.path();
+    }
+
+    SKIP_UNDER_WINE("a FIFO nobody reads has no Windows counterpart");
+    const fs::path journal = Dir() / "stop-history.sqlite", reader = Dir() / "slow-reader";
+    fs::remove(journal);
+    ASSERT_EQ(Run("shop --pages 1 --quiet --output " + NullDevice() + " --journal " + Arg(journal),
+                  Sim().Goods().Shops()[0].userId + "\n")
+                  .exitCode,
+              0);
+    ASSERT_EQ(mkfifo(reader.c_str(), 0600), 0);
+    // Nobody reads the FIFO: the export waits for a reader until the signal ends it.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const pid_t run = Start("history export --journal " + Arg(journal) + " --output " + Arg(reader));
+        kill(run, signal);
+        EXPECT_EQ(Wait(run).exitCode, 128 + signal);
+    }
+    fs::remove(reader);
+    const fs::path file = Dir() / "stop-history.csv";
+    std::ofstream(file) << "old";
+    const pid_t run = Start("history export --journal " + Arg(journal) + " --output " + Arg(file));
+    kill(run, SIGTERM);
+    Wait(run);
+    // Either the export was done before the signal came, or the file is as it was.
+    const std::string content = ReadFile(file);
+    EXPECT_TRUE(content == "old" || content.ends_with("\r\n")) << content;
+    EXPECT_TRUE(TemporariesOf(file).empty());
 }
 
 // A journal that cannot serve: a newer program's file is refused before any request, a damaged
@@ -740,6 +885,17 @@ TEST_F(CorvantaCliTest, JournalTroubleIsOneClearMessage) {
     outcome = Run(run, shop);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_NE(outcome.err.find("renamed " + ProgramPath(journal) + ".corrupt-"), std::string::npos) << outcome.err;
+
+    // A name at the length limit leaves no room for the journal's companion file: the start
+    // fails with a message and leaves nothing behind.
+    const fs::path longFolder = Dir() / "long-journal";
+    fs::create_directory(longFolder);
+    outcome =
+        Run("shop --quiet --output " + NullDevice() + " --journal " + Arg(longFolder / std::string(255, 'j')), shop);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_FALSE(outcome.err.empty());
+    EXPECT_TRUE(fs::is_empty(longFolder));
+    fs::remove_all(longFolder);
 
     // A file-size limit stands in for a full disk: the journal's writes fail, nothing else's
     // (the output is a device). It is set once the program has made its journal, so that under

@@ -145,6 +145,8 @@ inline std::string FaultName(sim::FaultKind kind) {
             return "OversizedBody";
         case sim::FaultKind::FixedAnswer:
             return "FixedAnswer";
+        case sim::FaultKind::Redirect:
+            return "Redirect";
     }
     return "?";
 }

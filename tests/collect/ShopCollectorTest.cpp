@@ -292,6 +292,36 @@ TEST_F(ShopCollectorTest, PricesAndCountsSentAsStringsReadAsNumbers) {
     EXPECT_EQ(window_.Cell(TaskList::kName, 0, TaskList::kRejected), "1");
 }
 
+// Hostile pages fail with their reason and add no row: a list of anything but objects, and a
+// nesting deeper than the reader takes.
+TEST_F(ShopCollectorTest, AHostilePageFailsAndAddsNoRows) {
+    const std::pair<std::string, const char*> cases[] = {
+        {R"({"result":1,"products":[{},{},{}]})", nullptr},
+        {R"({"result":1,"products":[{"productTitle":"a"},1]})", "采集失败: 响应中的商品列表格式不对"},
+        {R"({"result":1,"products":{"a":{}}})", "采集失败: 响应中的商品列表格式不对"},
+        {R"({"result":1,"products":"x"})", "采集失败: 响应中的商品列表格式不对"},
+        {R"({"result":1,"products":[[],[]]})", "采集失败: 响应中的商品列表格式不对"},
+        {std::string(100000, '['), "采集失败: 响应不是JSON: 嵌套过深"},
+    };
+    for (const auto& [answer, status] : cases) {
+        SCOPED_TRACE(answer.substr(0, 60));
+        // Each case collects one new shop row; the earlier rows are done and stay as they are.
+        const int row = window_.RowCount(TaskList::kName);
+        const std::size_t results = window_.Rows(ResultList::kName).size();
+        AddShop(Sim().Goods().Shops()[0].userId);
+        Server().ClearFaults();
+        Server().AddFault({.kind = sim::FaultKind::FixedAnswer, .pathPrefix = kShelfPath, .body = answer});
+        RunWorker(ShopCollector);
+        if (status) {
+            EXPECT_EQ(Status(row), status);
+            EXPECT_EQ(window_.Rows(ResultList::kName).size(), results);
+        } else {
+            EXPECT_EQ(Status(row).find("采集失败"), std::string::npos) << Status(row);
+        }
+    }
+    Server().ClearFaults();
+}
+
 TEST(SalesRangeTest, SalesTextsAndInclusiveRanges) {
     EXPECT_EQ(SalesTextToNumber("已售1.2w"), "12000");
     EXPECT_EQ(SalesTextToNumber("已售356"), "356");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "json/JsonDocument.h"
+#include "json/NativeJsonError.h"
 #include "tests/json/JsonTestSuite.h"
 
 namespace corvanta {
@@ -119,8 +120,8 @@ TEST(JsonDocumentInput, EveryTruncationOfAResponseFailsCleanly) {
     }
 }
 
-TEST(JsonDocumentInput, DeepNestingParsesPrintsCopiesAndFreesWithoutRecursion) {
-    constexpr int kDepth = 100000;
+TEST(JsonDocumentInput, NestingToTheLimitParsesPrintsCopiesAndFrees) {
+    constexpr int kDepth = kJsonMaxDepth;
     std::string arrays = std::string(kDepth, '[') + "1" + std::string(kDepth, ']');
     std::string objects;
     for (int i = 0; i < kDepth; ++i) objects += "{\"a\":";
@@ -143,11 +144,51 @@ TEST(JsonDocumentInput, DeepNestingParsesPrintsCopiesAndFreesWithoutRecursion) {
         EXPECT_TRUE(doc.SetValue("a", objects, true));
         EXPECT_EQ(doc.ToText(), "{\"a\":" + objects + "}");
         std::string path = "a";
-        for (int i = 1; i < 1000; ++i) path += ".a";
+        for (int i = 1; i < kDepth; ++i) path += ".a";
         EXPECT_EQ(doc.TypeOf(path), JsonDocument::kTypeObject);
     }
     JsonDocument unclosed;
     EXPECT_FALSE(unclosed.Parse(std::string(kDepth, '[')));
+
+    // One level more fails where the level opens, however the levels are made up.
+    const std::string tooDeep[] = {
+        std::string(kDepth + 1, '[') + std::string(kDepth + 1, ']'),
+        std::string(60 << 20, '['),
+        "{\"a\":" + arrays.substr(0, kDepth),
+        "[" + objects,
+    };
+    for (const std::string& text : tooDeep) {
+        JsonDocument doc;
+        ScriptError error;
+        EXPECT_FALSE(doc.Parse(text, false, &error));
+        EXPECT_EQ(error.number, kJsonTooDeep) << text.substr(0, 40);
+    }
+}
+
+// A text whose tree would be many times its size fails instead of taking the memory; a text of
+// real records as large is read.
+TEST(JsonDocumentInput, TheTreeStaysWithinABudgetOfItsText) {
+    const auto repeated = [](const std::string& item) {
+        std::string text = "{\"products\":[";
+        while (text.size() < (4u << 20)) text += item + ",";
+        text.back() = ']';
+        return text + "}";
+    };
+    const std::pair<std::string, std::int32_t> cases[] = {
+        {repeated("{}"), kJsonTooLarge},
+        {repeated("[]"), kJsonTooLarge},
+        {repeated("0"), kJsonTooLarge},
+        {repeated(R"({"productTitle":"商品","itemId":123456789,"productPrice":"79.90","volumeDesc":"已售5"})"),
+         kJsonNoError},
+    };
+    for (const auto& [text, expected] : cases) {
+        JsonDocument doc;
+        ScriptError error;
+        EXPECT_EQ(doc.Parse(text, false, &error), expected == kJsonNoError) << text.substr(14, 20);
+        EXPECT_EQ(error.number, expected);
+        EXPECT_TRUE(doc.Parse("{\"a\":[{}]}"));
+        EXPECT_EQ(doc.Count("a"), 1);
+    }
 }
 
 TEST(JsonDocumentInput, HundredMegabyteTextIsRead) {

@@ -220,8 +220,8 @@ TEST(NativeJsonParse, EveryTruncationFailsCleanly) {
     }
 }
 
-TEST(NativeJsonParse, DeepNestingParsesAndPrintsWithoutRecursion) {
-    constexpr int kDepth = 100000;
+TEST(NativeJsonParse, NestingToTheLimitParsesAndPrints) {
+    constexpr int kDepth = kJsonMaxDepth;
     const std::string arrays = std::string(kDepth, '[') + std::string(kDepth, ']');
     NativeJsonDocument document;
     ASSERT_TRUE(document.ParseText(arrays));
@@ -234,6 +234,47 @@ TEST(NativeJsonParse, DeepNestingParsesAndPrintsWithoutRecursion) {
     int code = 0;
     EXPECT_FALSE(document.ParseText(std::string(kDepth, '['), 1, &code));
     EXPECT_EQ(code, kNativeJsonOpenContainer);
+
+    // One level more fails where the level opens, however the levels are made up.
+    const std::string tooDeep[] = {
+        std::string(kDepth + 1, '[') + std::string(kDepth + 1, ']'),
+        std::string(60 << 20, '['),
+        "{\"a\":" + arrays.substr(0, kDepth),
+        "[" + objects,
+    };
+    for (const std::string& text : tooDeep) {
+        std::size_t position = 0;
+        EXPECT_FALSE(document.ParseText(text, 1, &code, &position));
+        EXPECT_EQ(code, kNativeJsonTooDeep) << text.substr(0, 40);
+        EXPECT_LE(position, text.size());
+    }
+}
+
+// A text whose tree would be many times its size fails instead of taking the memory; a text of
+// real records as large parses.
+TEST(NativeJsonParse, TheTreeStaysWithinABudgetOfItsText) {
+    const auto repeated = [](const std::string& item) {
+        std::string text = "{\"products\":[";
+        while (text.size() < (4u << 20)) text += item + ",";
+        text.back() = ']';
+        return text + "}";
+    };
+    const std::pair<std::string, int> cases[] = {
+        {repeated("{}"), kNativeJsonOutOfMemory},
+        {repeated("[]"), kNativeJsonOutOfMemory},
+        {repeated("0"), kNativeJsonOutOfMemory},
+        {repeated(R"({"productTitle":"商品","itemId":123456789,"productPrice":"79.90","volumeDesc":"已售5"})"),
+         kNativeJsonNoError},
+    };
+    for (const auto& [text, expected] : cases) {
+        NativeJsonDocument document;
+        int code = 0;
+        EXPECT_EQ(document.ParseText(text, 1, &code), expected == kNativeJsonNoError) << text.substr(14, 20);
+        EXPECT_EQ(code, expected);
+        // The document stays usable: a small text parses afterwards.
+        EXPECT_TRUE(document.ParseText("{\"a\":[{}]}"));
+        EXPECT_EQ(document.NodeCount("a"), 1);
+    }
 }
 
 TEST(NativeJsonParse, HundredMegabyteText) {

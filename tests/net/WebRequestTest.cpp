@@ -357,6 +357,66 @@ TEST_F(WebRequestTest, AFollowedRedirectOfAPostSendsTheBodyAgain) {
     EXPECT_LT(MillisecondsSince(start), 5000);  // no wait for a body that never comes
 }
 
+// A redirect of a request with credentials is followed only to its own host and port over
+// https; anything else fails with the host it pointed to, and nothing is sent there.
+TEST_F(WebRequestTest, RedirectsOfRequestsWithCredentialsStayOnTheirHostOverHttps) {
+    const std::string port = std::to_string(server_->Port());
+    const std::string closed = std::to_string(server_->ClosedPort());
+    struct Case {
+        const char* what;
+        const char* cookie;
+        const char* headers;
+        std::string location;
+        std::string failure;  // "" when the redirect is followed
+        const char* landedHost;
+    };
+    const Case cases[] = {
+        {"csrf header to another host", "", "KS-CSRF-Token: t1", "https://other.test:" + port + "/echo",
+         "请求被重定向到其他地址: other.test", nullptr},
+        {"cookie to plain http", "s=1", "", "http://api.test:" + port + "/echo", "请求被重定向到其他地址: api.test",
+         nullptr},
+        {"cookie to another port", "s=1", "", "https://api.test:" + closed + "/echo",
+         "请求被重定向到其他地址: api.test", nullptr},
+        {"cookie to another host", "s=1", "Accept: */*", "https://other.test:" + port + "/echo",
+         "请求被重定向到其他地址: other.test", nullptr},
+        {"cookie on its own host", "s=1", "KS-CSRF-Token: t1", "https://API.test:" + port + "/echo?x=1", "", kHost},
+        {"relative location", "s=1", "", "/echo?x=2", "", kHost},
+        {"no credentials to another host", "", "Accept: */*", "https://other.test:" + port + "/echo", "",
+         test::kOtherRequestHost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server_->ClearFaults();
+        server_->ClearRequests();
+        server_->AddFault({.kind = sim::FaultKind::Redirect,
+                           .host = kHost,
+                           .pathPrefix = "/echo",
+                           .times = 1,
+                           .status = 307,
+                           .body = c.location});
+        const FetchResult result = FetchWithRetries(
+            [&](int& status) {
+                std::string cookie = c.cookie;
+                return WebPost(Url("/echo"), "cancel=1", /*decodeUtf8=*/true, &cookie, c.headers,
+                               /*receivedCookies=*/nullptr, /*responseHeaders=*/nullptr, &status);
+            },
+            /*retryPauseMs=*/1);
+        EXPECT_EQ(result.failure, c.failure);
+        const std::vector<SimRequest> requests = server_->Requests();
+        if (c.failure.empty()) {
+            EXPECT_EQ(result.body, "{\"ok\":1}");
+            ASSERT_EQ(requests.size(), 2U);
+            EXPECT_EQ(requests[1].host, c.landedHost);
+            EXPECT_EQ(requests[1].method, "POST");
+            EXPECT_EQ(requests[1].body, "cancel=1");
+        } else {
+            EXPECT_EQ(LastRequestFailure(), RequestFailure::RedirectedAway);
+            EXPECT_EQ(requests.size(), 1U);  // tried once, never sent on
+        }
+    }
+    server_->ClearFaults();
+}
+
 TEST_F(WebRequestTest, BodiesPastTheSizeLimitEndTheRequest) {
     NetworkSettings small = CurrentNetworkSettings();
     small.maxResponseBytes = 64 * 1024;
