@@ -90,6 +90,7 @@ private slots:
                              ++raised;
                              return true;
                          },
+                         {},
                          {}};
         secrets = std::make_unique<MemorySecretStore>();
         secrets->Write(SecretStore::kCookie, Sim().MerchantLogin());
@@ -194,7 +195,7 @@ private slots:
                              planted = plant;
                              return plant + "; ";  // the browser hands back what its profile holds
                          },
-                         [] { return false; }, [this] { return Sim().MerchantLogin(); }};
+                         [] { return false; }, [this] { return Sim().MerchantLogin(); }, {}};
         RegisterStoreFeatures(config, std::move(door), *secrets);
         QVERIFY(OpenWindow());
         ProcessStoreSession().Replace("");
