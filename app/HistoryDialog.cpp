@@ -1,5 +1,7 @@
 #include "app/HistoryDialog.h"
 
+#include <QHeaderView>
+
 #include "app/CsvExport.h"
 #include "app/HistoryDialogControls.h"
 #include "app/ListModel.h"
@@ -60,6 +62,11 @@ void HistoryDialog::Refresh() {
         sessions_.push_back(*session);
     }
     table.resizeColumnsToContents();
+    // Sizing the columns to their contents takes the last one out of its stretch: give it back,
+    // so the table still reaches the dialog's right edge.
+    QHeaderView& header = *table.horizontalHeader();
+    header.setStretchLastSection(false);
+    header.setStretchLastSection(true);
     if (table.rowCount() > 0) table.selectRow(0);
 }
 
@@ -74,7 +81,17 @@ std::optional<JournalSession> HistoryDialog::ChosenSession() {
 
 void HistoryDialog::RestoreChosen() {
     const std::optional<JournalSession> session = ChosenSession();
-    if (session && journal_.Restore(*session)) accept();
+    if (!session) return;
+    // The restore replaces what the lists hold now: never without asking.
+    bool holdsRows = false;
+    for (const std::string& name : {session->taskList, session->resultList}) {
+        const ListModel* list = bridge_.List(name);
+        holdsRows = holdsRows || (list != nullptr && list->RowCount() > 0);
+    }
+    if (holdsRows && !MessageBox::Question(this, QStringLiteral("当前列表中已有内容，恢复将替换它们，是否继续？"))) {
+        return;
+    }
+    if (journal_.Restore(*session)) accept();
 }
 
 void HistoryDialog::ExportChosen() {

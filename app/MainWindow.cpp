@@ -29,6 +29,7 @@
 #include "net/WebDeviceCookie.h"
 #include "platform/ControlNames.h"
 #include "secrets/SecretStore.h"
+#include "store/StoreControls.h"
 #include "ui_MainWindow.h"
 
 namespace corvanta {
@@ -158,6 +159,7 @@ void MainWindow::SetUpLists() {
             view->header()->resizeSection(c, model->Columns()[static_cast<size_t>(c)].width);
         }
         KeepCaptionsVisible(*view->header());
+        KeepCellsVisible(*view, *model);
         lists_[name] = model;
         bridge_->AddList(name, model);
     }
@@ -273,8 +275,18 @@ void MainWindow::SetUpButtons() {
     // Every collector run is recorded, so a crash or a closed window costs at most a page.
     for (const JournaledFeature& feature : JournaledFeatures()) {
         WorkerTask* task = Task(feature.startButton);
-        task->SetRunHooks([this, &feature] { return journal_->RunStarting(feature); },
-                          [this, &feature](bool stopped) { journal_->RunEnded(feature, stopped); });
+        task->SetRunHooks(
+            [this, &feature] {
+                // A collector with its own task list and nothing in it: say so, and leave no
+                // empty run in the history.
+                const ListModel* tasks = feature.taskList != feature.resultList ? List(feature.taskList) : nullptr;
+                if (tasks != nullptr && tasks->RowCount() == 0) {
+                    MessageBox::Information(this, QStringLiteral("请先添加任务"));
+                    return false;
+                }
+                return journal_->RunStarting(feature);
+            },
+            [this, &feature](bool stopped) { journal_->RunEnded(feature, stopped); });
     }
     journal_->SetStopper([this](const JournaledFeature& feature) {
         if (WorkerTask* task = Task(feature.startButton)) task->Stop();
@@ -290,6 +302,10 @@ void MainWindow::SetUpButtons() {
             [this] { ExportOnUiThread(std::string(selection_pool::ResultList::kName), ui_->按钮11); });
     connect(ui_->按钮19, &QPushButton::clicked, this,
             [this] { ExportOnUiThread(std::string(product_analysis::ProductList::kName), ui_->按钮19); });
+    connect(ui_->按钮_导出店铺商品, &QPushButton::clicked, this,
+            [this] { ExportOnUiThread(std::string(store::kProductList), ui_->按钮_导出店铺商品); });
+    connect(ui_->按钮_导出秒杀商品, &QPushButton::clicked, this,
+            [this] { ExportOnUiThread(std::string(store::kFlashSaleList), ui_->按钮_导出秒杀商品); });
 }
 
 }  // namespace corvanta

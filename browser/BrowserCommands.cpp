@@ -46,7 +46,7 @@ void BrowserWindow::LoadUrl() {
     kit_.Stop(page);
     if (!page) return;
     const auto url = BrowserDialogs::Input(this, QStringLiteral("载入URL"), QString::fromStdString(settings_.homePage));
-    if (url) kit_.Navigate(page, url->toStdString());
+    if (url) kit_.Navigate(page, AddressToOpen(url->toStdString()));
 }
 
 void BrowserWindow::ClearBrowsingData() { kit_.ClearAllBrowsingDataSync(kit_.Profile(CurrentPage())); }
@@ -80,7 +80,7 @@ void BrowserWindow::SetUserAgent() {
 
 void BrowserWindow::ShowCookies() {
     if (!CurrentPage()) return;
-    BrowserDialogs::Message(QStringLiteral("cookies"), QString::fromStdString(CaptureCookies()));
+    BrowserDialogs::Message(QStringLiteral("取cookies"), QString::fromStdString(CaptureCookies()));
 }
 
 void BrowserWindow::RunScript() {

@@ -29,10 +29,14 @@ std::optional<QString> Input(QWidget* owner, const QString& caption, const QStri
         inputs.pop_front();
         return answer;
     }
-    bool confirmed = false;
-    const QString text = QInputDialog::getText(owner, caption, caption, QLineEdit::Normal, initial, &confirmed);
-    if (!confirmed) return std::nullopt;
-    return text;
+    QInputDialog dialog(owner);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(caption);
+    dialog.setTextValue(initial);
+    // Wide enough to read a whole address or user agent.
+    dialog.setMinimumWidth(kInputDialogWidth);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }
 
 void AnswerByThemselves(bool on) { automatic = on; }

@@ -8,6 +8,9 @@ class QWidget;
 
 namespace corvanta::BrowserDialogs {
 
+// The narrowest an input box is.
+inline constexpr int kInputDialogWidth = 480;
+
 // A box with an OK button and no owner window.
 void Message(const QString& caption, const QString& text);
 // The text entered, or nothing after Cancel.

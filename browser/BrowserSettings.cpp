@@ -84,4 +84,26 @@ BrowserSettings BrowserSettingsFor(const DeploymentSettings& deployment, bool de
     return settings;
 }
 
+std::string AddressToOpen(std::string_view typed) {
+    constexpr std::string_view kBlanks = " \t\r\n";
+    const auto first = typed.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    typed = typed.substr(first, typed.find_last_not_of(kBlanks) - first + 1);
+    // A scheme is a letter, then letters, digits, "+", "-" or ".", then ":". "host:8080/a" is a
+    // host with a port, and "about:blank" or "data:..." name schemes without "//".
+    const auto colon = typed.find(':');
+    if (colon != std::string_view::npos && colon > 0) {
+        const std::string_view scheme = typed.substr(0, colon);
+        auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+        bool isScheme = letter(scheme[0]);
+        for (const char c : scheme) {
+            isScheme = isScheme && (letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.');
+        }
+        const std::string_view rest = typed.substr(colon + 1);
+        const bool port = !rest.empty() && rest[0] >= '0' && rest[0] <= '9';
+        if (isScheme && (rest.starts_with("//") || !port)) return std::string(typed);
+    }
+    return "https://" + std::string(typed);
+}
+
 }  // namespace corvanta

@@ -4,6 +4,7 @@
 // system's (demo mode only).
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/DeploymentSettings.h"
@@ -26,6 +27,10 @@ BrowserSettings BrowserSettingsFor(const DeploymentSettings& deployment, bool de
 
 // "host:port:address[:port]" entries as "MAP host:port address:port" rules, comma separated.
 std::string HostResolverRules(const std::vector<std::string>& resolveOverrides);
+
+// What an address typed by the user opens: the text without its surrounding blanks, with
+// "https://" in front when it names no scheme ("example.com/a" opens https://example.com/a).
+std::string AddressToOpen(std::string_view typed);
 
 // "." + the host of `homePage` when no cookie domain is configured.
 std::string CookieDomainFor(const std::string& configured, const std::string& homePage);

@@ -179,7 +179,7 @@ private:
 BrowserWindow::BrowserWindow(BrowserKit& kit, BrowserSettings settings, BrowserOpenRequest request)
     : QWidget(nullptr, Qt::Window), kit_(kit), settings_(std::move(settings)), request_(std::move(request)) {
     setObjectName(QStringLiteral("BrowserWindow"));
-    setWindowTitle(QStringLiteral("Browser"));
+    setWindowTitle(QStringLiteral("浏览器"));
     setAttribute(Qt::WA_DeleteOnClose);
     setGeometry(50, 50, 1785, 940);
 
@@ -203,7 +203,7 @@ BrowserWindow::BrowserWindow(BrowserKit& kit, BrowserSettings settings, BrowserO
     connect(reload_, &QPushButton::clicked, this, [this] { kit_.Reload(CurrentPage()); });
     // Enter navigates the current tab only; the line edit inserts nothing for it.
     connect(address_, &QLineEdit::returnPressed, this,
-            [this] { kit_.Navigate(CurrentPage(), address_->text().toStdString()); });
+            [this] { kit_.Navigate(CurrentPage(), AddressToOpen(address_->text().toStdString())); });
     connect(menuButton_, &QPushButton::clicked, this, [this] { menu_->popup(QCursor::pos()); });
 
     KitEnvironmentOptions options;

@@ -444,14 +444,10 @@ bool ReadInputs(const CommandLine& line, std::string_view what, std::string& tex
 
 bool IsCollectorCommand(const std::string& name) { return FindCommand(name) != nullptr; }
 
-std::string CollectorCommandsSummary() {
-    std::string text;
-    for (const Command& command : Commands()) {
-        std::string name = "  " + command.name;
-        name.resize(12, ' ');
-        text += name + command.summary + "\n";
-    }
-    return text;
+std::vector<CommandSummary> CollectorCommandsSummary() {
+    std::vector<CommandSummary> summaries;
+    for (const Command& command : Commands()) summaries.push_back({command.name, command.summary});
+    return summaries;
 }
 
 int RunCollectorCommand(const std::string& name, const std::vector<std::string>& words, Environment& environment) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/CommandLine.h"
 #include "collect/CollectorConfig.h"
 #include "platform/MemoryWindow.h"
 #include "platform/StopToken.h"
@@ -41,6 +42,6 @@ int RunCollectorCommand(const std::string& name, const std::vector<std::string>&
 
 bool IsCollectorCommand(const std::string& name);
 
-std::string CollectorCommandsSummary();
+std::vector<CommandSummary> CollectorCommandsSummary();
 
 }  // namespace corvanta::cli

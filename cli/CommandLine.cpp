@@ -68,6 +68,18 @@ std::string DescribeOptions(const std::vector<OptionSpec>& known) {
     return text;
 }
 
+std::string DescribeCommands(const std::vector<CommandSummary>& commands) {
+    std::size_t width = 0;
+    for (const CommandSummary& command : commands) width = std::max(width, command.name.size());
+    std::string text;
+    for (const CommandSummary& command : commands) {
+        std::string name = "  " + command.name;
+        name.resize(width + 4, ' ');
+        text += name + command.summary + "\n";
+    }
+    return text;
+}
+
 bool SplitRange(const std::string& text, std::string& low, std::string& high) {
     const auto colon = text.find(':');
     if (colon == std::string::npos) return false;

@@ -34,6 +34,15 @@ private:
 // "  --name VALUE   help" lines for a usage text.
 std::string DescribeOptions(const std::vector<OptionSpec>& known);
 
+struct CommandSummary {
+    std::string name;  // as typed: "shop", "store flash-create"
+    std::string summary;
+};
+
+// "  name   summary" lines for a usage text, the summaries in one column two blanks after the
+// longest name, so that no name runs into its summary.
+std::string DescribeCommands(const std::vector<CommandSummary>& commands);
+
 // "LOW:HIGH" -> the two texts; false when there is no colon.
 bool SplitRange(const std::string& text, std::string& low, std::string& high);
 

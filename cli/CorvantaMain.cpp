@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/CollectorCommands.h"
+#include "cli/CommandLine.h"
 #include "cli/HistoryCommand.h"
 #include "cli/SimCommand.h"
 #include "cli/StopSignals.h"
@@ -25,11 +26,14 @@ namespace {
 using corvanta::cli::Environment;
 
 std::string GeneralUsage() {
+    std::vector<corvanta::cli::CommandSummary> commands = corvanta::cli::CollectorCommandsSummary();
+    for (auto& store : corvanta::cli::StoreCommandsSummary()) commands.push_back(std::move(store));
+    commands.push_back({"history", "list, export or delete the runs kept in the results journal"});
+    commands.push_back({"sim", "run the platform simulator until interrupted"});
     return "usage: corvanta [--demo] [--settings FILE] COMMAND [options]\n\n"
            "Commands:\n" +
-           corvanta::cli::CollectorCommandsSummary() + corvanta::cli::StoreCommandsSummary() +
-           "  history     list, export or delete the runs kept in the results journal\n"
-           "  sim         run the platform simulator until interrupted\n\n"
+           corvanta::cli::DescribeCommands(commands) +
+           "\n"
            "  --demo            run against the built-in simulator (no network needed)\n"
            "  --settings FILE   the deployment settings (default: $CORVANTA_DEPLOYMENT or\n"
            "                    ~/.config/corvanta/deployment.ini)\n"

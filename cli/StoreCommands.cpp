@@ -81,7 +81,7 @@ std::string Usage(const StoreCommand& command) {
 
 std::string GeneralStoreUsage() {
     return "usage: corvanta [--demo] store products|flash-create|flash-list|flash-cancel [options]\n\n" +
-           StoreCommandsSummary() + "Every subcommand takes --help.\n";
+           DescribeCommands(StoreCommandsSummary()) + "Every subcommand takes --help.\n";
 }
 
 // The session: --cookie-file, the simulated merchant in demo mode, else what the window saved.
@@ -227,14 +227,10 @@ int Finish(const StoreCommand& command, StoreRun& run, ResultWriter& output, con
 
 }  // namespace
 
-std::string StoreCommandsSummary() {
-    std::string text;
-    for (const StoreCommand& command : StoreCommands()) {
-        std::string name = "  store " + command.name;
-        name.resize(20, ' ');
-        text += name + command.summary + "\n";
-    }
-    return text;
+std::vector<CommandSummary> StoreCommandsSummary() {
+    std::vector<CommandSummary> summaries;
+    for (const StoreCommand& command : StoreCommands()) summaries.push_back({"store " + command.name, command.summary});
+    return summaries;
 }
 
 int RunStoreCommand(const std::vector<std::string>& words, Environment& environment) {

@@ -5,8 +5,10 @@
 
 namespace corvanta {
 
-// "已售1.2w" -> "12000", "已售356" -> "356", "已售10w+" -> "10000+": literal replacements of
-// "已售" (removed), "w" in either case (-> "000") and "." (removed); empty text gives "0".
+// The shelf's sales text as a whole number: "已售356" -> "356", "已售5w" -> "50000",
+// "已售1.25w" -> "12500", "已售0.5万" -> "5000". "w", "W" and "万" mean ten thousand; a trailing
+// "+" ("已售10w+" -> "100000+") stays, and the ranges read such a text as its number. Blanks go,
+// and so do leading zeros and any fraction left below one; a text without a number gives "0".
 std::string SalesTextToNumber(std::string_view text);
 
 // Both bounds inclusive within 1e-7; each text is taken by its leading number (else 0).

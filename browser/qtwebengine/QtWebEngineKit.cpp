@@ -10,12 +10,14 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QNetworkCookie>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -675,6 +677,31 @@ std::vector<QtWebEngineKit::PageProcess> QtWebEngineKit::PageProcesses() const {
     return pages;
 }
 
+namespace {
+// Puts a tool window beside `anchor`'s window: to its right when the screen has room there, else
+// to its left, else over its right edge; always wholly on the screen `anchor` is on.
+void PlaceBeside(QWidget& tool, const QWidget* anchor) {
+    const QWidget* owner = anchor ? anchor->window() : nullptr;
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect room = screen->availableGeometry();
+    // A window never shown has no frame yet: take the frame of `anchor`'s window as its own.
+    QSize size = tool.frameGeometry().size();
+    if (owner) size = size.expandedTo(tool.size() + owner->frameGeometry().size() - owner->geometry().size());
+    size = size.boundedTo(room.size());
+    QPoint at = room.center() - QPoint(size.width() / 2, size.height() / 2);
+    if (owner) {
+        const QRect frame = owner->frameGeometry();
+        at = QPoint(frame.right() + 1, frame.top());
+        if (at.x() + size.width() > room.right() + 1) at.setX(frame.left() - size.width());
+        if (at.x() < room.left()) at.setX(frame.right() + 1 - size.width());
+    }
+    at.setX(std::clamp(at.x(), room.left(), room.right() + 1 - size.width()));
+    at.setY(std::clamp(at.y(), room.top(), room.bottom() + 1 - size.height()));
+    tool.move(at);
+}
+}  // namespace
+
 // The engine has no task manager of its own: a small window lists the open pages with their
 // render process and its memory, refreshed every second while it is shown.
 void QtWebEngineKit::DoOpenTaskManager(KitHandle c) {
@@ -706,6 +733,7 @@ void QtWebEngineKit::DoOpenTaskManager(KitHandle c) {
         timer->start(1000);
         refresh();
         taskManager_ = window;
+        PlaceBeside(*window, Find(c)->view);
     }
     taskManager_->show();
     taskManager_->raise();
@@ -737,7 +765,9 @@ void QtWebEngineKit::StartDownload(Profile& profile, QWebEngineDownloadRequest* 
     QPointer<QTreeWidget> list = profile.downloadList;
     auto update = [download, row, list] {
         if (!list) return;
-        row->setText(0, QDir(download->downloadDirectory()).filePath(download->downloadFileName()));
+        // The name, which a long folder would push out of sight; the whole path on hovering.
+        row->setText(0, download->downloadFileName());
+        row->setToolTip(0, QDir(download->downloadDirectory()).filePath(download->downloadFileName()));
         const qint64 total = download->totalBytes();
         const qint64 received = download->receivedBytes();
         row->setText(1, total > 0 ? QStringLiteral("%1%").arg(received * 100 / total)
@@ -774,6 +804,7 @@ void QtWebEngineKit::DoOpenDownloadDialog(KitHandle c) {
     if (!self) return;
     Profile& profile = *self->profile;
     EnsureDownloadWindow(profile);
+    if (!profile.downloads->isVisible()) PlaceBeside(*profile.downloads, self->view);
     profile.downloads->show();
     profile.downloads->raise();
 }

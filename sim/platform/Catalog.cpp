@@ -44,10 +44,61 @@ constexpr std::array<std::string_view, 4> kShopSuffixes = {"的小店", "旗舰�
 
 constexpr std::array<std::string_view, 10> kTitlePrefixes = {
     "", "【官方正品】", "【限时秒杀】", "新款", "爆款", "🔥热卖 ", "✨", "网红同款", "【买一送一】", "2024秋冬新款"};
-constexpr std::array<std::string_view, 20> kGoods = {"纯棉T恤",  "加厚保暖袜子", "不粘锅炒锅", "蓝牙耳机",   "补水面膜",
-                                                     "洗衣凝珠", "手机壳",       "儿童积木",   "零食大礼包", "螺蛳粉",
-                                                     "保温杯",   "运动鞋",       "碎花连衣裙", "充电宝",     "哑光口红",
-                                                     "牛肉干",   "羽绒服",       "四件套床品", "电动牙刷",   "猫粮"};
+// What the shelves sell, by kind. A selection-pool search for one of a kind's words finds
+// that kind's goods, as the platform's search would; other words find a mix.
+struct GoodsKind {
+    std::array<std::string_view, 3> words;  // search words; unused places are empty
+    std::array<std::string_view, 3> names;  // the goods as titles name them
+};
+constexpr std::array<GoodsKind, 19> kGoodsKinds = {{
+    {{"口红", "唇膏", "唇釉"}, {"哑光口红", "丝绒雾面口红", "滋润保湿口红"}},
+    {{"面膜"}, {"补水面膜", "玻尿酸面膜", "清洁泥膜面膜"}},
+    {{"袜子", "袜"}, {"加厚保暖袜子", "纯棉船袜", "中筒运动袜子"}},
+    {{"T恤", "短袖"}, {"纯棉T恤", "宽松短袖T恤", "印花T恤"}},
+    {{"连衣裙", "裙子"}, {"碎花连衣裙", "法式收腰连衣裙", "针织连衣裙"}},
+    {{"羽绒服"}, {"羽绒服", "轻薄羽绒服", "长款加厚羽绒服"}},
+    {{"运动鞋", "鞋"}, {"运动鞋", "透气跑步运动鞋", "老爹鞋"}},
+    {{"耳机", "蓝牙"}, {"蓝牙耳机", "降噪耳机", "有线耳机"}},
+    {{"充电宝"}, {"充电宝", "20000毫安充电宝", "磁吸充电宝"}},
+    {{"手机壳"}, {"手机壳", "防摔手机壳", "透明手机壳"}},
+    {{"保温杯", "水杯"}, {"保温杯", "316不锈钢保温杯", "儿童保温杯"}},
+    {{"锅", "炒锅"}, {"不粘锅炒锅", "铁炒锅", "电煮锅"}},
+    {{"零食", "牛肉干"}, {"零食大礼包", "牛肉干", "坚果零食"}},
+    {{"螺蛳粉"}, {"螺蛳粉", "柳州螺蛳粉", "加臭螺蛳粉"}},
+    {{"猫粮"}, {"猫粮", "全价猫粮", "幼猫猫粮"}},
+    {{"牙刷"}, {"电动牙刷", "软毛牙刷", "儿童牙刷"}},
+    {{"积木", "玩具"}, {"儿童积木", "拼装积木", "磁力积木"}},
+    {{"四件套", "床品"}, {"四件套床品", "纯棉四件套", "冰丝凉席"}},
+    {{"洗衣凝珠", "洗衣液"}, {"洗衣凝珠", "洗衣液", "香氛洗衣凝珠"}},
+}};
+constexpr std::uint64_t kKindCount = kGoodsKinds.size();
+
+// The kind a search word names: a word of the kind within the query ("哑光口红" finds
+// lipsticks), or the query within a word ("口" does not: one character of a word is too little).
+std::optional<std::size_t> KindOfQuery(std::string_view query) {
+    if (query.empty()) return std::nullopt;
+    for (std::size_t kind = 0; kind < kGoodsKinds.size(); ++kind) {
+        for (const std::string_view word : kGoodsKinds[kind].words) {
+            if (word.empty()) continue;
+            if (query.find(word) != std::string_view::npos) return kind;
+        }
+    }
+    for (std::size_t kind = 0; kind < kGoodsKinds.size(); ++kind) {
+        for (const std::string_view name : kGoodsKinds[kind].names) {
+            if (query.size() > 3 && name.find(query) != std::string_view::npos) return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+// Shelves cycle through the kinds from a place of their own, so a kind's goods on a shelf are
+// every kKindCount-th index and a search finds them without reading the shelf.
+std::uint64_t KindShift(std::string_view userId) { return Mix(HashText(userId), 0x6b1d) % kKindCount; }
+
+std::size_t KindAt(std::string_view userId, int index) {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(index) + KindShift(userId)) % kKindCount);
+}
+
 constexpr std::array<std::string_view, 14> kTitleTails = {
     "5双装",       "，男女同款", "\"加大码\"", "家用",       "学生党必备",  "包邮😍",     "🎁送运费险",
     "XL,XXL,XXXL", "〔500g〕",   "现货速发",   "“爆款”回馈", "买2件更优惠", "正品保障👍", ",3色可选"};
@@ -138,9 +189,9 @@ std::optional<Product> Catalog::ProductOf(const Shop& shop, int index) const {
     p.userId = shop.userId;
     p.index = index;
 
-    const auto goods = draw.Below(kGoods.size());
-    p.title =
-        std::string(Pick(draw, kTitlePrefixes)) + std::string(kGoods[goods]) + std::string(Pick(draw, kTitleTails));
+    const std::size_t goods = KindAt(shop.userId, index);
+    const std::string_view name = kGoodsKinds[goods].names[draw.Below(kGoodsKinds[goods].names.size())];
+    p.title = std::string(Pick(draw, kTitlePrefixes)) + std::string(name) + std::string(Pick(draw, kTitleTails));
     if (draw.OneIn(3)) p.title += std::string(Pick(draw, kTitleTails));
     if (draw.OneIn(10)) p.title += "\n" + std::string(Pick(draw, kTitleTails));
 
@@ -253,10 +304,22 @@ std::string Catalog::PoolPage(const PoolQuery& query) const {
         const std::uint64_t key = Mix(seed_, HashText(query.keyword) ^ 0x9001);
         Draw draw(key);
         const int total = 40 + static_cast<int>(draw.Below(360));
+        const std::optional<std::size_t> kind = KindOfQuery(query.keyword);
         items.reserve(static_cast<std::size_t>(total));
-        for (int j = 0; j < total; ++j) {
+        // A small shop may sell nothing of the kind; another shop is drawn then, a bounded
+        // number of times, so a catalog of small shops only ends with fewer items.
+        for (int j = 0, draws = 0; j < total && draws < total * 8; ++draws) {
             const Shop& shop = shops_[draw.Below(shops_.size())];
-            auto p = ProductOf(shop, static_cast<int>(draw.Below(static_cast<std::uint64_t>(shop.productCount))));
+            int index = static_cast<int>(draw.Below(static_cast<std::uint64_t>(shop.productCount)));
+            if (kind) {
+                // The shelf's goods of that kind sit at first, first + kKindCount, ...
+                const auto first = static_cast<int>((*kind + kKindCount - KindShift(shop.userId)) % kKindCount);
+                if (first >= shop.productCount) continue;
+                index = first + static_cast<int>(kKindCount) * (index / static_cast<int>(kKindCount));
+                if (index >= shop.productCount) index = first;
+            }
+            ++j;
+            auto p = ProductOf(shop, index);
             if (query.priceStart > 0 && p->priceCents < query.priceStart * 100) continue;
             if (query.priceEnd > 0 && p->priceCents > query.priceEnd * 100) continue;
             if (query.rateStart > 0 && p->commissionRate < query.rateStart) continue;

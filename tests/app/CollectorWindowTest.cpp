@@ -93,7 +93,9 @@ private slots:
 
     void aRunWithoutTasksLeavesTheBarEmptyRatherThanBusy() {
         QAbstractButton* start = Button(whole_shop::kStart);
+        MessageBox::SetNextAnswer(true);
         QTest::mouseClick(start, Qt::LeftButton);
+        QCOMPARE(MessageBox::LastText(), QString("请先添加任务"));
         QTRY_COMPARE(start->text(), QString("开始采集"));
         const auto* bar = window->Bridge().Control<QProgressBar>(whole_shop::kProgress);
         QVERIFY(bar->maximum() > bar->minimum());

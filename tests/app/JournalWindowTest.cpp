@@ -2,6 +2,7 @@
 // run leaves a session equal to the lists, a session left unfinished by a crash is put back and
 // finished, and the history dialog lists, exports and deletes past runs.
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -369,10 +370,26 @@ private slots:
         QTest::mouseClick(button(history_dialog::kDelete), Qt::LeftButton);
         QCOMPARE(table->rowCount(), 1);
         QCOMPARE(OpenJournal()->Sessions().size(), std::size_t(1));
+        // The last column still reaches the table's right edge.
+        QHeaderView* header = table->horizontalHeader();
+        QVERIFY(header->stretchLastSection());
+        QCOMPARE(header->sectionViewportPosition(history_dialog::kState) + header->sectionSize(history_dialog::kState),
+                 header->viewport()->width());
+
+        // Restore over a list that holds rows asks first; "no" keeps the rows and the dialog.
+        QPointer<HistoryDialog> open(dialog);
+        List(share_links::LinkList::kName).AppendRows({{"", "https://v.example/kept", ""}}, true);
+        table->selectRow(0);
+        MessageBox::SetNextAnswer(false);
+        QTest::mouseClick(button(history_dialog::kRestore), Qt::LeftButton);
+        QCOMPARE(MessageBox::LastText(), QString("当前列表中已有内容，恢复将替换它们，是否继续？"));
+        QVERIFY(!open.isNull());
+        QCOMPARE(List(share_links::LinkList::kName).Cell(0, share_links::LinkList::kLink),
+                 std::string("https://v.example/kept"));
 
         // Restore puts the chosen session back and closes the dialog.
-        QPointer<HistoryDialog> open(dialog);
         table->selectRow(0);
+        MessageBox::SetNextAnswer(true);
         QTest::mouseClick(button(history_dialog::kRestore), Qt::LeftButton);
         QTRY_VERIFY(open.isNull());
         QTRY_COMPARE(List(share_links::LinkList::kName).RowCount(), 1);

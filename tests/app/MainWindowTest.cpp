@@ -23,12 +23,14 @@
 #include <mutex>
 #include <thread>
 
+#include "app/ControlSizing.h"
 #include "app/CsvExport.h"
 #include "app/FileDialog.h"
 #include "app/ListModel.h"
 #include "app/MainWindow.h"
 #include "app/MessageBox.h"
 #include "app/QtTranslations.h"
+#include "app/RunJournal.h"
 #include "app/UiDelay.h"
 #include "app/WindowBridge.h"
 #include "collect/ListColumns.h"
@@ -39,6 +41,7 @@
 #include "platform/TextCodec.h"
 #include "secrets/FileSecretStore.h"
 #include "secrets/PlainSecrets.h"
+#include "store/StoreControls.h"
 #include "tests/app/MainWindowTestBase.h"
 
 using namespace corvanta;
@@ -107,6 +110,15 @@ private slots:
         QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
         QVERIFY(box.button(QMessageBox::Yes)->text().startsWith(QStringLiteral("是")));
         QVERIFY(box.button(QMessageBox::No)->text().startsWith(QStringLiteral("否")));
+        // The web page's own context menu, which the engine builds from these texts.
+        const struct {
+            const char* english;
+            const char* chinese;
+        } menu[] = {{"Back", "后退"}, {"View page source", "查看页面源代码"}};
+        for (const auto& entry : menu) {
+            QCOMPARE(QCoreApplication::translate("RenderViewContextMenuQt", entry.english),
+                     QString::fromUtf8(entry.chinese));
+        }
     }
 
     void controlsAsDesigned() {
@@ -245,12 +257,36 @@ private slots:
         QTRY_COMPARE(listing->text(), QString("读取商品"));
     }
 
+    // 开始采集 over an empty task list asks for tasks and starts no run.
+    void startWithoutTasksAsksForThem() {
+        const struct {
+            Feature feature;
+            std::string_view button;
+            std::string_view journaled;
+        } cases[] = {
+            {Feature::WholeShopCollection, whole_shop::kStart, "shop"},
+            {Feature::SelectionPoolCollection, selection_pool::kStart, "pool"},
+        };
+        for (const auto& c : cases) {
+            std::atomic<int> runs{0};
+            Features().SetWorker(c.feature, [&](WindowPort&) { ++runs; });
+            QAbstractButton* start = Button(c.button);
+            MessageBox::SetNextAnswer(true);
+            QTest::mouseClick(start, Qt::LeftButton);
+            QCOMPARE(MessageBox::LastText(), QString("请先添加任务"));
+            QCOMPARE(start->text(), QString("开始采集"));
+            QVERIFY(!window->ResultsJournal().IsRecording(c.journaled));
+            QCOMPARE(runs.load(), 0);
+        }
+    }
+
     void everyClickStartsOneMoreRun() {
         std::atomic<int> running{0};
         Features().SetWorker(Feature::SelectionPoolCollection, [&](WindowPort&) {
             ++running;
             CurrentStopToken().SleepFor(std::chrono::seconds(30));
         });
+        List(selection_pool::TaskList::kName).AppendRows({{"", "口红"}}, true);
         QTest::mouseClick(Button(selection_pool::kStart), Qt::LeftButton);
         QTest::mouseClick(Button(selection_pool::kStart), Qt::LeftButton);
         QTRY_COMPARE(running.load(), 2);
@@ -356,6 +392,45 @@ private slots:
         }
         QVERIFY(!std::filesystem::exists(Path("named.xlsx.csv")));
         QVERIFY(!std::filesystem::exists(Path("plain.xlsx")));
+    }
+
+    // The store's lists go out through the same dialog as the collectors' results.
+    void storeListsExportLikeTheOthers() {
+        const struct {
+            std::string_view list;
+            std::string_view button;
+            std::vector<std::string> row;
+            const char* titles;  // the first line of the file
+        } cases[] = {
+            {store::kProductList,
+             main_window::kExportStoreProducts,
+             {"", "21000295123456", "口红,正品", "5", "1", "19.9", "2024-03-07 14:05:09", ""},
+             "序号,ID,标题,"},
+            {store::kFlashSaleList,
+             main_window::kExportFlashSales,
+             {"0", "9001", "21000295123456", "口红"},
+             "序号,活动ID,"},
+        };
+        for (const auto& c : cases) {
+            List(c.list).AppendRows({c.row}, false);
+            const std::string base = std::string(c.button);
+            FileDialog::SetNextFileName(QString::fromStdString(Path(base.c_str()).string()));
+            MessageBox::SetNextAnswer(false);
+            QTest::mouseClick(Button(c.button), Qt::LeftButton);
+            QCOMPARE(MessageBox::LastText(), QString("文件写出成功,是否打开查看?"));
+            std::string bytes;
+            QVERIFY(ReadWholeFile(Path((base + ".csv").c_str()), bytes));
+            QVERIFY2(bytes.rfind(Utf8ToGb18030(c.titles), 0) == 0, base.c_str());
+            QVERIFY(bytes.find(Utf8ToGb18030("21000295123456")) != std::string::npos);
+
+            const QStringList offered = FileDialog::LastFilter().split(";;");
+            QCOMPARE(offered.size(), 2);
+            FileDialog::SetNextFileName(QString::fromStdString(Path(base.c_str()).string()), offered[1]);
+            MessageBox::SetNextAnswer(false);
+            QTest::mouseClick(Button(c.button), Qt::LeftButton);
+            QVERIFY(ReadWholeFile(Path((base + ".xlsx").c_str()), bytes));
+            QVERIFY(bytes.rfind("PK\x03\x04", 0) == 0);
+        }
     }
 
     void headerClicksSortAndMarkTheColumn() {
@@ -527,6 +602,44 @@ private slots:
             }
         }
         QVERIFY(header->sectionSize(Products::kShopId) > 50);
+    }
+
+    // After rows arrive a column shows its widest cell whole, up to a limit; none narrows.
+    void columnsWidenToTheirWidestCell() {
+        using PoolTasks = selection_pool::TaskList;
+        const std::string longTitle(200, 'W');
+        ListModel& products = List(Products::kName);
+        std::vector<std::vector<std::string>> rows(5000, {"", "短", "", "5", "", "", "", "", "7"});
+        // The widest cells come last, after more rows than one look takes.
+        rows.push_back({"", longTitle, "https://x/1", "5", "", "", "", "", "2100029512345678"});
+        products.AppendRows(std::move(rows), true);
+        List(PoolTasks::kName).AppendRows({{"", "口红"}}, true);
+        List(PoolTasks::kName).SetCell(0, PoolTasks::kStatus, "当前正在采集页数>12345");
+        List(whole_shop::ResultList::kName).AppendRows({{"", longTitle}}, true);
+
+        const struct {
+            std::string_view list;
+            int column;
+            std::string text;  // the widest cell of the column
+        } cases[] = {
+            {Products::kName, Products::kShopId, "2100029512345678"},
+            {Products::kName, Products::kLink, "https://x/1"},
+            {Products::kName, Products::kNumber, "5001"},
+            {Products::kName, Products::kTitle, longTitle},  // cut at the limit
+            {Products::kName, Products::kPrice, "5"},        // fits its designed width already
+            {PoolTasks::kName, PoolTasks::kStatus, "当前正在采集页数>12345"},
+            {whole_shop::ResultList::kName, whole_shop::ResultList::kTitle, longTitle},  // wider as designed
+        };
+        for (const auto& c : cases) {
+            QTreeView* view = Find<QTreeView>(c.list);
+            const int designed = List(c.list).Columns()[static_cast<size_t>(c.column)].width;
+            const int text = view->fontMetrics().horizontalAdvance(QString::fromStdString(c.text));
+            const int want = std::max(designed, std::min(text, kWidestCellColumn));
+            const std::string what = std::string(c.list) + " " + c.text.substr(0, 20);
+            QTRY_VERIFY2(view->header()->sectionSize(c.column) >= want, what.c_str());
+            QVERIFY2(view->header()->sectionSize(c.column) <= std::max(designed, kWidestCellColumn), what.c_str());
+            if (text + 20 < designed) QCOMPARE(view->header()->sectionSize(c.column), designed);
+        }
     }
 
     // Each button is at least as wide as its caption in the font of this machine.

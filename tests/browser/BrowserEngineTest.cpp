@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -381,6 +382,7 @@ private slots:
             if (widget->objectName() == QStringLiteral("任务管理器") && widget->isVisible()) tasks = widget;
         }
         QVERIFY(tasks);
+        QVERIFY(tasks->screen()->availableGeometry().contains(tasks->frameGeometry()));
         auto* rows = tasks->findChild<QTreeWidget*>(QStringLiteral("列表_任务"));
         QVERIFY(WaitFor([&] {
             for (int i = 0; i < rows->topLevelItemCount(); ++i) {
@@ -422,10 +424,12 @@ private slots:
             if (widget->objectName() == QStringLiteral("下载")) list = widget;
         }
         QVERIFY(list && list->isVisible());
+        QVERIFY(list->screen()->availableGeometry().contains(list->frameGeometry()));
         auto* items = list->findChild<QTreeWidget*>(QStringLiteral("列表_下载"));
         QVERIFY(
             WaitFor([&] { return items->topLevelItemCount() == 1 && items->topLevelItem(0)->text(2) == "已完成"; }));
-        QVERIFY(items->topLevelItem(0)->text(0).endsWith(QStringLiteral("report.csv")));
+        QCOMPARE(items->topLevelItem(0)->text(0), QStringLiteral("report.csv"));
+        QVERIFY(items->topLevelItem(0)->toolTip(0).endsWith(QStringLiteral("/report.csv")));
         downloads->trigger();
         QVERIFY(!list->isVisible());
         CloseAndWait(window);
@@ -476,22 +480,34 @@ private slots:
         QTest::keyClick(address, Qt::Key_Return);
         QTest::qWait(300);
         QCOMPARE(window->Tabs().Tab(2).title, std::string("second"));
+        // An address typed without a scheme opens over https.
+        const std::string plain = AppUrl("/browser/titled?title=plain");
+        QVERIFY(plain.starts_with("https://"));
+        address->setText(QString::fromStdString(plain.substr(8)));
+        QTest::keyClick(address, Qt::Key_Return);
+        QVERIFY(TitleIs(window, "plain"));
         CloseAndWait(window);
     }
 
     void contextMenuHasTheCustomItem() {
         BrowserWindow* window = Open(AppUrl("/browser/titled?title=menu"));
         QVERIFY(TitleIs(window, "menu"));
-        QTest::qWait(300);
         QWidget* view = nullptr;
-        for (QWidget* child : window->findChildren<QWidget*>()) {
-            if (child->inherits("QWebEngineView") && child->isVisible()) view = child;
-        }
-        QVERIFY(view && view->focusProxy());
-        QTest::mouseClick(view->focusProxy(), Qt::RightButton, {}, QPoint(200, 200));
+        QVERIFY(WaitFor([&] {
+            for (QWidget* child : window->findChildren<QWidget*>()) {
+                if (child->inherits("QWebEngineView") && child->isVisible()) view = child;
+            }
+            return view && view->focusProxy();
+        }));
         QMenu* menu = nullptr;
-        QVERIFY(
-            WaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 5000));
+        const auto popup = [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; };
+        // The renderer takes input only once it is ready; a click before that is lost, so the
+        // click is made again until the menu shows.
+        for (int attempt = 0; attempt < 10 && !popup(); ++attempt) {
+            QTest::mouseClick(view->focusProxy(), Qt::RightButton, {}, QPoint(200, 200));
+            WaitFor(popup, 3000);
+        }
+        QVERIFY(menu);
         QAction* item = nullptr;
         for (QAction* action : menu->actions()) {
             if (action->text() == QStringLiteral("自定义菜单项")) item = action;

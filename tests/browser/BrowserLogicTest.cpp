@@ -166,3 +166,25 @@ TEST(CertificateTrust, OnlyAChainIssuedByTheRunsCaAndNamingTheHost) {
     EXPECT_FALSE(ChainLeadsToRoot({}, ours->caPem, "login.sim.test"));
     EXPECT_FALSE(ChainLeadsToRoot({"not a certificate"}, ours->caPem, "login.sim.test"));
 }
+
+TEST(AddressToOpen, AnAddressWithoutSchemeOpensOverHttps) {
+    const struct {
+        const char* typed;
+        const char* opened;
+    } cases[] = {
+        {"example.com", "https://example.com"},
+        {"  s.kwaixiaodian.com/zone/home \t", "https://s.kwaixiaodian.com/zone/home"},
+        {"localhost:8443/a", "https://localhost:8443/a"},
+        {"127.0.0.1:80", "https://127.0.0.1:80"},
+        {"http://example.com", "http://example.com"},
+        {"https://example.com:8443/a?b=c", "https://example.com:8443/a?b=c"},
+        {"HTTPS://Example.com", "HTTPS://Example.com"},
+        {"about:blank", "about:blank"},
+        {"data:text/html,<b>x</b>", "data:text/html,<b>x</b>"},
+        {"file:///tmp/a.html", "file:///tmp/a.html"},
+        {"商品.cn/a:b", "https://商品.cn/a:b"},
+        {"", ""},
+        {"   ", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AddressToOpen(c.typed), c.opened) << c.typed;
+}

@@ -283,6 +283,16 @@ TEST_F(CorvantaCliTest, HelpAndUsageErrors) {
         EXPECT_EQ(outcome.exitCode, 0) << command;
         EXPECT_NE(outcome.out.find("usage: corvanta"), std::string::npos) << command;
     }
+    // Every command in the lists stands apart from its summary.
+    const std::string general = Run("--help").out;
+    const std::string store = Run("store --help").out;
+    for (const std::string name : {"shop", "pool", "share", "analyse", "store products", "store flash-create",
+                                   "store flash-list", "store flash-cancel", "history", "sim"}) {
+        EXPECT_NE(general.find("\n  " + name + "  "), std::string::npos) << name << "\n" << general;
+        if (name.starts_with("store ")) {
+            EXPECT_NE(store.find("\n  " + name + "  "), std::string::npos) << store;
+        }
+    }
     EXPECT_EQ(Run("shop --bogus").exitCode, 2);
     EXPECT_EQ(Run("pool --token secret").exitCode, 2);  // a token never comes from the command line
     EXPECT_EQ(Run("nosuch").exitCode, 2);

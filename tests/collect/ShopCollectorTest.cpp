@@ -323,12 +323,38 @@ TEST_F(ShopCollectorTest, AHostilePageFailsAndAddsNoRows) {
 }
 
 TEST(SalesRangeTest, SalesTextsAndInclusiveRanges) {
-    EXPECT_EQ(SalesTextToNumber("已售1.2w"), "12000");
-    EXPECT_EQ(SalesTextToNumber("已售356"), "356");
-    EXPECT_EQ(SalesTextToNumber("已售5w"), "5000");
-    EXPECT_EQ(SalesTextToNumber("已售10W+"), "10000+");
-    EXPECT_EQ(SalesTextToNumber(""), "0");
-    EXPECT_EQ(SalesTextToNumber("已售"), "0");
+    const struct {
+        std::string_view text;
+        std::string_view number;
+    } kSales[] = {
+        {"已售356", "356"},
+        {"已售 356", "356"},
+        {"已售5w", "50000"},
+        {"已售1.2w", "12000"},
+        {"已售1.25w", "12500"},
+        {"已售0.5w", "5000"},
+        {"已售10w+", "100000+"},
+        {"已售10W+", "100000+"},
+        {"已售1.2万", "12000"},
+        {"已售3万+", "30000+"},
+        {"已售0.00005w", "0"},
+        {"已售1.23456w", "12345"},
+        {"已售007", "7"},
+        {"\u3000已售 2 w ", "20000"},
+        {"已售12345678901234567890w", "123456789012345678900000"},
+        {"356", "356"},
+        {"", "0"},
+        {"已售", "0"},
+        {"已售w", "0"},
+        {"已售.w", "0"},
+        {"暂无", "0"},
+    };
+    for (const auto& c : kSales) EXPECT_EQ(SalesTextToNumber(c.text), c.number) << c.text;
+
+    // The sales range reads the mended figures: 10w+ is compared as 100000.
+    EXPECT_TRUE(InRange(SalesTextToNumber("已售10w+"), "100000", "100000"));
+    EXPECT_FALSE(InRange(SalesTextToNumber("已售5w"), "0", "49999"));
+    EXPECT_TRUE(InRange(SalesTextToNumber("已售1.25w"), "12500", "12500"));
 
     EXPECT_TRUE(InRange("20.00000005", "10", "20"));
     EXPECT_FALSE(InRange("20.001", "10", "20"));

@@ -1,7 +1,10 @@
 #include "sim/platform/Catalog.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 namespace corvanta::sim {
 namespace {
@@ -123,6 +126,58 @@ TEST(Catalog, PoolPagesFollowCursorSortAndFilters) {
     const json past = json::parse(catalog.PoolPage({"保温杯", 0, 100000}));
     EXPECT_TRUE(past["itemList"].empty());
     EXPECT_EQ(past["pcursor"], "no_more");
+}
+
+// Every item of every page of a search, in page order.
+std::vector<json> AllPoolItems(const Catalog& catalog, const std::string& keyword) {
+    std::vector<json> items;
+    for (long long cursor = 0;;) {
+        const json doc = json::parse(catalog.PoolPage({keyword, 0, cursor}));
+        for (const auto& item : doc["itemList"]) items.push_back(item);
+        const std::string next = doc["pcursor"];
+        if (next == "no_more") return items;
+        cursor = std::stoll(next);
+    }
+}
+
+TEST(Catalog, PoolSearchesFindTheGoodsTheirWordNames) {
+    const Catalog catalog;
+    const struct {
+        const char* keyword;
+        const char* inEveryTitle;  // empty: a mix
+    } kSearches[] = {
+        {"口红", "口红"},     {"哑光口红", "口红"}, {"唇膏", "口红"},   {"猫粮", "猫粮"}, {"螺蛳粉", "螺蛳粉"},
+        {"保温杯", "保温杯"}, {"积木", "积木"},     {"火星土特产", ""}, {"口", ""},       {"", ""},
+    };
+    std::map<std::string, std::set<long long>> idsByKeyword;
+    for (const auto& search : kSearches) {
+        SCOPED_TRACE(search.keyword);
+        const std::vector<json> items = AllPoolItems(catalog, search.keyword);
+        ASSERT_GE(items.size(), 40u);
+        std::set<std::string> names;
+        for (const auto& item : items) {
+            const std::string title = item["itemTitle"];
+            if (*search.inEveryTitle != '\0') {
+                EXPECT_NE(title.find(search.inEveryTitle), std::string::npos) << title;
+            }
+            // The item is the shelf's product: its link shows the same goods.
+            const auto product = catalog.FindProduct(item["relItemId"].get<long long>());
+            ASSERT_TRUE(product.has_value());
+            EXPECT_EQ(product->title, title);
+            for (const char* goods : {"口红", "猫粮", "螺蛳粉", "保温杯", "积木", "袜", "耳机", "面膜"})
+                if (title.find(goods) != std::string::npos) names.insert(goods);
+            idsByKeyword[search.keyword].insert(product->itemId);
+        }
+        if (*search.inEveryTitle == '\0') {
+            EXPECT_GE(names.size(), 4u);  // unknown words find a mix
+        }
+    }
+    // Each word has products of its own.
+    for (const auto& [a, b] : {std::pair{"口红", "猫粮"}, std::pair{"猫粮", "保温杯"}}) {
+        for (const long long id : idsByKeyword[a]) EXPECT_EQ(idsByKeyword[b].count(id), 0u) << a << " " << b;
+    }
+    // A catalog of small shops still answers, with what it has.
+    EXPECT_NO_THROW(json::parse(Catalog(9, 3).PoolPage({"口红", 0, 0})));
 }
 
 TEST(Catalog, DefaultCatalogBacksTheFreeFunctions) {
