@@ -123,6 +123,19 @@ ResponsePlan PlanResponse(const SimRequest& request, const std::optional<FaultRu
         case FaultKind::FixedAnswer:
             plan.response = SimResponse::Json(fault->body, 200);
             break;
+        case FaultKind::ResetAfterCommit:
+            router.Dispatch(request);
+            plan.delivery = Delivery::Reset;
+            break;
+        case FaultKind::StallAfterCommit:
+            router.Dispatch(request);
+            plan.delayMs = fault->delayMs;
+            plan.delivery = Delivery::Reset;
+            break;
+        case FaultKind::ServerErrorAfterCommit:
+            router.Dispatch(request);
+            plan.response = GatewayErrorPage(fault->status >= 500 && fault->status <= 599 ? fault->status : 502);
+            break;
     }
     return plan;
 }

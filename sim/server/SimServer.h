@@ -65,6 +65,10 @@ enum class FaultKind {
     EndlessBody,        // 200 whose body never ends: no length announced, sent until the client leaves
     OversizedBody,      // 200 announcing a body of 1 TiB, sent until the client leaves
     FixedAnswer,        // 200 application/json with `body` in place of the routed answer
+    // Faults after the work is done: the routed handler runs (a write takes effect), then
+    ResetAfterCommit,        // the connection is reset instead of answering
+    StallAfterCommit,        // nothing is sent for delayMs (the client times out), then a reset
+    ServerErrorAfterCommit,  // answers `status` (502, ...) instead of the handler's answer
 };
 
 struct FaultRule {

@@ -145,6 +145,12 @@ inline std::string FaultName(sim::FaultKind kind) {
             return "OversizedBody";
         case sim::FaultKind::FixedAnswer:
             return "FixedAnswer";
+        case sim::FaultKind::ResetAfterCommit:
+            return "ResetAfterCommit";
+        case sim::FaultKind::StallAfterCommit:
+            return "StallAfterCommit";
+        case sim::FaultKind::ServerErrorAfterCommit:
+            return "ServerErrorAfterCommit";
     }
     return "?";
 }
