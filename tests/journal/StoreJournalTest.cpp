@@ -59,6 +59,8 @@ TEST_F(StoreJournalTest, AnInterruptedRunReadsBackWithItsUnknownRowAndResumesOnc
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].feature, "flash-create");
     EXPECT_EQ(sessions[0].tasks, 3);
+    // A run without settings (a cancellation) is journaled too.
+    ASSERT_TRUE(StoreRunJournal::Begin(*journal, "flash-cancel", "sales", rows, {}, &error)) << error;
 }
 
 }  // namespace
