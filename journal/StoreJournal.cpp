@@ -1,5 +1,7 @@
 #include "journal/StoreJournal.h"
 
+#include "platform/Utf8Path.h"
+
 namespace corvanta {
 
 namespace {
@@ -45,7 +47,7 @@ std::unique_ptr<StoreRunJournal> StoreRunJournal::Resume(Journal& journal, std::
                                                          JournalSession* session, std::string* error) {
     const std::optional<JournalSession> last = Unfinished(journal, feature);
     if (!last) {
-        *error = "no unfinished run of " + std::string(feature) + " in " + journal.Path().string();
+        *error = "no unfinished run of " + std::string(feature) + " in " + Utf8FromPath(journal.Path());
         return nullptr;
     }
     rows.clear();
