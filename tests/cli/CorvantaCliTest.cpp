@@ -873,6 +873,20 @@ TEST_F(CorvantaStoreCliTest, AKilledJournaledCreationResumesWithExactlyOneSalePe
     }
 }
 
+TEST_F(CorvantaStoreCliTest, AJournaledCancellationIsAStoreRunInTheHistory) {
+    Sim().AddRunningFlashSales(3);
+    const fs::path journalPath = Dir() / "cancel.sqlite";
+    fs::remove(journalPath);
+    const Outcome outcome =
+        Run("store flash-cancel --all --yes --pause-ms 0 --journal " + Arg(journalPath) + Session());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    for (const sim::FlashSaleInfo& sale : Sim().FlashSales()) EXPECT_EQ(sale.status, 3);
+    EXPECT_NE(Run("history list --journal " + Arg(journalPath)).out.find("\tflash-cancel\t3\t3\tclean\n"),
+              std::string::npos);
+    // Nothing left to go on with.
+    EXPECT_EQ(Run("store flash-cancel --yes --resume --journal " + Arg(journalPath) + Session()).exitCode, 1);
+}
+
 TEST_F(CorvantaStoreCliTest, AJournalThatCannotBeWrittenSendsNothing) {
     const std::string id = std::to_string(Sim().MerchantProduct(0)->itemId);
     const Outcome outcome = Run(
