@@ -305,6 +305,10 @@ std::unique_ptr<Journal> Journal::Open(const fs::path& path, std::string* error,
     return nullptr;
 }
 
+bool Journal::SetFlushEachCommit(bool flush, std::string* error) {
+    return Execute(flush ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", error);
+}
+
 bool Journal::Execute(const char* sql, std::string* error) {
     char* message = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;

@@ -21,6 +21,7 @@ StoreRunJournal::~StoreRunJournal() {
 std::unique_ptr<StoreRunJournal> StoreRunJournal::Begin(Journal& journal, std::string_view feature,
                                                         std::string_view list, const Rows& rows,
                                                         std::string_view settings, std::string* error) {
+    if (!journal.SetFlushEachCommit(false, error)) return nullptr;
     const long long session = journal.BeginSession(feature, settings, list, list, error);
     if (session == 0) return nullptr;
     JournalBatch batch;
@@ -63,7 +64,7 @@ std::unique_ptr<StoreRunJournal> StoreRunJournal::Resume(Journal& journal, std::
         }
         return true;
     });
-    if (!journal.ReopenSession(last->id, error)) return nullptr;
+    if (!journal.SetFlushEachCommit(false, error) || !journal.ReopenSession(last->id, error)) return nullptr;
     auto resumed = std::unique_ptr<StoreRunJournal>(new StoreRunJournal(journal, last->id, last->taskList, true));
     resumed->earlier_ = std::move(earlier);
     if (session != nullptr) *session = *last;

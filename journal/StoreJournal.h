@@ -3,8 +3,14 @@
 // cancellation) whose list holds every row of the run. Before a row's write request its row is
 // committed with the status "结果未知" (and, for a creation, the sales its product already ran);
 // its outcome replaces it afterwards, committed with the next row's intent or at the end, so a
-// run pays one disk commit per write. A run killed in the middle leaves the rows it was sending
+// run pays one commit per write. A run killed in the middle leaves the rows it was sending
 // unknown, and the run that goes on (Resume) asks the console about them first.
+//
+// The commits do not wait for the disk (Journal::SetFlushEachCommit): waiting would cost a
+// third of a creation's time, and a kill, a crash or a closed window still finds every commit.
+// After a power cut the last intents may be missing; those rows then read as not sent, and
+// sending them again meets the console's own refusal (one running sale per product, a
+// cancelled sale cannot be cancelled twice).
 //
 // Used by the thread that runs the store worker; the journal connection is the caller's.
 #include <memory>
