@@ -12,12 +12,15 @@
 #include "cli/SavedSecret.h"
 #include "cli/StopSignals.h"
 #include "collect/ListColumns.h"
+#include "journal/StoreJournal.h"
 #include "net/PastedLines.h"
 #include "platform/Console.h"
+#include "platform/Utf8Path.h"
 #include "secrets/SecretStore.h"
 #include "store/FlashSaleCancellation.h"
 #include "store/FlashSaleCreation.h"
 #include "store/FlashSaleListing.h"
+#include "store/ShopWrite.h"
 #include "store/ShopWritePlan.h"
 #include "store/StoreControls.h"
 #include "store/StoreProductListing.h"
@@ -30,6 +33,40 @@ namespace {
 using namespace store;
 
 using Worker = void (*)(WindowPort&, const StoreConfig&, const StoreSession&);
+using LoggedWorker = void (*)(WindowPort&, const StoreConfig&, const StoreSession&, StoreWriteLog*);
+
+// The run's record of shop writes: the journal's, when there is one, and the window's rows for
+// outcomes that arrive after a stop (a write on the wire is awaited), so that the rows written
+// out say what the console did.
+class RunWriteLog final : public StoreWriteLog {
+public:
+    RunWriteLog(MemoryWindow& window, std::string_view list, int statusColumn, StoreRunJournal* journal, StopToken stop)
+        : port_(window.PortFor()),
+          list_(list),
+          statusColumn_(statusColumn),
+          journal_(journal),
+          stop_(std::move(stop)) {}
+    bool Intent(int row, const std::vector<std::string>& cells, std::string_view earlierSales) override {
+        return journal_ == nullptr || journal_->Intent(row, cells, earlierSales);
+    }
+    void Outcome(int row, const std::vector<std::string>& cells) override {
+        if (stop_.StopRequested()) {
+            port_->SetCell(list_, row, statusColumn_, cells[static_cast<std::size_t>(statusColumn_)]);
+        }
+        if (journal_ != nullptr) journal_->Outcome(row, cells);
+    }
+    bool Resumed() const override { return journal_ != nullptr && journal_->Resumed(); }
+    std::optional<std::string> EarlierSales(int row) const override {
+        return journal_ == nullptr ? std::nullopt : journal_->EarlierSales(row);
+    }
+
+private:
+    std::unique_ptr<WindowPort> port_;
+    std::string_view list_;
+    int statusColumn_;
+    StoreRunJournal* journal_;
+    StopToken stop_;
+};
 
 struct StoreCommand {
     std::string name;
@@ -58,6 +95,10 @@ const std::vector<StoreCommand>& StoreCommands() {
           {"input", true, "FILE", "product IDs, one a line (default: standard input)"},
           {"all", false, "", "every product of the shop instead of a list of IDs"},
           {"pause-ms", true, "N", "pause after each product (default 0)"},
+          {"journal", true, "FILE", "record every creation in the journal FILE before and after its request"},
+          {"resume", false, "",
+           "go on with the journal's unfinished run: rows done are skipped, rows whose outcome is unknown are "
+           "checked with the console first"},
           {"yes", false, "", "do not ask for confirmation"}},
          kProductList,
          "product IDs"},
@@ -67,6 +108,10 @@ const std::vector<StoreCommand>& StoreCommands() {
          {{"input", true, "FILE", "flash-sale IDs, one a line (default: standard input)"},
           {"all", false, "", "every running flash sale instead of a list of IDs"},
           {"pause-ms", true, "N", "pause after each cancellation (default 1000)"},
+          {"journal", true, "FILE", "record every cancellation in the journal FILE before and after its request"},
+          {"resume", false, "",
+           "go on with the journal's unfinished run: rows done are skipped, rows whose outcome is unknown are "
+           "checked with the console first"},
           {"yes", false, "", "do not ask for confirmation"}},
          kFlashSaleList,
          "flash-sale IDs"},
@@ -137,9 +182,18 @@ public:
     void KeepOnSignal() { signals_.Arm(); }
     bool Stopped() const { return stop_.StopRequested(); }
 
+    // Runs a shop-writing worker with its record (the journal, when there is one).
+    void RunWrites(LoggedWorker worker, std::string_view list, int statusColumn, StoreRunJournal* journal) {
+        RunWriteLog log(window_, list, statusColumn, journal, stop_.Token());
+        Run([&](WindowPort& port, const StoreConfig& config,
+                const StoreSession& session) { worker(port, config, session, &log); },
+            list, statusColumn);
+    }
+
     // Runs a worker to its end (or to a stop signal); with `statusColumn`, a progress bar over the
     // rows of `list` counts the statuses written.
-    void Run(Worker worker, std::string_view list = {}, int statusColumn = -1) {
+    void Run(const std::function<void(WindowPort&, const StoreConfig&, const StoreSession&)>& worker,
+             std::string_view list = {}, int statusColumn = -1) {
         std::unique_ptr<ProgressBar> bar;
         if (statusColumn >= 0) {
             bar = std::make_unique<ProgressBar>(command_.name, window_.RowCount(list), showProgress_);
@@ -172,6 +226,42 @@ private:
     StopOnSignal signals_{window_, stop_};
     bool showProgress_ = false;
 };
+
+// The journal of a writing run: a new session over the rows, or the unfinished one it goes on
+// with (its rows then fill the list). Null, with *error, when the journal cannot be used: the
+// run does not start.
+std::unique_ptr<StoreRunJournal> OpenRunJournal(const StoreCommand& command, const CommandLine& line,
+                                                std::unique_ptr<Journal>& journal, MemoryWindow& window,
+                                                std::string_view settings, std::string* error) {
+    std::string note;
+    journal = Journal::Open(PathFromUtf8(*line.Value("journal")), error, &note);
+    if (!note.empty()) std::cerr << "corvanta store " << command.name << ": " << note << "\n";
+    if (!journal) return nullptr;
+    if (line.Has("resume")) {
+        StoreRunJournal::Rows rows;
+        auto resumed = StoreRunJournal::Resume(*journal, command.name, rows, nullptr, error);
+        if (!resumed) return nullptr;
+        const int columns =
+            command.list == kProductList ? static_cast<int>(kProductColumnCount) : static_cast<int>(kSaleColumnCount);
+        for (auto& cells : rows) {
+            cells.resize(static_cast<std::size_t>(columns));
+            window.AppendRow(command.list, std::move(cells), /*numbered=*/false);
+        }
+        return resumed;
+    }
+    return StoreRunJournal::Begin(*journal, command.name, command.list, window.Rows(command.list), settings, error);
+}
+
+// Ends the journal's session: clean when the run went to its end with no outcome left unknown.
+void EndRunJournal(const StoreCommand& command, StoreRunJournal* run, StoreRun& store, int statusColumn) {
+    if (run == nullptr) return;
+    bool clean = !store.Stopped() && run->Failure().empty();
+    for (const auto& row : store.Window().Rows(command.list)) {
+        if (row[static_cast<std::size_t>(statusColumn)].rfind(kOutcomeUnknown, 0) == 0) clean = false;
+    }
+    std::string error;
+    if (!run->End(clean, &error)) std::cerr << "corvanta store " << command.name << ": " << error << "\n";
+}
 
 // Rows of `list` whose status is not `done` (prefix), as "ID: status" lines.
 std::vector<std::string> FailedRows(const MemoryWindow& window, std::string_view list, int idColumn, int statusColumn,
@@ -270,10 +360,16 @@ int RunStoreCommand(const std::vector<std::string>& words, Environment& environm
         !NumberOption(line, "pause-ms", 0, 3600 * 1000, pauseMs, &error)) {
         return usageError(error);
     }
-    if (const auto input = line.Value("input")) {
-        if (const auto clash = FindFileClash({{"--output", outputOptions.path}, {"--input", *input, false}})) {
-            return usageError(*clash);
-        }
+    const auto journalPath = line.Value("journal");
+    if (line.Has("resume")) {
+        if (!journalPath) return usageError("--resume needs --journal FILE");
+        if (line.Has("input") || line.Has("all")) return usageError("--resume takes its rows from the journal");
+    }
+    {
+        std::vector<RunFile> files = {{"--output", outputOptions.path}};
+        if (journalPath) files.push_back({"--journal", *journalPath});
+        if (const auto input = line.Value("input")) files.push_back({"--input", *input, false});
+        if (const auto clash = FindFileClash(files)) return usageError(*clash);
     }
     std::optional<int> discount;
     if (command.name == "flash-create") {
@@ -293,6 +389,18 @@ int RunStoreCommand(const std::vector<std::string>& words, Environment& environm
 
     StoreRun run(command, line, environment, std::move(cookie), output);
     MemoryWindow& window = run.Window();
+    std::unique_ptr<Journal> journal;
+    std::unique_ptr<StoreRunJournal> runJournal;
+    // Opened, and the run recorded, before anything is sent: a journal that cannot be written
+    // costs no write to the shop.
+    const auto openJournal = [&](std::string_view settings) {
+        if (!journalPath) return true;
+        runJournal = OpenRunJournal(command, line, journal, window, settings, &error);
+        if (runJournal) return true;
+        std::cerr << "corvanta store " << command.name << ": " << error << "\n";
+        return false;
+    };
+    const bool resume = line.Has("resume");
     if (command.name == "products") {
         run.Run(StoreProductListing);
         return Finish(command, run, output, {});
@@ -304,11 +412,14 @@ int RunStoreCommand(const std::vector<std::string>& words, Environment& environm
     if (command.name == "flash-create") {
         window.SetText(kDiscountBox, std::to_string(*discount));
         window.SetText(kCreationPauseBox, std::to_string(pauseMs));
-        if (!PrepareRows(line, command.inputsNoun, run, StoreProductListing, kProductList, kProductId,
-                         kProductColumnCount, false, &error)) {
+        if (resume) {
+            if (!openJournal({})) return 1;
+        } else if (!PrepareRows(line, command.inputsNoun, run, StoreProductListing, kProductList, kProductId,
+                                kProductColumnCount, false, &error)) {
             return usageError(error);
         }
         if (!window.Notices().empty() || run.Stopped()) return Finish(command, run, output, {});
+        if (!resume && !openJournal("discount=" + std::to_string(*discount))) return 1;
         const int rows = window.RowCount(kProductList);
         const std::string example = FlashSalePriceExample(window.Cell(kProductList, 0, kProductPrice), *discount);
         const std::string plan = "flash-create: a flash sale for " + std::to_string(rows) + " products at " +
@@ -316,18 +427,23 @@ int RunStoreCommand(const std::vector<std::string>& words, Environment& environm
                                  (example.empty() ? "" : "; first row: " + example) + "), " +
                                  "running 24 hours, with half of each product's stock";
         if (!Confirm(plan, line.Has("yes"), &error)) return usageError(error);
-        run.Run(FlashSaleCreation, kProductList, kProductStatus);
+        run.RunWrites(FlashSaleCreation, kProductList, kProductStatus, runJournal.get());
+        EndRunJournal(command, runJournal.get(), run, kProductStatus);
         return Finish(command, run, output, FailedRows(window, kProductList, kProductId, kProductStatus, kCreated));
     }
     window.SetText(kCancellationPauseBox, std::to_string(pauseMs));
-    if (!PrepareRows(line, command.inputsNoun, run, FlashSaleListing, kFlashSaleList, kSaleId, kSaleColumnCount, true,
-                     &error)) {
+    if (resume) {
+        if (!openJournal({})) return 1;
+    } else if (!PrepareRows(line, command.inputsNoun, run, FlashSaleListing, kFlashSaleList, kSaleId, kSaleColumnCount,
+                            true, &error)) {
         return usageError(error);
     }
     if (!window.Notices().empty() || run.Stopped()) return Finish(command, run, output, {});
+    if (!resume && !openJournal({})) return 1;
     const std::string plan = "flash-cancel: cancel " + std::to_string(window.RowCount(kFlashSaleList)) + " flash sales";
     if (!Confirm(plan, line.Has("yes"), &error)) return usageError(error);
-    run.Run(FlashSaleCancellation, kFlashSaleList, kSaleStatus);
+    run.RunWrites(FlashSaleCancellation, kFlashSaleList, kSaleStatus, runJournal.get());
+    EndRunJournal(command, runJournal.get(), run, kSaleStatus);
     return Finish(command, run, output, FailedRows(window, kFlashSaleList, kSaleId, kSaleStatus, kCancelled));
 }
 

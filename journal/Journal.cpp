@@ -52,7 +52,9 @@ public:
         return *this;
     }
     Statement& Bind(int index, std::string_view text) {
-        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        // An empty view may have no data at all, which SQLite would store as NULL.
+        sqlite3_bind_text(stmt_, index, text.data() == nullptr ? "" : text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
         return *this;
     }
     Statement& BindBlob(int index, std::string_view bytes) {
@@ -342,6 +344,10 @@ std::unique_ptr<Journal> Journal::Open(const fs::path& path, std::string* error,
                     " and a new journal started";
     }
     return nullptr;
+}
+
+bool Journal::SetFlushEachCommit(bool flush, std::string* error) {
+    return Execute(flush ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", error);
 }
 
 bool Journal::Execute(const char* sql, std::string* error) {

@@ -104,6 +104,11 @@ public:
 
     const std::filesystem::path& Path() const { return path_; }
 
+    // Whether each commit waits for the disk (the default). Without it a commit still survives
+    // the program being killed at any moment (the system holds it), but the last ones may be
+    // lost to a power cut; the database itself stays whole either way.
+    bool SetFlushEachCommit(bool flush, std::string* error);
+
 private:
     Journal(sqlite3* db, std::filesystem::path path);
     bool Execute(const char* sql, std::string* error);

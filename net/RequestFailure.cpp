@@ -120,6 +120,23 @@ std::string RequestFailureText(RequestFailure failure) {
 
 bool IsWorthRetrying(RequestFailure failure) { return EntryFor(failure).retry; }
 
+bool NeverReachedServer(RequestFailure failure) {
+    switch (failure) {
+        case RequestFailure::BadUrl:
+        case RequestFailure::NameNotFound:
+        case RequestFailure::Refused:
+        case RequestFailure::CannotConnect:
+        case RequestFailure::CertificateUnknownIssuer:
+        case RequestFailure::CertificateWrongName:
+        case RequestFailure::CertificateExpired:
+        case RequestFailure::CertificateInvalid:
+        case RequestFailure::SecureConnectionFailed:
+            return true;
+        default:
+            return false;
+    }
+}
+
 RequestFailure ClassifyTransportFailure(int curlCode, long osErrno, long verifyResult, std::string_view errorText) {
     switch (static_cast<CURLcode>(curlCode)) {
         case CURLE_OK:
@@ -174,6 +191,12 @@ RequestFailure ClassifyTransportFailure(int curlCode, long osErrno, long verifyR
             return RequestFailure::Other;
     }
 }
+
+thread_local bool freshConnections = false;
+
+ScopedFreshConnections::ScopedFreshConnections() : previous_(freshConnections) { freshConnections = true; }
+ScopedFreshConnections::~ScopedFreshConnections() { freshConnections = previous_; }
+bool FreshConnectionsRequired() { return freshConnections; }
 
 RequestFailure LastRequestFailure() { return lastFailure; }
 void SetLastRequestFailure(RequestFailure failure) { lastFailure = failure; }

@@ -34,10 +34,30 @@ std::string RequestFailureText(RequestFailure failure);
 // redirect loop, a bad URL or a name that does not resolve will fail the same way again.
 bool IsWorthRetrying(RequestFailure failure);
 
+// True when the request certainly never reached the server: the name did not resolve, the
+// connection was refused or could not be made, or the secure connection was never set up. Only
+// then may a request that changes something on the server be sent again without asking it first.
+bool NeverReachedServer(RequestFailure failure);
+
 // From what libcurl reports: its result code, the socket's error (CURLINFO_OS_ERRNO), OpenSSL's
 // verification result (CURLINFO_SSL_VERIFYRESULT) and its error text, which alone tells why
 // Schannel (Windows) refused a certificate.
 RequestFailure ClassifyTransportFailure(int curlCode, long osErrno, long verifyResult, std::string_view errorText = {});
+
+// While one is alive, the calling thread's requests go out on a connection of their own: libcurl
+// sends a request again by itself when a reused connection closes before any answer, which a
+// write to the seller's shop must never be.
+class ScopedFreshConnections {
+public:
+    ScopedFreshConnections();
+    ~ScopedFreshConnections();
+    ScopedFreshConnections(const ScopedFreshConnections&) = delete;
+    ScopedFreshConnections& operator=(const ScopedFreshConnections&) = delete;
+
+private:
+    bool previous_;
+};
+bool FreshConnectionsRequired();
 
 // The failure of the calling thread's last `WebRequest` (None when it got an answer).
 RequestFailure LastRequestFailure();

@@ -181,6 +181,7 @@ RequestFailure Send(const Exchange& exchange, Response& response, int& status) {
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, FreshConnectionsRequired() ? 1L : 0L);
     // A stopped request must not wait for a slow name lookup: its resolver thread is left to
     // finish (and free itself) on its own.
     curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);

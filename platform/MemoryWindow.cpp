@@ -93,6 +93,7 @@ struct MemoryWindow::State {
     bool defaultAnswer = false;
     std::vector<std::string> questions;
     std::vector<std::string> notices;
+    std::string statusText;
     Observer observer;
 
     // The callers below hold `mutex`.
@@ -305,6 +306,9 @@ public:
             state_->Report({Change::Kind::Notice, {}, -1, -1, 0, std::string(message), {}});
         });
     }
+    void ShowStatus(std::string_view text) override {
+        Write([&] { state_->statusText = text; });
+    }
     void SetClipboardText(std::string text) override {
         Write([&] {
             state_->clipboard = text;
@@ -448,6 +452,10 @@ std::vector<std::string> MemoryWindow::Questions() const {
 std::vector<std::string> MemoryWindow::Notices() const {
     const std::lock_guard lock(state_->mutex);
     return state_->notices;
+}
+std::string MemoryWindow::StatusText() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->statusText;
 }
 
 void MemoryWindow::SetObserver(Observer observer) {

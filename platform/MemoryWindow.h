@@ -93,6 +93,7 @@ public:
     void SetDefaultAnswer(bool yes);
     std::vector<std::string> Questions() const;  // asked, in order
     std::vector<std::string> Notices() const;
+    std::string StatusText() const;  // the last status line a worker showed
 
     void SetObserver(Observer observer);
 

@@ -53,6 +53,8 @@ public:
     // window offers "no" as the default answer.
     virtual bool AskYesNo(std::string_view question) = 0;
     virtual void Notify(std::string_view message) = 0;
+    // The window's status line (a task's closing summary); a window without one ignores it.
+    virtual void ShowStatus(std::string_view /*text*/) {}
 
     // The clipboard's text (empty when it holds none).
     virtual std::string ClipboardText() = 0;

@@ -9,6 +9,7 @@
 #include "platform/StopToken.h"
 #include "store/ConsoleAnswer.h"
 #include "store/ConsoleRequests.h"
+#include "store/ShopWrite.h"
 #include "store/ShopWritePlan.h"
 #include "store/StoreControls.h"
 
@@ -58,49 +59,135 @@ std::string LeftOutNote(const Offer& offer) {
 }
 
 // The row's status from the creation answer: a request ID means created, a failure reason
-// overrides it, and the console's error message overrides both.
+// overrides it, and the console's error message overrides both. A "result" other than 1 is a
+// failure whatever else the answer holds.
 std::string CreationStatus(const ConsoleAnswer& answer) {
     if (!answer.failure.empty()) return "创建失败: " + answer.failure;
+    const std::string message = answer.document.GetText("['error_msg']");
+    if (const std::string result = answer.document.GetJson("result"); !result.empty() && result != "1") {
+        return "创建失败: result " + result + (message.empty() ? std::string() : "（" + message + "）");
+    }
     std::string status;
     if (const std::string id = answer.document.GetText("requestId"); !id.empty()) status = std::string(kCreated) + id;
     if (std::string reason = answer.document.GetText("createFailItems[0].failReason"); !reason.empty())
         status = std::move(reason);
-    if (std::string message = answer.document.GetText("['error_msg']"); !message.empty()) status = std::move(message);
+    if (!message.empty()) status = message;
     if (status.empty()) status = "创建失败: 响应中没有结果";
     return status;
 }
 
-void CreateForRow(WindowPort& window, const StoreConfig& config, const StoreSession& session, int row,
-                  double discount) {
-    const StopToken stop = CurrentStopToken();
-    const std::string itemId = window.Cell(kProductList, row, kProductId);
-    if (itemId.empty()) {
-        window.SetCell(kProductList, row, kProductStatus, "商品ID为空，未创建秒杀");
-        return;
+std::vector<std::string> RowCells(WindowPort& window, int row) {
+    std::vector<std::string> cells(kProductColumnCount);
+    for (int column = 0; column < kProductColumnCount; ++column) cells[column] = window.Cell(kProductList, row, column);
+    return cells;
+}
+
+// The sales that ran for a product before this run's requests, comma-separated.
+std::string EarlierSalesOf(const std::vector<RunningSale>& running, const std::string& itemId) {
+    std::string ids;
+    for (const RunningSale& sale : running) {
+        if (sale.itemId != itemId) continue;
+        if (!ids.empty()) ids += ',';
+        ids += sale.mrId;
     }
-    const ConsoleAnswer detail = ReadConsoleAnswer(
-        [&](int& status) { return ProductDetailRequest(config, session, itemId, status); }, config.retryPauseMs);
-    if (stop.StopRequested()) return;
-    std::string problem = detail.Problem();
-    if (problem.empty() && detail.document.GetJson("data.itemId").empty()) problem = "商品不存在";
-    if (!problem.empty()) {
-        // Sending a sale with empty fields could only be refused; say why on the row instead.
-        window.SetCell(kProductList, row, kProductStatus, "读取商品详情失败: " + problem);
-        return;
+    return ids;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+enum class RowEnd { Succeeded, Failed, Skipped, LoginExpired, Abort };
+
+struct CreationRun {
+    WindowPort& window;
+    const StoreConfig& config;
+    const StoreSession& session;
+    StoreWriteLog* log;
+    std::vector<RunningSale> running;
+
+    // Writes the row's status, and the outcome into the journal (also after a stop, when the
+    // window no longer takes it).
+    RowEnd Finish(int row, std::vector<std::string>& cells, std::string status, bool wrote) {
+        const bool succeeded = StartsWith(status, kCreated);
+        cells[kProductStatus] = status;
+        window.SetCell(kProductList, row, kProductStatus, std::move(status));
+        if (log != nullptr && wrote) log->Outcome(row, cells);
+        return succeeded ? RowEnd::Succeeded : RowEnd::Failed;
     }
-    const Offer offer = OfferFromDetail(detail.document, discount);
-    if (offer.skus.empty()) {
-        window.SetCell(kProductList, row, kProductStatus,
-                       offer.leftOut.empty() ? "商品没有SKU，未创建秒杀" : LeftOutNote(offer));
-        return;
+
+    RowEnd CreateForRow(int row, double discount) {
+        const StopToken stop = CurrentStopToken();
+        std::vector<std::string> cells = RowCells(window, row);
+        const std::string itemId = cells[kProductId];
+        const std::string before = cells[kProductStatus];
+        if (itemId.empty()) return Finish(row, cells, "商品ID为空，未创建秒杀", false);
+        if (log != nullptr && log->Resumed()) {
+            if (StartsWith(before, kCreated)) return RowEnd::Skipped;
+            if (StartsWith(before, kOutcomeUnknown)) {
+                // An interrupted run may have created it: ask before anything is sent.
+                const std::string earlier = log->EarlierSales(row).value_or(EarlierSalesOf(running, itemId));
+                const WriteCheck check = CheckCreated(config, session, itemId, earlier);
+                if (stop.StopRequested()) return RowEnd::Abort;
+                if (check.loginExpired) return RowEnd::LoginExpired;
+                if (check.kind == WriteCheck::Kind::Done) {
+                    return Finish(row, cells, std::string(kCreated) + check.id + std::string(kCheckedNote), true);
+                }
+                if (check.kind == WriteCheck::Kind::CannotAsk) {
+                    return Finish(row, cells, std::string(kOutcomeUnknown) + ": 无法核对（" + check.problem + "）",
+                                  true);
+                }
+            }
+        }
+        const ConsoleAnswer detail = ReadConsoleAnswer(
+            [&](int& status) { return ProductDetailRequest(config, session, itemId, status); }, config.retryPauseMs);
+        if (stop.StopRequested()) return RowEnd::Abort;
+        if (detail.LoginExpired()) return RowEnd::LoginExpired;
+        std::string problem = detail.Problem();
+        const std::string detailId = detail.document.GetJson("data.itemId");
+        if (problem.empty() && detailId.empty()) problem = "商品不存在";
+        if (problem.empty() && detailId != itemId) problem = "响应中的商品ID（" + detailId + "）与本行不符";
+        if (!problem.empty()) {
+            // Sending a sale with empty or foreign fields could only be refused or wrong.
+            return Finish(row, cells, "读取商品详情失败: " + problem, false);
+        }
+        const Offer offer = OfferFromDetail(detail.document, discount);
+        if (offer.skus.empty()) {
+            return Finish(row, cells, offer.leftOut.empty() ? "商品没有SKU，未创建秒杀" : LeftOutNote(offer), false);
+        }
+        const std::string body = FlashSaleCreateBody(offer.itemId, offer.title, offer.stock, offer.skus);
+        const std::string earlier = EarlierSalesOf(running, itemId);
+        if (log != nullptr) {
+            std::vector<std::string> intent = cells;
+            intent[kProductStatus] = kOutcomeUnknown;
+            if (!log->Intent(row, intent, earlier)) return RowEnd::Abort;
+        }
+        const ShopWriteResult result =
+            SendShopWrite([&](int& status) { return FlashSaleCreateRequest(config, session, body, status); },
+                          [&] { return CheckCreated(config, session, itemId, earlier); }, config.retryPauseMs);
+        std::string status;
+        switch (result.kind) {
+            case ShopWriteResult::Kind::Answered:
+                if (result.answer.LoginExpired()) {
+                    // Refused before anything was done: the row stays as it was.
+                    if (log != nullptr) log->Outcome(row, cells);
+                    return RowEnd::LoginExpired;
+                }
+                status = CreationStatus(result.answer);
+                break;
+            case ShopWriteResult::Kind::Checked:
+                status = std::string(kCreated) + result.checkedId + std::string(kCheckedNote);
+                break;
+            case ShopWriteResult::Kind::Unknown:
+                status = std::string(kOutcomeUnknown) + ": " + result.why;
+                break;
+        }
+        if (!offer.leftOut.empty()) status += "；" + LeftOutNote(offer);
+        return Finish(row, cells, std::move(status), true);
     }
-    const std::string body = FlashSaleCreateBody(offer.itemId, offer.title, offer.stock, offer.skus);
-    const ConsoleAnswer created = ReadConsoleAnswer(
-        [&](int& status) { return FlashSaleCreateRequest(config, session, body, status); }, config.retryPauseMs);
-    if (stop.StopRequested()) return;
-    std::string status = CreationStatus(created);
-    if (!offer.leftOut.empty()) status += "；" + LeftOutNote(offer);
-    window.SetCell(kProductList, row, kProductStatus, std::move(status));
+};
+
+LoginResumePoint& CreationResumePoint() {
+    static LoginResumePoint point;
+    return point;
 }
 
 }  // namespace
@@ -135,8 +222,37 @@ long long FlashSalePrice(long long salePrice, double discount) {
 }
 
 void FlashSaleCreation(WindowPort& window, const StoreConfig& config, const StoreSession& session) {
+    FlashSaleCreation(window, config, session, nullptr);
+}
+
+void FlashSaleCreation(WindowPort& window, const StoreConfig& config, const StoreSession& session, StoreWriteLog* log) {
     const StopToken stop = CurrentStopToken();
+    const int rows = window.RowCount(kProductList);
+    const int first =
+        CreationResumePoint().Take(rows, [&](int row) { return window.Cell(kProductList, row, kProductId); });
+    if (const std::string box = window.Text(kDiscountBox); rows > 0 && !DiscountPercent(box)) {
+        window.Notify(DiscountMessage(box));
+        window.SetCaption(kCreateButton, std::string(kCreateCaption));
+        return;
+    }
+    CreationRun run{window, config, session, log, {}};
+    if (rows > first) {
+        // The sales already running: a sale found after a lost answer counts only if it is new.
+        std::string problem;
+        bool loginExpired = false;
+        auto running = ReadRunningSales(config, session, &problem, &loginExpired);
+        if (stop.StopRequested()) return;
+        if (!running) {
+            window.Notify(loginExpired ? LoginExpiredNotice(first) : "未创建秒杀：" + problem);
+            if (loginExpired) CreationResumePoint().Set(first, rows, window.Cell(kProductList, first, kProductId));
+            window.SetCaption(kCreateButton, std::string(kCreateCaption));
+            return;
+        }
+        run.running = std::move(*running);
+    }
+    int succeeded = 0, failed = 0;
     for (const int row : RowsToActOn(window, kProductList)) {
+        if (row < first) continue;
         if (stop.StopRequested()) break;
         // Read for every row: an edit during a run applies from the next row.
         const std::string box = window.Text(kDiscountBox);
@@ -145,10 +261,18 @@ void FlashSaleCreation(WindowPort& window, const StoreConfig& config, const Stor
             window.Notify(DiscountMessage(box));
             break;
         }
-        CreateForRow(window, config, session, row, *percent / 100.0);
-        if (stop.StopRequested()) return;
+        const RowEnd end = run.CreateForRow(row, *percent / 100.0);
+        if (end == RowEnd::Succeeded) ++succeeded;
+        if (end == RowEnd::Failed) ++failed;
+        if (end == RowEnd::LoginExpired) {
+            CreationResumePoint().Set(row, rows, window.Cell(kProductList, row, kProductId));
+            window.Notify(LoginExpiredNotice(row));
+            break;
+        }
+        if (end == RowEnd::Abort || stop.StopRequested()) break;
         Delay(TextToInteger(window.Text(kCreationPauseBox)));
     }
+    window.ShowStatus(WriteSummary("创建", succeeded, failed));
     if (stop.StopRequested()) return;
     window.SetCaption(kCreateButton, std::string(kCreateCaption));
 }

@@ -8,10 +8,15 @@
 // difference being measured. The console forgets its flash sales before each side of a block,
 // so both sides get the same answers. The ratio printed is the median over the repetitions of
 // feature time over bare time.
+//
+// The same pairing measures the results journal: the feature on a block with every row's
+// intent and outcome journaled, against the feature alone ("store_journal_overhead").
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +24,7 @@
 
 #include "bench/common/MedianRates.h"
 #include "collect/ListColumns.h"
+#include "journal/StoreJournal.h"
 #include "platform/MemoryWindow.h"
 #include "sim/demo/DemoPlatform.h"
 #include "store/ConsoleRequests.h"
@@ -67,6 +73,59 @@ double FeatureBlock(int first, benchmark::State& state) {
     if (window->Cell(store::kProductList, 0, store::kProductStatus).empty()) state.SkipWithError("a row failed");
     return seconds;
 }
+
+std::filesystem::path journalPath;
+
+double JournaledBlock(int first, benchmark::State& state) {
+    auto window = BlockWindow(first);
+    auto port = window->PortFor();
+    platform->Simulator().ClearFlashSales();
+    std::string error;
+    auto journal = Journal::Open(journalPath, &error);
+    if (!journal) {
+        state.SkipWithError(error.c_str());
+        return 0;
+    }
+    const Clock::time_point start = Clock::now();
+    auto run = StoreRunJournal::Begin(*journal, "flash-create", store::kProductList, window->Rows(store::kProductList),
+                                      {}, &error);
+    if (!run) {
+        state.SkipWithError(error.c_str());
+        return 0;
+    }
+    FlashSaleCreation(*port, config, *session, run.get());
+    if (!run->End(true, &error)) state.SkipWithError(error.c_str());
+    const double seconds = Seconds(start);
+    if (window->Cell(store::kProductList, 0, store::kProductStatus).empty()) state.SkipWithError("a row failed");
+    return seconds;
+}
+
+void BM_FlashSaleCreationJournalVsWithout(benchmark::State& state) {
+    double journaled = 0;
+    double plain = 0;
+    for (auto _ : state) {
+        double iterationJournaled = 0;
+        for (int block = 0; block * kBlock < kProducts; ++block) {
+            const int first = block * kBlock;
+            if (block % 2 == 0) {
+                plain += FeatureBlock(first, state);
+                iterationJournaled += JournaledBlock(first, state);
+            } else {
+                iterationJournaled += JournaledBlock(first, state);
+                plain += FeatureBlock(first, state);
+            }
+        }
+        platform->Simulator().Server().ClearRequests();
+        journaled += iterationJournaled;
+        state.SetIterationTime(iterationJournaled);
+    }
+    const double rows = static_cast<double>(state.iterations()) * kProducts;
+    state.counters["journaled_us_per_product"] = journaled / rows * 1e6;
+    state.counters["plain_us_per_product"] = plain / rows * 1e6;
+    state.counters["ratio"] = plain > 0 ? journaled / plain : 0;
+}
+
+BENCHMARK(BM_FlashSaleCreationJournalVsWithout)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 double BareBlock(int first, benchmark::State& state) {
     platform->Simulator().ClearFlashSales();
@@ -151,6 +210,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform = &demo;
+    // Every product starts without a running sale, as each block does.
+    demo.Simulator().ClearFlashSales();
+    journalPath =
+        std::filesystem::temp_directory_path() / ("corvanta-bench-store-" + std::to_string(getpid()) + ".sqlite");
     config = StoreConfigFrom(demo.Deployment());
     StoreSession merchant(demo.Simulator().MerchantLogin());
     session = &merchant;
@@ -163,5 +226,8 @@ int main(int argc, char** argv) {
     bench::RunInterleaved(argc, argv, 5, reporter);
     // How many times longer the feature takes than the bare requests (1.2 = 20 % overhead).
     reporter.PrintMedianCounter("flash_create_vs_bare_requests", "BM_FlashSaleCreationVsBareRequests", "ratio");
+    // The journal's share of a creation run (1.03 = 3 % slower with every row journaled).
+    reporter.PrintMedianCounter("store_journal_overhead", "BM_FlashSaleCreationJournalVsWithout", "ratio");
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(journalPath.string() + suffix);
     return 0;
 }

@@ -19,6 +19,8 @@ DemoPlatform::~DemoPlatform() {
 
 bool DemoPlatform::Start(std::string* error) {
     if (!simulator_->Start(error)) return false;
+    // A shop as a seller's looks: some flash sales already running.
+    simulator_->AddRunningFlashSales(kDemoRunningFlashSales);
     deployment_ = SimulatedDeployment(*simulator_);
     return SetNetworkSettings(deployment_.Network(), error);
 }

@@ -14,6 +14,9 @@ DeploymentSettings SimulatedDeployment(const sim::Simulator& simulator);
 
 class DemoPlatform {
 public:
+    // Flash sales the demo shop has running from the start.
+    static constexpr int kDemoRunningFlashSales = 45;
+
     DemoPlatform();
     ~DemoPlatform();
     DemoPlatform(const DemoPlatform&) = delete;

@@ -137,10 +137,22 @@ std::vector<std::string> MerchantConsole::OpenSession() {
 void MerchantConsole::ExpireSessions() {
     std::lock_guard lock(mutex_);
     sessions_.clear();
+    requestsBeforeExpiry_ = -1;
+}
+
+void MerchantConsole::ExpireSessionsAfter(int requests) {
+    std::lock_guard lock(mutex_);
+    requestsBeforeExpiry_ = requests;
 }
 
 std::optional<SimResponse> MerchantConsole::Authorise(const SimRequest& request, Check check) const {
     std::lock_guard lock(mutex_);
+    if (requestsBeforeExpiry_ == 0) {
+        sessions_.clear();
+        requestsBeforeExpiry_ = -1;
+    } else if (requestsBeforeExpiry_ > 0) {
+        --requestsBeforeExpiry_;
+    }
     const auto session = sessions_.find(request.Cookie(kSessionCookie));
     if (session == sessions_.end() || request.Cookie(kUserCookie) != session->second.userId) {
         return PlatformError(kResultNotLoggedIn, "登录已失效，请重新登录");

@@ -22,6 +22,8 @@ public:
     // Opens a session as a successful login does and returns its Set-Cookie lines.
     std::vector<std::string> OpenSession();
     void ExpireSessions();
+    // Every session stops working once `requests` more console requests have been accepted.
+    void ExpireSessionsAfter(int requests);
     std::vector<FlashSaleInfo> FlashSales() const;
     void AddRunningFlashSales(int count);
     void ClearFlashSales();
@@ -56,7 +58,8 @@ private:
     std::string cookieDomain_;
     mutable std::mutex mutex_;
     std::uint64_t tokenState_;
-    std::map<std::string, Session> sessions_;  // by session cookie value
+    mutable std::map<std::string, Session> sessions_;  // by session cookie value
+    mutable int requestsBeforeExpiry_ = -1;            // -1: sessions do not expire by count
     std::vector<FlashSaleInfo> sales_;
     long long nextMrId_ = 1'366'823'160'000LL;
 };

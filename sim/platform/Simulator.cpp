@@ -103,6 +103,7 @@ std::string Simulator::MerchantLogin() {
 }
 
 void Simulator::ExpireMerchantSessions() { impl_->console.ExpireSessions(); }
+void Simulator::ExpireMerchantSessionsAfter(int requests) { impl_->console.ExpireSessionsAfter(requests); }
 void Simulator::ExpirePoolToken() { impl_->context.poolTokenExpired = true; }
 std::vector<FlashSaleInfo> Simulator::FlashSales() const { return impl_->console.FlashSales(); }
 void Simulator::AddRunningFlashSales(int count) { impl_->console.AddRunningFlashSales(count); }

@@ -97,7 +97,9 @@ public:
     // then hold, as one cookie text ("a=1; b=2").
     std::string MerchantLogin();
     void ExpireMerchantSessions();  // every session and CSRF token issued so far stops working
-    void ExpirePoolToken();         // the pool token is answered as expired from now on
+    // Every session stops working once the console has accepted `requests` more requests.
+    void ExpireMerchantSessionsAfter(int requests);
+    void ExpirePoolToken();  // the pool token is answered as expired from now on
     std::vector<FlashSaleInfo> FlashSales() const;
     void AddRunningFlashSales(int count);  // for listing tests: sales on the merchant's products
     void ClearFlashSales();                // every sale, running or cancelled, is forgotten

@@ -127,6 +127,19 @@ ResponsePlan PlanResponse(const SimRequest& request, const std::optional<FaultRu
             plan.response = SimResponse::Redirect(fault->body);
             if (fault->status >= 300 && fault->status <= 399) plan.response.status = fault->status;
             break;
+        case FaultKind::ResetAfterCommit:
+            router.Dispatch(request);
+            plan.delivery = Delivery::Reset;
+            break;
+        case FaultKind::StallAfterCommit:
+            router.Dispatch(request);
+            plan.delayMs = fault->delayMs;
+            plan.delivery = Delivery::Reset;
+            break;
+        case FaultKind::ServerErrorAfterCommit:
+            router.Dispatch(request);
+            plan.response = GatewayErrorPage(fault->status >= 500 && fault->status <= 599 ? fault->status : 502);
+            break;
     }
     return plan;
 }

@@ -66,6 +66,10 @@ enum class FaultKind {
     OversizedBody,      // 200 announcing a body of 1 TiB, sent until the client leaves
     FixedAnswer,        // 200 application/json with `body` in place of the routed answer
     Redirect,           // `status` when it is a 3xx (else 302) with `body` as its Location
+    // Faults after the work is done: the routed handler runs (a write takes effect), then
+    ResetAfterCommit,        // the connection is reset instead of answering
+    StallAfterCommit,        // nothing is sent for delayMs (the client times out), then a reset
+    ServerErrorAfterCommit,  // answers `status` (502, ...) instead of the handler's answer
 };
 
 struct FaultRule {

@@ -984,6 +984,87 @@ TEST_F(CorvantaStoreCliTest, ListsCreatesAndCancelsFlashSales) {
     EXPECT_NE(outcome.err.find("活动不存在或已结束"), std::string::npos) << outcome.err;
 }
 
+// A journaled creation run killed at any moment and resumed: one sale per product, and every row
+// that says "成功" has its sale.
+TEST_F(CorvantaStoreCliTest, AKilledJournaledCreationResumesWithExactlyOneSalePerProduct) {
+    std::vector<long long> products;
+    for (int i = 0; products.size() < 12; ++i) {
+        if (Sim().MerchantProduct(i)->stock >= 2) products.push_back(Sim().MerchantProduct(i)->itemId);
+    }
+    std::string input;
+    for (const long long id : products) input += std::to_string(id) + "\n";
+    const fs::path journalPath = Dir() / "store.sqlite", resumed = Dir() / "store.csv";
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const int rounds = kUnderWine ? 2 : 4, startMs = kUnderWine ? 1000 : 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        Sim().ClearFlashSales();
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(journalPath.string() + suffix);
+        // The console does each write, then takes a while to answer: kills land on the wire too.
+        Sim().Server().AddFault(
+            {.kind = sim::FaultKind::Delay, .pathPrefix = "/rest/app/tts/marketing/seckill/create", .delayMs = 40});
+        const pid_t run = Start("store flash-create --discount 90 --yes --pause-ms 10 --output " + NullDevice() +
+                                    " --journal " + Arg(journalPath) + Session(),
+                                input);
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(startMs + std::uniform_int_distribution<int>(150, 900)(random)));
+        kill(run, SIGKILL);
+        Wait(run);
+        Sim().Server().ClearFaults();
+
+        const Outcome outcome = Run("store flash-create --discount 90 --yes --resume --journal " + Arg(journalPath) +
+                                    " --output " + Arg(resumed) + Session());
+        const auto sales = Sim().FlashSales();
+        // Killed before its journal had the run (nothing sent) or after it ended (all sent).
+        const bool nothingToResume = outcome.err.find("no unfinished run") != std::string::npos;
+        const long long expected = nothingToResume && sales.empty() ? 0 : 1;
+        for (const long long id : products) {
+            EXPECT_EQ(
+                std::count_if(sales.begin(), sales.end(),
+                              [&](const sim::FlashSaleInfo& sale) { return sale.itemId == id && sale.status == 1; }),
+                expected)
+                << id;
+        }
+        if (nothingToResume) continue;
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+        const auto rows = Lines(ReadFile(resumed));
+        ASSERT_EQ(rows.size(), products.size() + 1);
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            EXPECT_NE(rows[i].find(",成功"), std::string::npos) << rows[i];
+            EXPECT_NE(rows[i].find(std::to_string(products[i - 1])), std::string::npos) << rows[i];
+        }
+        EXPECT_NE(Run("history list --journal " + Arg(journalPath)).out.find("\tflash-create\t12\t12\tclean\n"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(CorvantaStoreCliTest, AJournaledCancellationIsAStoreRunInTheHistory) {
+    Sim().AddRunningFlashSales(3);
+    const fs::path journalPath = Dir() / "cancel.sqlite";
+    fs::remove(journalPath);
+    const Outcome outcome =
+        Run("store flash-cancel --all --yes --pause-ms 0 --journal " + Arg(journalPath) + Session());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    for (const sim::FlashSaleInfo& sale : Sim().FlashSales()) EXPECT_EQ(sale.status, 3);
+    EXPECT_NE(Run("history list --journal " + Arg(journalPath)).out.find("\tflash-cancel\t3\t3\tclean\n"),
+              std::string::npos);
+    // Nothing left to go on with.
+    EXPECT_EQ(Run("store flash-cancel --yes --resume --journal " + Arg(journalPath) + Session()).exitCode, 1);
+}
+
+TEST_F(CorvantaStoreCliTest, AJournalThatCannotBeWrittenSendsNothing) {
+    const std::string id = std::to_string(Sim().MerchantProduct(0)->itemId);
+    const Outcome outcome = Run(
+        "store flash-create --discount 90 --yes --journal " + Arg(Dir() / "cookie.txt" / "store.sqlite") + Session(),
+        id + "\n");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_EQ(RequestsTo("/rest/app/tts/marketing/seckill/create"), 0u);
+    EXPECT_EQ(Run("store flash-cancel --yes --resume" + Session()).exitCode, 2);  // --resume needs --journal
+}
+
 TEST_F(CorvantaStoreCliTest, BadSessionsAndDiscountsAreClearErrors) {
     std::ofstream(Dir() / "expired.txt") << "kuaishou.shop.b_st=gone; userId=1; KS-CSRF-Token=x";
     Outcome outcome = Run("store products --quiet --cookie-file " + Arg(Dir() / "expired.txt"));

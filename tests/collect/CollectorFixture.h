@@ -147,6 +147,12 @@ inline std::string FaultName(sim::FaultKind kind) {
             return "FixedAnswer";
         case sim::FaultKind::Redirect:
             return "Redirect";
+        case sim::FaultKind::ResetAfterCommit:
+            return "ResetAfterCommit";
+        case sim::FaultKind::StallAfterCommit:
+            return "StallAfterCommit";
+        case sim::FaultKind::ServerErrorAfterCommit:
+            return "ServerErrorAfterCommit";
     }
     return "?";
 }

@@ -70,6 +70,16 @@ void RouteControlChannel(sim::Simulator& simulator, const std::string& host, con
     route(control::kFlashSales, [&simulator](const sim::SimRequest&) {
         return sim::SimResponse::Json(FlashSalesJson(simulator.FlashSales()));
     });
+    route(control::kExpireMerchantSessionsAfter, [&simulator](const sim::SimRequest& request) {
+        int requests = 0;
+        const auto [end, error] =
+            std::from_chars(request.body.data(), request.body.data() + request.body.size(), requests);
+        if (error != std::errc() || end != request.body.data() + request.body.size() || requests < 0) {
+            return sim::SimResponse::Json(R"({"result":400})", 400);
+        }
+        simulator.ExpireMerchantSessionsAfter(requests);
+        return Done();
+    });
     route(control::kAddRunningFlashSales, [&simulator](const sim::SimRequest& request) {
         int count = 0;
         const auto [end, error] =

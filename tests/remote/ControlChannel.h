@@ -21,6 +21,7 @@ inline constexpr const char* kClearRequests = "/requests/clear";
 inline constexpr const char* kRequests = "/requests";             // answer: RequestsJson
 inline constexpr const char* kMerchantLogin = "/merchant/login";  // answer: the cookie text
 inline constexpr const char* kExpireMerchantSessions = "/merchant/sessions/expire";
+inline constexpr const char* kExpireMerchantSessionsAfter = "/merchant/sessions/expire-after";  // body: requests
 inline constexpr const char* kFlashSales = "/flash-sales";                        // answer: FlashSalesJson
 inline constexpr const char* kAddRunningFlashSales = "/flash-sales/add-running";  // body: the count
 inline constexpr const char* kClearFlashSales = "/flash-sales/clear";

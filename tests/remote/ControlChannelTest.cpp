@@ -74,11 +74,11 @@ TEST_F(ControlChannelTest, OnlyTheKeyIsAnswered) {
         {"the key cut short", KeyHeader(std::string_view(key_).substr(0, key_.size() - 1))},
         {"the key twice", KeyHeader(key_) + "\r\n" + KeyHeader(key_)},
     };
-    const char* const paths[] = {control::kClearFaults,    control::kAddFault,
-                                 control::kClearRequests,  control::kRequests,
-                                 control::kMerchantLogin,  control::kExpireMerchantSessions,
-                                 control::kFlashSales,     control::kAddRunningFlashSales,
-                                 control::kClearFlashSales};
+    const char* const paths[] = {control::kClearFaults,     control::kAddFault,
+                                 control::kClearRequests,   control::kRequests,
+                                 control::kMerchantLogin,   control::kExpireMerchantSessions,
+                                 control::kFlashSales,      control::kAddRunningFlashSales,
+                                 control::kClearFlashSales, control::kExpireMerchantSessionsAfter};
     simulator_->ClearFlashSales();
     const std::string body = "1";  // a count the sale call would take
     for (const char* path : paths) {

@@ -6,7 +6,12 @@ namespace {
 
 class InProcessSimulator final : public TestSimulator {
 public:
-    bool Start(std::string* error) { return platform_.Start(error); }
+    bool Start(std::string* error) {
+        if (!platform_.Start(error)) return false;
+        // The tests set up the sales they need.
+        platform_.Simulator().ClearFlashSales();
+        return true;
+    }
 
     const sim::Catalog& Goods() const override { return Sim().Goods(); }
     const std::vector<sim::ShortLinkInfo>& ShortLinks() const override { return Sim().ShortLinks(); }
@@ -26,6 +31,7 @@ public:
     std::optional<sim::Product> MerchantProduct(int index) const override { return Sim().MerchantProduct(index); }
     std::string MerchantLogin() override { return Sim().MerchantLogin(); }
     void ExpireMerchantSessions() override { Sim().ExpireMerchantSessions(); }
+    void ExpireMerchantSessionsAfter(int requests) override { Sim().ExpireMerchantSessionsAfter(requests); }
     std::vector<sim::FlashSaleInfo> FlashSales() const override { return Sim().FlashSales(); }
     void AddRunningFlashSales(int count) override { Sim().AddRunningFlashSales(count); }
     void ClearFlashSales() override { Sim().ClearFlashSales(); }

@@ -57,6 +57,9 @@ public:
     }
     std::string MerchantLogin() override { return control_->MustCall(control::kMerchantLogin); }
     void ExpireMerchantSessions() override { control_->MustCall(control::kExpireMerchantSessions); }
+    void ExpireMerchantSessionsAfter(int requests) override {
+        control_->MustCall(control::kExpireMerchantSessionsAfter, std::to_string(requests));
+    }
     std::vector<sim::FlashSaleInfo> FlashSales() const override {
         std::vector<sim::FlashSaleInfo> sales;
         if (!ParseFlashSales(control_->MustCall(control::kFlashSales), sales))

@@ -200,7 +200,8 @@ bool ParseFaultRule(std::string_view json, sim::FaultRule& rule) {
     JsonDocument document;
     if (!document.Parse(json) || document.TypeOf("kind") != JsonDocument::kTypeNumber) return false;
     const double kind = document.GetNumber("kind");
-    if (kind < 0 || kind > static_cast<double>(sim::FaultKind::Redirect) || kind != static_cast<int>(kind)) {
+    if (kind < 0 || kind > static_cast<double>(sim::FaultKind::ServerErrorAfterCommit) ||
+        kind != static_cast<int>(kind)) {
         return false;
     }
     rule.kind = static_cast<sim::FaultKind>(static_cast<int>(kind));

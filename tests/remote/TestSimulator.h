@@ -43,6 +43,7 @@ public:
     virtual std::optional<sim::Product> MerchantProduct(int index) const = 0;
     virtual std::string MerchantLogin() = 0;  // the cookie text: a secret
     virtual void ExpireMerchantSessions() = 0;
+    virtual void ExpireMerchantSessionsAfter(int requests) = 0;
     virtual std::vector<sim::FlashSaleInfo> FlashSales() const = 0;
     virtual void AddRunningFlashSales(int count) = 0;
     virtual void ClearFlashSales() = 0;

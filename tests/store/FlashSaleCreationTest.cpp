@@ -2,6 +2,7 @@
 
 #include "StoreFixture.h"
 #include "store/FlashSaleCreation.h"
+#include "store/ShopWrite.h"
 #include "store/StoreProductListing.h"
 
 namespace corvanta::testing {
@@ -136,18 +137,29 @@ TEST_F(FlashSaleCreationTest, TheStatusTellsFailureReasonAndErrorMessageApart) {
     // Request ID and failure reason together: the reason stays.
     EXPECT_EQ(ProductStatus(1), "该商品已有进行中的秒杀活动");
 
-    // Without the CSRF cookie the line goes out empty and the console's error message shows.
+    // Without the CSRF cookie the line goes out empty; the console refuses the list of running
+    // sales the run starts with, so nothing is created and one notice says why.
     std::string cookie = session_.Cookie();
     const std::string token = "KS-CSRF-Token=" + CsrfToken(cookie);
     cookie.erase(cookie.find(token), token.size());
     session_.Replace(cookie);
     Server().ClearRequests();
     Run(FlashSaleCreation);
-    EXPECT_EQ(ProductStatus(0), "安全校验失败，请刷新页面后重试");
-    const auto created = RequestsTo(kCreatePath);
-    ASSERT_EQ(created.size(), 2u);
-    EXPECT_EQ(HeaderNames(created[0])[4], "KS-CSRF-Token");  // after Host, Accept, Connection, Content-Type
-    EXPECT_EQ(created[0].HeaderValue("KS-CSRF-Token"), "");
+    ASSERT_EQ(window_.Notices().size(), 1u);
+    EXPECT_NE(window_.Notices()[0].find("安全校验失败，请刷新页面后重试"), std::string::npos) << window_.Notices()[0];
+    EXPECT_TRUE(RequestsTo(kCreatePath).empty());
+    const auto listed = RequestsTo(kManagePath);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(HeaderNames(listed[0])[5], "KS-CSRF-Token");  // after Host, Accept, Connection, Content-*
+    EXPECT_EQ(listed[0].HeaderValue("KS-CSRF-Token"), "");
+    // A "result" other than 1 is a failure whatever else the answer holds.
+    session_.Replace(Sim().MerchantLogin());
+    Sim().ClearFlashSales();
+    Server().AddFault(
+        {.kind = sim::FaultKind::FixedAnswer, .pathPrefix = kCreatePath, .body = R"({"result":109,"requestId":"R1"})"});
+    Run(FlashSaleCreation);
+    EXPECT_EQ(ProductStatus(0), "创建失败: result 109");
+    EXPECT_EQ(ProductStatus(1), "创建失败: result 109");
 }
 
 TEST_F(FlashSaleCreationTest, AnUnusableDiscountIsRefusedBeforeAnythingIsSent) {
@@ -183,13 +195,14 @@ TEST_F(FlashSaleCreationTest, RowsWithoutAProductAreNotSent) {
     Server().ClearFaults();
     Sim().ExpireMerchantSessions();
     Run(FlashSaleCreation);
-    EXPECT_EQ(ProductStatus(0), "读取商品详情失败: 登录已失效，请重新登录");
+    EXPECT_EQ(ProductStatus(0), "读取商品详情失败: 响应不是JSON");
+    EXPECT_EQ(window_.Notices().back(), LoginExpiredNotice(0));
     EXPECT_TRUE(RequestsTo(kCreatePath).empty());
 }
 
 TEST_F(FlashSaleCreationTest, AFailedCreationIsShownAndTransientOnesAreRetried) {
     AddProductRow(std::to_string(Sim().MerchantProduct(StockedProduct())->itemId), "成功old");
-    Server().AddFault({.kind = sim::FaultKind::ServerError, .host = store_.merchantHost, .status = 503});
+    Server().AddFault({.kind = sim::FaultKind::ServerError, .pathPrefix = kCreatePath, .status = 503});
     Run(FlashSaleCreation);
     EXPECT_EQ(ProductStatus(0), "创建失败: HTTP 503");
     EXPECT_EQ(RequestsTo(kCreatePath).size(), 3u);

@@ -113,7 +113,7 @@ TEST_F(FlashSaleManageTest, AnEmptyListEndsAtOnceAndAFailedRequestIsNoSuccess) {
 
     Sim().AddRunningFlashSales(1);
     Run(FlashSaleListing);
-    Server().AddFault({.kind = sim::FaultKind::ServerError, .host = store_.merchantHost, .status = 500});
+    Server().AddFault({.kind = sim::FaultKind::ServerError, .pathPrefix = kCancelPath, .status = 500});
     Run(FlashSaleCancellation);
     EXPECT_EQ(SaleStatus(0), "取消失败: HTTP 500");
     EXPECT_EQ(Sim().FlashSales()[0].status, 1);
