@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QTreeView>
 #include <algorithm>
 
@@ -180,6 +181,16 @@ void GuiWindowPort::Notify(std::string_view message) {
         token_,
         [b = &bridge_, text = ToQ(message)] {
             MessageBox::Information(&b->Window(), text);
+            return true;
+        },
+        false);
+}
+
+void GuiWindowPort::ShowStatus(std::string_view text) {
+    bridge_.Call(
+        token_,
+        [b = &bridge_, line = ToQ(text)] {
+            if (auto* status = b->Window().findChild<QStatusBar*>()) status->showMessage(line);
             return true;
         },
         false);

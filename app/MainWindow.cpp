@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "app/ControlSizing.h"
@@ -60,6 +61,10 @@ QIcon EyeIcon(const QColor& color, bool struckThrough) {
 MainWindow::MainWindow(SecretStore& secrets, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainWindow>()), secrets_(secrets) {
     ui_->setupUi(this);
+    // The line under the tabs where a task says how it ended ("创建完成：成功 115，失败 5").
+    auto* status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    ui_->布局_主窗口->addWidget(status);
     move(50, 50);
     bridge_ = new WindowBridge(*this);
     saver_ = std::make_unique<SecretSaver>(secrets_);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -241,6 +242,8 @@ private slots:
             QCOMPARE(List(kProductList).Cell(row, kProductStatus).empty(), !chosen);
         }
         QCOMPARE(Sim().FlashSales().size(), std::size_t{2});
+        // The run's summary stays in the window's status line.
+        QTRY_COMPARE(window->findChild<QStatusBar*>()->currentMessage(), QStringLiteral("创建完成：成功 2，失败 0"));
 
         QTest::mouseClick(Button(kListSalesButton), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(List(kFlashSaleList).RowCount(), 2, 20000);
