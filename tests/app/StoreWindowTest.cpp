@@ -341,9 +341,10 @@ private slots:
 
         // A session saved on Windows with its line end: refreshed and saved like a browser's.
         const QString good = file("session.txt", Sim().MerchantLogin() + "\r\n");
-        MessageBox::SetNextAnswer(true);
+        MessageBox::SetNextAnswers({true, true});
         FileDialog::SetNextFileName(good);
         QTest::mouseClick(Button(kLoginButtonCancelPage), Qt::LeftButton);
+        QCOMPARE(MessageBox::LastText(), QString::fromUtf8(kLoginDone.data()));
         QCOMPARE(Requests("/zt/gateway/csrf/token/refresh"), std::size_t{1});
         const std::string session = ProcessStoreSession().Cookie();
         QVERIFY(!CsrfToken(session).empty());

@@ -938,6 +938,8 @@ protected:
         CorvantaCliTest::SetUp();
         Sim().ClearFlashSales();
         std::ofstream(Dir() / "cookie.txt") << Sim().MerchantLogin() << "\n";
+        // Kept as a user keeps a secret, so the runs print no note about its mode.
+        fs::permissions(Dir() / "cookie.txt", fs::perms::owner_read | fs::perms::owner_write);
     }
     static std::string Session() {
         return " --quiet --utf8 --retry-pause-ms 1 --cookie-file " + Arg(Dir() / "cookie.txt");
