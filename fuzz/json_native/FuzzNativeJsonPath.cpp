@@ -1,5 +1,5 @@
 // Fuzzed paths against a fixed document: reads must never create anything, writes and edits
-// must leave a tree that still prints as parseable text.
+// must leave a tree that still prints as parseable text (within the reader's limits).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "json/NativeJsonDocument.h"
+#include "json/NativeJsonError.h"
 
 namespace {
 constexpr const char* kDocument =
@@ -67,7 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             document.Clear(path);
             break;
     }
+    // Writes may build what a parse refuses on purpose (a path like "[9696]" pads an array with
+    // nulls past the reader's memory budget, or nests past its depth limit); anything else that
+    // does not read back is a fault.
     NativeJsonDocument again;
-    if (!again.ParseText(document.NodeJson(""))) std::abort();
+    int error = corvanta::kNativeJsonNoError;
+    if (!again.ParseText(document.NodeJson(""), corvanta::kJsonDecodeUnicode, &error) &&
+        error != corvanta::kNativeJsonOutOfMemory && error != corvanta::kNativeJsonTooDeep) {
+        std::abort();
+    }
     return 0;
 }
