@@ -65,7 +65,11 @@ run_tests asan
 step "fuzz targets, ${CORVANTA_FUZZ_SECONDS:-20} s each"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-bash scripts/run-fuzzers.sh "${CORVANTA_FUZZ_SECONDS:-20}"
+# A finding counts as one failed entry; the later steps still run.
+if ! bash scripts/run-fuzzers.sh "${CORVANTA_FUZZ_SECONDS:-20}"; then
+  echo "0% tests passed, 1 tests failed out of 1" >>"$log"
+  failed_runs=$((failed_runs + 1))
+fi
 
 step "Windows build (MinGW-w64, tests under Wine)"
 # The certificate tests meet test peers, the request routine's tests a server with a proxy, and
