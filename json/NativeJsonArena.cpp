@@ -42,8 +42,6 @@ void NativeJsonArena::ThrowTooBig() { throw std::bad_alloc(); }
 
 NativeJsonArena::Block* NativeJsonArena::NewBlock(std::size_t size) {
     if (size > kMaxBytes) ThrowTooBig();
-    if (size > budget_ - taken_) ThrowTooBig();
-    taken_ += size;
     SpareBlock& spare = Spare();
     if (spare.memory && spare.size >= size) {
         Block* block = static_cast<Block*>(spare.memory);
@@ -63,6 +61,11 @@ NativeJsonArena::Block* NativeJsonArena::NewBlock(std::size_t size) {
 
 void* NativeJsonArena::Allocate(std::size_t size) {
     size = RoundUp(size == 0 ? 8 : size);
+    // The budget counts what is asked for, not the blocks that serve it: the same text then
+    // parses or fails alike whatever the arena held before (a copy of the text, an earlier
+    // parse's block); the blocks add at most one block's slack.
+    if (size > budget_ - taken_) ThrowTooBig();
+    taken_ += size;
     if (size <= static_cast<std::size_t>(end_ - cursor_)) {
         void* result = cursor_;
         cursor_ += size;

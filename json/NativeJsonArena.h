@@ -28,7 +28,7 @@ public:
     // A copy of the text; null for an empty text.
     const char* CopyText(std::string_view text);
 
-    // From now on, new blocks may add up to `bytes` at most; past it Allocate throws
+    // From now on, allocations may add up to `bytes` at most; past it Allocate throws
     // std::bad_alloc. A parse sets one in proportion to its text, so that no text, however
     // it is shaped, makes a tree many times its size.
     void SetBudget(std::size_t bytes) {
