@@ -16,7 +16,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 jobs=$(nproc)
 log=$(mktemp)
-trap 'rm -f "$log" "$log.run" "$log.times"' EXIT
+trap 'rm -f "$log" "$log.run" "$log.times" "$log.failed"' EXIT
+: >"$log.failed"
 failed_runs=0
 started=$SECONDS
 
@@ -43,6 +44,9 @@ run_tests() {
   else
     echo "$summary" >>"$log"
   fi
+  # The names of failed tests are repeated at the end, where a reader of a long log looks first.
+  sed -n '/^The following tests FAILED:/,/^$/p' "$log.run" | grep -E '^[[:space:]]+[0-9]+ - ' |
+    sed "s/^[[:space:]]*/  $1: /" >>"$log.failed" || true
   rm -f "$log.run"
   [ "$status" = 0 ] || failed_runs=$((failed_runs + 1))
 }
@@ -66,8 +70,9 @@ step "fuzz targets, ${CORVANTA_FUZZ_SECONDS:-20} s each"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 # A finding counts as one failed entry; the later steps still run.
-if ! bash scripts/run-fuzzers.sh "${CORVANTA_FUZZ_SECONDS:-20}"; then
+if ! bash scripts/run-fuzzers.sh "${CORVANTA_FUZZ_SECONDS:-20}" | tee "$log.run"; then
   echo "0% tests passed, 1 tests failed out of 1" >>"$log"
+  sed -n 's/^-- \(.*\) FOUND A FAULT.*/  fuzz: \1/p' "$log.run" >>"$log.failed"
   failed_runs=$((failed_runs + 1))
 fi
 
@@ -97,4 +102,8 @@ command -v ccache >/dev/null && CCACHE_DIR=${CORVANTA_CCACHE_DIR:-/var/cache/cor
 # One closing line for all test runs: "N passed, N failed", N counting CTest entries.
 sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\2 \1/p' "$log" |
   awk '{ total += $1; failed += $2 } END { print total - failed " passed, " failed + 0 " failed" }'
+if [ -s "$log.failed" ]; then
+  echo "Failed:"
+  cat "$log.failed"
+fi
 [ "$failed_runs" = 0 ]
