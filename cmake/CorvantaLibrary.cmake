@@ -66,10 +66,12 @@ function(corvanta_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
 
-# corvanta_qt_test(NAME SOURCES ... [LIBS ...] [LAUNCHER ...] [ENVIRONMENT ...]): one QtTest
-# program; each test function is a CTest entry of its own, NAME.function, listed when ctest runs.
+# corvanta_qt_test(NAME SOURCES ... [LIBS ...] [LAUNCHER ...] [ENVIRONMENT ...] [PROPERTIES ...]):
+# one QtTest program; each test function is a CTest entry of its own, NAME.function, listed when
+# ctest runs. PROPERTIES (test properties; an ENVIRONMENT among them is added to ENVIRONMENT)
+# apply only where the program is one entry (under an emulator).
 function(corvanta_qt_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LAUNCHER;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LAUNCHER;ENVIRONMENT;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -80,7 +82,10 @@ function(corvanta_qt_test name)
     string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
     add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${emulator}" "-DPROGRAM=$<TARGET_FILE:${name}>"
              "-DREPORT=${CMAKE_CURRENT_BINARY_DIR}/${name}.txt" -P "${PROJECT_SOURCE_DIR}/cmake/RunEmulatedQtTest.cmake")
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    if(ARG_PROPERTIES)
+      set_tests_properties(${name} PROPERTIES ${ARG_PROPERTIES})
+    endif()
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${ARG_ENVIRONMENT})
     return()
   endif()
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")

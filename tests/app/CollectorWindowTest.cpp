@@ -34,7 +34,7 @@ class CollectorWindowTest : public MainWindowTestBase {
 private:
     CollectorConfig config;
 
-    sim::SimServer& Server() { return platform->Simulator().Server(); }
+    test::TestSimulator& Sim() { return *platform; }
     bool AllCells(std::string_view list, int column, const std::string& text) {
         for (int row = 0; row < List(list).RowCount(); ++row) {
             if (List(list).Cell(row, column) != text) return false;
@@ -45,14 +45,14 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(PrepareProcessWithPlatform());
-        config = platform->Config();
+        config = CollectorConfigFrom(platform->Deployment());
         config.shelfPagePauseMs = 0;
         config.analysisPauseMs = 0;
         config.retryPauseMs = 1;
     }
 
     void init() {
-        Server().ClearFaults();
+        Sim().ClearFaults();
         RegisterCollectorFeatures(config);
         QVERIFY(OpenWindow());
         window->SetShortLinkHost(config.shortLinkHost);
@@ -61,7 +61,7 @@ private slots:
     void cleanup() { CloseWindow(); }
 
     void wholeShopCollectsFailsAndFinishesOnTheNextRun() {
-        const auto& shops = platform->Simulator().Goods().Shops();
+        const auto& shops = platform->Goods().Shops();
         Paste(shops[0].userId + "\r\n" + shops[1].userId + "\r\n");
         QTest::mouseClick(Button(whole_shop::kPasteUserIds), Qt::LeftButton);
         QTRY_COMPARE(List(ShopTasks::kName).RowCount(), 2);
@@ -77,14 +77,14 @@ private slots:
         // A third shop fails; the rows already there stay (answer "no" to clearing them).
         const int rows = List(whole_shop::ResultList::kName).RowCount();
         List(ShopTasks::kName).AppendRows({{"", shops[2].userId}}, true);
-        Server().AddFault({.kind = sim::FaultKind::HtmlInsteadOfJson, .host = config.miniProgramHost});
+        Sim().AddFault({.kind = sim::FaultKind::HtmlInsteadOfJson, .host = config.miniProgramHost});
         MessageBox::SetNextAnswer(false);
         QTest::mouseClick(start, Qt::LeftButton);
         QTRY_VERIFY(List(ShopTasks::kName).Cell(2, ShopTasks::kStatus).rfind("采集失败", 0) == 0);
         QTRY_COMPARE(start->text(), QString("开始采集"));
         QCOMPARE(List(whole_shop::ResultList::kName).RowCount(), rows);
 
-        Server().ClearFaults();
+        Sim().ClearFaults();
         MessageBox::SetNextAnswer(false);
         QTest::mouseClick(start, Qt::LeftButton);
         QTRY_COMPARE(List(ShopTasks::kName).Cell(2, ShopTasks::kStatus), std::string("采集完成"));
@@ -103,7 +103,7 @@ private slots:
     }
 
     void wholeShopStopLeavesTheListsAsTheyWere() {
-        const auto& shops = platform->Simulator().Goods().Shops();
+        const auto& shops = platform->Goods().Shops();
         List(ShopTasks::kName).AppendRows({{"", shops[5].userId}, {"", shops[6].userId}}, true);
         Edit(whole_shop::kPages)->setText("0");
         RegisterCollectorFeatures([&] {
@@ -125,7 +125,7 @@ private slots:
 
     void selectionPoolFillsTheProductList() {
         QVERIFY(Edit(selection_pool::kToken));
-        Edit(selection_pool::kToken)->setText(QString::fromStdString(platform->PoolToken()));
+        Edit(selection_pool::kToken)->setText(QString::fromStdString(platform->Creds().poolToken));
         Paste("口红\r\n袜子");
         QTest::mouseClick(Button(selection_pool::kPasteKeywords), Qt::LeftButton);
         QTRY_COMPARE(List(PoolTasks::kName).RowCount(), PoolTasks::kStatus);
@@ -133,14 +133,14 @@ private slots:
         QTRY_VERIFY(AllCells(PoolTasks::kName, PoolTasks::kStatus, "采集完成"));
         QCOMPARE(List(selection_pool::ResultList::kName).RowCount(), 40);
 
-        Server().AddFault({.kind = sim::FaultKind::ServerError, .host = config.appHost});
+        Sim().AddFault({.kind = sim::FaultKind::ServerError, .host = config.appHost});
         QTest::mouseClick(Button(selection_pool::kStart), Qt::LeftButton);
         QTRY_VERIFY(List(PoolTasks::kName).Cell(1, PoolTasks::kStatus).rfind("采集失败", 0) == 0);
         QCOMPARE(List(selection_pool::ResultList::kName).RowCount(), 40);
     }
 
     void shareLinksBecomeIdsAndAreCopied() {
-        const auto& links = platform->Simulator().ShortLinks();
+        const auto& links = platform->ShortLinks();
         Paste("主页 https://" + config.shortLinkHost + "/" + links[0].code + " 复制\r\nhttps://" +
               config.shortLinkHost + "/" + links[1].code);
         QTest::mouseClick(Button(share_links::kPasteLinks), Qt::LeftButton);
@@ -155,7 +155,7 @@ private slots:
     }
 
     void productAnalysisBehindItsHiddenButtons() {
-        const auto product = platform->Simulator().Goods().ProductOf(platform->Simulator().Goods().Shops()[0], 0);
+        const auto product = platform->Goods().ProductOf(platform->Goods().Shops()[0], 0);
         Paste("https://x/detail?id=" + std::to_string(product->itemId));
         Button(product_analysis::kPasteLinks)->click();
         QCOMPARE(List(ProductList::kName).RowCount(), 1);

@@ -40,7 +40,7 @@ private:
     CollectorConfig config;
     std::unique_ptr<QTemporaryDir> home;
 
-    sim::SimServer& Server() { return platform->Simulator().Server(); }
+    test::TestSimulator& Sim() { return *platform; }
     std::unique_ptr<Journal> OpenJournal() {
         std::string error;
         auto journal = Journal::Open(Journal::DefaultPath(), &error);
@@ -76,7 +76,7 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(PrepareProcessWithPlatform());
-        config = platform->Config();
+        config = CollectorConfigFrom(platform->Deployment());
         config.shelfPagePauseMs = 0;
         config.retryPauseMs = 1;
     }
@@ -85,7 +85,7 @@ private slots:
         // Every test has a journal of its own, where the program keeps it.
         home = std::make_unique<QTemporaryDir>();
         qputenv("XDG_DATA_HOME", home->path().toUtf8());
-        Server().ClearFaults();
+        Sim().ClearFaults();
         RegisterCollectorFeatures(config);
         QVERIFY(OpenWindow());
     }
@@ -103,9 +103,9 @@ private slots:
     void aRunLeavesASessionEqualToTheLists() {
         QFETCH(QString, feature);
         const JournaledFeature& run = *FindJournaledFeature(feature.toStdString());
-        const std::string token = platform->PoolToken();
+        const std::string token = platform->Creds().poolToken;
         if (feature == "shop") {
-            const auto& shops = platform->Simulator().Goods().Shops();
+            const auto& shops = platform->Goods().Shops();
             List(run.taskList).AppendRows({{"", shops[0].userId}, {"", shops[1].userId}, {"", "坏 ID"}}, true);
             Edit(whole_shop::kPages)->setText("3");
         } else {
@@ -137,7 +137,7 @@ private slots:
     }
 
     void aStoppedRunEndsUnfinishedWithTheRowsThatLanded() {
-        const auto& shops = platform->Simulator().Goods().Shops();
+        const auto& shops = platform->Goods().Shops();
         List(ShopTasks::kName).AppendRows({{"", shops[5].userId}, {"", shops[6].userId}}, true);
         Edit(whole_shop::kPages)->setText("0");
         CollectorConfig slow = config;
@@ -162,7 +162,7 @@ private slots:
     void aCrashedRunIsPutBackAndOnlyItsUnfinishedTasksAreCollected() {
         // What a run killed in the middle of its second shop left: the first shop done with its
         // rows, the second half collected, the third not begun.
-        const auto& shops = platform->Simulator().Goods().Shops();
+        const auto& shops = platform->Goods().Shops();
         long long id = 0;
         {
             auto journal = OpenJournal();
@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(List(ShopResults::kName).Rows(),
                  (Rows{ResultRow("1", "甲", shops[0].userId), ResultRow("2", "乙", shops[0].userId)}));
 
-        Server().ClearRequests();
+        Sim().ClearRequests();
         // The restored run goes on with its rows, without asking to clear them.
         QTest::mouseClick(Button(whole_shop::kStart), Qt::LeftButton);
         QTRY_COMPARE(List(ShopTasks::kName).Cell(2, ShopTasks::kStatus), std::string("采集完成"));
@@ -226,7 +226,7 @@ private slots:
         QTRY_VERIFY(!runs.IsRecording("shop"));
         runs.Settle();
         std::set<std::string> asked;
-        for (const sim::SimRequest& request : Server().Requests()) {
+        for (const sim::SimRequest& request : Sim().Requests()) {
             if (request.path.find("shelf") != std::string::npos) asked.insert(request.QueryParam("userId"));
         }
         QCOMPARE(asked, (std::set<std::string>{shops[1].userId, shops[2].userId}));
@@ -248,7 +248,7 @@ private slots:
     // A run killed after the first page of a shop: the restore shows that page's rows with the
     // counters the journal holds, and the start goes on from page 2 without asking to clear.
     void aShopCutShortIsRestoredWithItsRowsAndGoesOnFromItsNextPage() {
-        const auto& shops = platform->Simulator().Goods().Shops();
+        const auto& shops = platform->Goods().Shops();
         const auto shop = std::find_if(shops.begin(), shops.end(), [](const sim::Shop& s) {
             return s.productCount > 100 && s.productCount <= 150;
         });
@@ -280,14 +280,14 @@ private slots:
         QCOMPARE(List(ShopTasks::kName).Cell(0, ShopTasks::kSeen), std::string("50"));
         QCOMPARE(List(ShopTasks::kName).Cell(0, ShopTasks::kKept), std::string("3"));
 
-        Server().ClearRequests();
+        Sim().ClearRequests();
         MessageBox::SetNextAnswers({});
         QTest::mouseClick(Button(whole_shop::kStart), Qt::LeftButton);
         QTRY_COMPARE(List(ShopTasks::kName).Cell(0, ShopTasks::kStatus), std::string("采集完成"));
         QTRY_VERIFY(Idle(whole_shop::kStart));
         QVERIFY(MessageBox::LastText() != QString("是否清空当前内容?"));
         std::vector<std::string> pages;
-        for (const sim::SimRequest& request : Server().Requests()) {
+        for (const sim::SimRequest& request : Sim().Requests()) {
             if (request.path.find("shelf") != std::string::npos) pages.push_back(request.QueryParam("page"));
         }
         QCOMPARE(pages, (std::vector<std::string>{"2", "3", "4"}));
@@ -300,15 +300,15 @@ private slots:
     void aJournalThatCannotBeOpenedStopsTheRunWithAMessage() {
         // A folder where the file should be: no journal can be opened there.
         std::filesystem::create_directories(Journal::DefaultPath());
-        const auto& shops = platform->Simulator().Goods().Shops();
+        const auto& shops = platform->Goods().Shops();
         List(ShopTasks::kName).AppendRows({{"", shops[0].userId}}, true);
-        Server().ClearRequests();
+        Sim().ClearRequests();
         MessageBox::SetNextAnswer(true);
         QTest::mouseClick(Button(whole_shop::kStart), Qt::LeftButton);
         QVERIFY(MessageBox::LastText().startsWith("无法打开采集记录"));
         QVERIFY(Idle(whole_shop::kStart));
         QTest::qWait(100);
-        QVERIFY(Server().Requests().empty());
+        QVERIFY(Sim().Requests().empty());
         QCOMPARE(List(ShopTasks::kName).Cell(0, ShopTasks::kStatus), std::string());
         // The rest of the window goes on without it.
         Paste("https://" + config.shortLinkHost + "/abc");

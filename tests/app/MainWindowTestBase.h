@@ -19,7 +19,7 @@
 #include "app/UiDelay.h"
 #include "app/WindowBridge.h"
 #include "secrets/MemorySecretStore.h"
-#include "sim/demo/DemoPlatform.h"
+#include "tests/remote/TestSimulator.h"
 
 namespace corvanta {
 
@@ -30,17 +30,18 @@ protected:
 
     // Call from initTestCase: pauses on the UI thread keep the window answering.
     static void PrepareProcess() { InstallUiDelayHandler(); }
-    // The same, and the simulator for a window that talks to the platform, once per program;
-    // false (with the reason on the test log) when it cannot start.
+    // The same, and the simulator for a window that talks to the platform, once per program (in
+    // this process on Linux, corvanta-test-simulator under Wine); false (with the reason on the
+    // test log) when it cannot be had.
     [[nodiscard]] bool PrepareProcessWithPlatform() {
         PrepareProcess();
-        platform = std::make_unique<DemoPlatform>();
         std::string error;
-        if (platform->Start(&error)) return true;
-        qWarning("the simulator did not start: %s", error.c_str());
+        platform = test::StartTestSimulator(&error);
+        if (platform) return true;
+        qWarning("the simulator could not be had: %s", error.c_str());
         return false;
     }
-    std::unique_ptr<DemoPlatform> platform;
+    std::unique_ptr<test::TestSimulator> platform;
 
     // A fresh window over `secrets`, shown; false when it never became visible.
     [[nodiscard]] bool OpenWindow() {

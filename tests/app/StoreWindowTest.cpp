@@ -46,10 +46,10 @@ private:
     }
     QLineEdit* Edit(std::string_view name) const { return MainWindowTestBase::Edit(std::string(name).c_str()); }
     ListModel& List(std::string_view name) const { return MainWindowTestBase::List(std::string(name).c_str()); }
-    sim::Simulator& Sim() { return platform->Simulator(); }
+    test::TestSimulator& Sim() { return *platform; }
     std::size_t Requests(const std::string& path) {
         std::size_t count = 0;
-        for (const sim::SimRequest& request : Sim().Server().Requests()) count += request.path == path ? 1 : 0;
+        for (const sim::SimRequest& request : Sim().Requests()) count += request.path == path ? 1 : 0;
         return count;
     }
 
@@ -76,7 +76,7 @@ private slots:
     }
 
     void init() {
-        Sim().Server().ClearRequests();
+        Sim().ClearRequests();
         Sim().ClearFlashSales();
         MessageBox::SetNextAnswers({});
         opened = raised = 0;
@@ -295,7 +295,7 @@ private slots:
             QCOMPARE(MessageBox::LastText(), QString::fromUtf8(message.data()));
             QVERIFY(!window->Task(button)->Running());
         }
-        QCOMPARE(Sim().Server().Requests().size(), std::size_t{0});
+        QCOMPARE(Sim().Requests().size(), std::size_t{0});
     }
 
     void withoutTheBrowserTheLoginReadsTheSessionFromAFile() {
