@@ -25,7 +25,8 @@ void Message(const QString& caption, const QString& text) {
 std::optional<QString> Input(QWidget* owner, const QString& caption, const QString& initial) {
     if (automatic) {
         if (inputs.empty()) return std::nullopt;
-        std::optional<QString> answer = inputs.front();
+        std::optional<QString> answer;
+        answer.swap(inputs.front());
         inputs.pop_front();
         return answer;
     }
