@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries the Windows build needs and Debian ships only for Linux (libcurl
-# with Schannel, SQLite, zlib, libxlsxwriter, GoogleTest) from Debian's own source packages,
-# static, into ${CORVANTA_WIN64_DEPS:-/var/cache/corvanta/win64-deps}/<versions>/, and points
-# "current" there. The deb-src entry lives in a temporary apt configuration: the machine's apt
-# sources and lists stay as they were. A second run with the same versions does nothing.
+# with Schannel, SQLite, zlib, libxlsxwriter, GoogleTest, Google Benchmark) from Debian's own
+# source packages, static, into ${CORVANTA_WIN64_DEPS:-/var/cache/corvanta/win64-deps}/<versions>/,
+# and points "current" there. The deb-src entry lives in a temporary apt configuration: the
+# machine's apt sources and lists stay as they were. A second run with the same versions does nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tree=$PWD
 cache=${CORVANTA_WIN64_DEPS:-/var/cache/corvanta/win64-deps}
 host=x86_64-w64-mingw32
-packages=(curl sqlite3 zlib libxlsxwriter googletest)
+packages=(curl sqlite3 zlib libxlsxwriter googletest benchmark)
 jobs=$(nproc)
 
 work=$(mktemp -d)
@@ -122,6 +122,15 @@ toolchain=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/toolchain-mingw64.cmake"
 (
   cd googletest-*/
   cmake -S . -B build "${toolchain[@]}" -Dgtest_force_shared_crt=ON >/dev/null
+  cmake --build build -j "$jobs" >/dev/null
+  cmake --install build >/dev/null
+)
+
+# Google Benchmark: the window's benchmark runs under Wine beside the Linux figures.
+(
+  cd benchmark-*/
+  cmake -S . -B build "${toolchain[@]}" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON >/dev/null
   cmake --build build -j "$jobs" >/dev/null
   cmake --install build >/dev/null
 )

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the debug build (warnings are errors), the command line and the
 # core with the GUI off (no Qt Widgets needed), the same tests under AddressSanitizer and UBSan,
-# each fuzz target for a short bounded time, and the Windows cross build of the core and the
-# command line with its tests run under Wine. Every step runs even when an earlier test run
+# each fuzz target for a short bounded time, the Windows cross build of the core and the
+# command line with its tests run under Wine, and the window's Windows build with its tests
+# under Wine and its package. Every step runs even when an earlier test run
 # failed; each step's wall time is printed, the closing line counts the test entries of all runs,
 # and any failure fails the script. Compiles go through ccache (cmake/CompilerCache.cmake).
 set -euo pipefail
@@ -92,6 +93,20 @@ step "corvanta.exe under Wine against a simulator: compared with corvanta, and t
 cmake --preset core -DCORVANTA_WIN64_CORVANTA="$PWD/build/win64/cli/corvanta.exe" >/dev/null
 cmake --build --preset core -j "$jobs"
 run_tests core -R '^corvanta_wine_cli_(test|suite)'
+
+step "The window for Windows (Qt cross-built, its tests under Wine) and its package"
+# Qt for Windows comes from the machine's cache; only a machine without it builds it (long).
+bash scripts/build-win64-qt.sh
+cmake --preset win64-gui \
+  -DCORVANTA_LINUX_TEST_SIMULATOR="$PWD/build/core/tests/remote/corvanta-test-simulator" >/dev/null
+cmake --build --preset win64-gui -j "$jobs"
+run_tests win64-gui
+# The package, unpacked into a clean Wine prefix, starts to the disclaimer gate.
+if ! bash scripts/package-win64.sh --check; then
+  echo "0% tests passed, 1 tests failed out of 1" >>"$log"
+  echo "  package: scripts/package-win64.sh --check" >>"$log.failed"
+  failed_runs=$((failed_runs + 1))
+fi
 
 step ""
 echo "Wall time per step:"
