@@ -80,7 +80,13 @@ function(corvanta_qt_test name)
   # the functions cannot be listed: the program is one CTest entry, its report kept in a file.
   if(CMAKE_CROSSCOMPILING)
     string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
-    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${emulator}" "-DPROGRAM=$<TARGET_FILE:${name}>"
+    set(platform)
+    foreach(variable IN LISTS ARG_ENVIRONMENT)
+      if(variable MATCHES "^QT_QPA_PLATFORM=(.*)")
+        set(platform "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+    add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} ${CMAKE_COMMAND} "-DEMULATOR=${emulator}" "-DPROGRAM=$<TARGET_FILE:${name}>" "-DPLATFORM=${platform}"
              "-DREPORT=${CMAKE_CURRENT_BINARY_DIR}/${name}.txt" -P "${PROJECT_SOURCE_DIR}/cmake/RunEmulatedQtTest.cmake")
     if(ARG_PROPERTIES)
       set_tests_properties(${name} PROPERTIES ${ARG_PROPERTIES})

@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
+#include <optional>
+
+#include "platform/NarrowPath.h"
+#include "platform/Utf8Path.h"
 
 namespace corvanta {
 
@@ -169,10 +174,19 @@ bool WriteWorkbook(AtomicFile& file, const std::vector<ListColumn>& columns,
     }
     // The library opens the file by name when it closes the workbook; it is the temporary file
     // that `file` holds open, so the rename that follows puts the finished workbook in place.
-    const std::string temporary = file.TemporaryPath().string();
+    // Its scratch files go beside it: the C library's own place for them (the root of the drive
+    // on Windows) may not be writable.
+    const std::optional<std::string> temporary = NarrowPathForCLibrary(file.TemporaryPath());
+    const std::filesystem::path folder = file.TemporaryPath().parent_path();
+    std::optional<std::string> scratch = NarrowPathForCLibrary(folder.empty() ? std::filesystem::path(".") : folder);
+    if (!temporary || !scratch) {
+        *error = "cannot write " + Utf8FromPath(file.Target()) + ": the workbook library cannot open a file by this name";
+        return false;
+    }
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    lxw_workbook* book = workbook_new_opt(temporary.c_str(), &options);
+    options.tmpdir = scratch->data();
+    lxw_workbook* book = workbook_new_opt(temporary->c_str(), &options);
     if (book == nullptr) {
         *error = "cannot start a workbook";
         return false;
@@ -181,7 +195,7 @@ bool WriteWorkbook(AtomicFile& file, const std::vector<ListColumn>& columns,
     const lxw_error closed = workbook_close(book);
     if (!written) return false;
     if (closed != LXW_NO_ERROR) {
-        *error = Reason(("cannot write " + file.Target().string()).c_str(), closed);
+        *error = Reason(("cannot write " + Utf8FromPath(file.Target())).c_str(), closed);
         return false;
     }
     return file.Commit(error);

@@ -39,7 +39,13 @@ std::filesystem::path DownloadsDir() { return KnownFolder(FOLDERID_Downloads); }
 // rows) can be large and stays on this machine.
 std::filesystem::path UserConfigDir() { return KnownFolder(FOLDERID_RoamingAppData) / L"corvanta"; }
 
-std::filesystem::path UserDataDir() { return KnownFolder(FOLDERID_LocalAppData) / L"corvanta"; }
+// %LOCALAPPDATA% names that folder for programs that read it; a launcher (or a test) that moves
+// it for one process is followed.
+std::filesystem::path UserDataDir() {
+    std::filesystem::path local = PathFromEnvironment("LOCALAPPDATA");
+    if (local.empty() || !local.is_absolute()) local = KnownFolder(FOLDERID_LocalAppData);
+    return local / L"corvanta";
+}
 
 std::filesystem::path ProgramDir() {
     std::wstring buffer(MAX_PATH, L'\0');

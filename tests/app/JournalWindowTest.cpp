@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QtTest>
 #include <algorithm>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "collect/WholeShopControls.h"
 #include "journal/Journal.h"
 #include "platform/TextCodec.h"
+#include "platform/Utf8Path.h"
 #include "tests/app/MainWindowTestBase.h"
 
 using namespace corvanta;
@@ -84,7 +86,11 @@ private slots:
     void init() {
         // Every test has a journal of its own, where the program keeps it.
         home = std::make_unique<QTemporaryDir>();
+#ifdef _WIN32
+        qputenv("LOCALAPPDATA", QDir::toNativeSeparators(home->path()).toUtf8());
+#else
         qputenv("XDG_DATA_HOME", home->path().toUtf8());
+#endif
         Sim().ClearFaults();
         RegisterCollectorFeatures(config);
         QVERIFY(OpenWindow());
@@ -355,7 +361,7 @@ private slots:
         FileDialog::SetNextFileName(file);
         MessageBox::SetNextAnswer(false);  // not opened
         QTest::mouseClick(button(history_dialog::kExport), Qt::LeftButton);
-        std::ifstream in(file.toStdString(), std::ios::binary);
+        std::ifstream in(PathFromUtf8(file.toStdString()), std::ios::binary);
         const std::string text = Gb18030ToUtf8(std::string(std::istreambuf_iterator<char>(in), {}));
         QVERIFY2(text.find("\"=标题,带逗号\"") != std::string::npos || text.find("=标题,带逗号") != std::string::npos,
                  text.c_str());

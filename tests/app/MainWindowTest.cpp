@@ -39,9 +39,14 @@
 #include "platform/Delay.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
+#ifdef _WIN32
+#include "secrets/CredentialSecretStore.h"
+#else
 #include "secrets/FileSecretStore.h"
+#endif
 #include "secrets/PlainSecrets.h"
 #include "store/StoreControls.h"
+#include "tests/UnderWine.h"
 #include "tests/app/MainWindowTestBase.h"
 
 using namespace corvanta;
@@ -87,13 +92,25 @@ private:
     std::filesystem::path Path(const char* name) const { return dir.filePath(name).toStdString(); }
     void Open() { QVERIFY(OpenWindow()); }
 
+    // The store the window keeps secrets in on this system, fresh for each test function: the
+    // token test checks what a later reader of the same place finds.
+    std::unique_ptr<SecretStore> PersistentSecrets() const {
+#ifdef _WIN32
+        return std::make_unique<CredentialSecretStore>("CorvantaTest" + std::to_string(QCoreApplication::applicationPid()) +
+                                                       "." + std::to_string(storeNumber) + "/");
+#else
+        return std::make_unique<FileSecretStore>(Path("secrets.json"));
+#endif
+    }
+    int storeNumber = 0;
+
 private slots:
     void initTestCase() { PrepareProcess(); }
 
     void init() {
-        // The token test checks the file itself: its mode and what a later reader finds.
         std::filesystem::remove(Path("secrets.json"));
-        secrets = std::make_unique<FileSecretStore>(Path("secrets.json"));
+        ++storeNumber;
+        secrets = PersistentSecrets();
         Open();
     }
 
@@ -110,6 +127,7 @@ private slots:
         QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
         QVERIFY(box.button(QMessageBox::Yes)->text().startsWith(QStringLiteral("是")));
         QVERIFY(box.button(QMessageBox::No)->text().startsWith(QStringLiteral("否")));
+#ifndef _WIN32  // the Windows build has no web engine yet
         // The web page's own context menu, which the engine builds from these texts.
         const struct {
             const char* english;
@@ -119,6 +137,7 @@ private slots:
             QCOMPARE(QCoreApplication::translate("RenderViewContextMenuQt", entry.english),
                      QString::fromUtf8(entry.chinese));
         }
+#endif
     }
 
     void controlsAsDesigned() {
@@ -458,7 +477,10 @@ private slots:
         clickColumn(Products::kTitle);
         QCOMPARE(products.Titles()[Products::kTitle], std::string("标题 ▽"));
         clickColumn(Products::kTitle);  // ascending, in pinyin order rather than byte order
-        QCOMPARE(Column(products, Products::kTitle), (std::vector<std::string>{"阿胶", "不锈钢", "草莓", "蛋糕"}));
+        // (the system's collation: Wine's has no pinyin order, Windows' Chinese one has)
+        if (!test::UnderWine()) {
+            QCOMPARE(Column(products, Products::kTitle), (std::vector<std::string>{"阿胶", "不锈钢", "草莓", "蛋糕"}));
+        }
         QCOMPARE(products.Titles()[Products::kPrice], std::string("价格 ▽"));
     }
 
@@ -498,13 +520,15 @@ private slots:
         QGuiApplication::clipboard()->setText("pasted-token");
         QTest::mouseClick(Button(selection_pool::kPasteToken), Qt::LeftButton);
         QCOMPARE(box->text(), QString("pasted-token"));
-        QTRY_COMPARE(FileSecretStore(Path("secrets.json")).Read("token").value_or(""), std::string("pasted-token"));
+        QTRY_COMPARE(PersistentSecrets()->Read("token").value_or(""), std::string("pasted-token"));
         box->end(false);  // the pasted token shows from its start
         QTest::keyClick(box, Qt::Key_X);
-        QTRY_COMPARE(FileSecretStore(Path("secrets.json")).Read("token").value_or(""), std::string("pasted-tokenx"));
+        QTRY_COMPARE(PersistentSecrets()->Read("token").value_or(""), std::string("pasted-tokenx"));
+#ifndef _WIN32  // Windows keeps a user's files to that user by the profile folder's access list
         struct stat info {};
         QCOMPARE(::stat(Path("secrets.json").c_str(), &info), 0);
         QCOMPARE(info.st_mode & 0777u, 0600u);
+#endif
     }
 
     // Typing asks nothing of the keyring; it is asked off the UI thread when editing ends, after

@@ -124,7 +124,8 @@ private slots:
         Edit(kDiscountBox)->setText("95");
         MessageBox::SetNextAnswer(true);
         QTest::mouseClick(Button(kCreateButton), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!List(kProductList).Cell(119, kProductStatus).empty(), 30000);
+        // 120 sends with their pauses: long on a machine busy with other work or sanitizers.
+        QTRY_VERIFY_WITH_TIMEOUT(!List(kProductList).Cell(119, kProductStatus).empty(), 180000);
         QTRY_COMPARE(Button(kCreateButton)->text(), QString::fromUtf8(kCreateCaption.data()));
         int created = 0;
         for (int row = 0; row < 120; ++row)
@@ -349,9 +350,11 @@ private slots:
         const std::string session = ProcessStoreSession().Cookie();
         QVERIFY(!CsrfToken(session).empty());
         QCOMPARE(secrets->Read(SecretStore::kCookie).value_or(""), session);
+#ifndef _WIN32  // Windows keeps a user's files to that user by access lists, not these bits
         // It holds a secret: nobody else may read it any more.
         QVERIFY((std::filesystem::status(good.toStdString()).permissions() & std::filesystem::perms::others_read) ==
                 std::filesystem::perms::none);
+#endif
     }
 };
 

@@ -15,6 +15,7 @@
 #include "net/RequestFailure.h"
 #include "net/TrustedRoots.h"
 #include "net/WebRequest.h"
+#include "tests/UnderWine.h"
 #include "tests/net/TestPeers.h"
 
 namespace corvanta {
@@ -26,14 +27,7 @@ using test::PeerUrl;
 
 // Wine's Schannel accepts any certificate when it is left to check one itself (no roots given);
 // that check only a real Windows machine can make.
-bool SystemChecksCertificates() {
-#ifdef _WIN32
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
-#else
-    return true;
-#endif
-}
+bool SystemChecksCertificates() { return !test::UnderWine(); }
 
 class WebRequestTlsTest : public ::testing::Test {
 protected:

@@ -35,14 +35,17 @@ private:
     std::mutex mutex_;
 };
 
-// Requests end after a short deadline here, so that an answer held back counts as lost.
+// Requests end after a short deadline here (none given: the usual one), so that an answer held
+// back counts as lost.
 class ShortDeadline {
 public:
     explicit ShortDeadline(int ms) : saved_(CurrentNetworkSettings()) {
         NetworkSettings settings = saved_;
-        settings.requestDeadlineMs = ms;
+        if (ms > 0) settings.requestDeadlineMs = ms;
         SetNetworkSettings(settings);
     }
+    ShortDeadline(const ShortDeadline&) = delete;
+    ShortDeadline& operator=(const ShortDeadline&) = delete;
     ~ShortDeadline() { SetNetworkSettings(saved_); }
 
 private:
@@ -72,12 +75,18 @@ struct WriteFault {
     bool checked;       // the outcome comes from asking the console
 };
 
+// A stalled answer needs a deadline short of the stall; every other fault keeps the usual one
+// (0), so that a slow machine (sanitizers, other work) never turns it into a time-out.
+int DeadlineMsFor(const WriteFault& fault) {
+    return fault.rule.kind == sim::FaultKind::StallAfterCommit ? fault.rule.delayMs / 3 : 0;
+}
+
 // Faults on the one write request of a run: after the console did the write (the answer is lost
 // and the console is asked), and before it (the console shows nothing, so it is sent again).
 const std::vector<WriteFault>& WriteFaults() {
     static const std::vector<WriteFault> faults = {
         {"reset after the write", {.kind = sim::FaultKind::ResetAfterCommit, .times = 1}, 1, true},
-        {"stall after the write", {.kind = sim::FaultKind::StallAfterCommit, .times = 1, .delayMs = 3000}, 1, true},
+        {"stall after the write", {.kind = sim::FaultKind::StallAfterCommit, .times = 1, .delayMs = 9000}, 1, true},
         {"502 after the write", {.kind = sim::FaultKind::ServerErrorAfterCommit, .times = 1, .status = 502}, 1, true},
         {"answer cut short after the write", {.kind = sim::FaultKind::TruncatedBody, .times = 1}, 1, true},
         {"reset before the write", {.kind = sim::FaultKind::ConnectionReset, .times = 1}, 2, false},
@@ -88,10 +97,10 @@ const std::vector<WriteFault>& WriteFaults() {
 }
 
 TEST_F(ShopWriteTest, ALostCreationAnswerIsCheckedAndExactlyOneSaleExists) {
-    const ShortDeadline deadline(1000);
     const sim::Product p = *Sim().MerchantProduct(StockedProduct());
     for (const WriteFault& fault : WriteFaults()) {
         SCOPED_TRACE(fault.name);
+        const ShortDeadline deadline(DeadlineMsFor(fault));
         Sim().ClearFlashSales();
         Server().ClearRequests();
         window_.PortFor()->ClearRows(kProductList);
@@ -116,9 +125,9 @@ TEST_F(ShopWriteTest, ALostCreationAnswerIsCheckedAndExactlyOneSaleExists) {
 }
 
 TEST_F(ShopWriteTest, ALostCancellationAnswerIsCheckedAndTheSaleEndsOnce) {
-    const ShortDeadline deadline(1000);
     for (const WriteFault& fault : WriteFaults()) {
         SCOPED_TRACE(fault.name);
+        const ShortDeadline deadline(DeadlineMsFor(fault));
         Sim().ClearFlashSales();
         Sim().AddRunningFlashSales(1);
         Run(FlashSaleListing);
