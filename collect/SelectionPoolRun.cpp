@@ -140,8 +140,10 @@ std::optional<long long> NextCursor(const std::string& text, long long cursor) {
 void CollectKeyword(WindowPort& window, const CollectorConfig& config, int row, bool goingOn) {
     const StopToken stop = CurrentStopToken();
     const KeywordInputs in = ReadInputs(window, row);
-    const std::optional<PoolResumePoint> resume =
-        goingOn ? PoolResumeFrom(window.Cell(kTasks, row, TaskList::kStatus)) : std::nullopt;
+    // Pages 0: from the first page.
+    const PoolResumePoint resume =
+        goingOn ? PoolResumeFrom(window.Cell(kTasks, row, TaskList::kStatus)).value_or(PoolResumePoint{})
+                : PoolResumePoint{};
     const std::string url = "https://" + config.appHost + "/distribute/wireless/selection/home/queryItemList";
     const std::string headers = SelectionPoolHeaders(config);
     if (in.pages > 0 && TrimBlanks(in.token).empty()) {
@@ -154,13 +156,13 @@ void CollectKeyword(WindowPort& window, const CollectorConfig& config, int row, 
     long long lastSales = 0;
     int countsMissing = 0;
     long long first = 1;
-    if (resume) {
+    if (resume.pages > 0) {
         // Going on where an interrupted run stopped: its count counts the rows it left.
-        first = resume->pages + 1;
-        cursor = resume->cursor;
+        first = resume.pages + 1;
+        cursor = resume.cursor;
         total = TextToInteger(window.Cell(kTasks, row, TaskList::kTotal));
         // Written again as it is: the rows that follow belong to this keyword.
-        window.SetCell(kTasks, row, TaskList::kStatus, PagesDoneStatus(resume->pages, resume->cursor));
+        window.SetCell(kTasks, row, TaskList::kStatus, PagesDoneStatus(resume.pages, resume.cursor));
     } else {
         window.SetCell(kTasks, row, TaskList::kStatus, std::string(kPagePrefix) + "1");
     }
