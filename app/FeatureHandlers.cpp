@@ -6,6 +6,12 @@ void FeatureHandlers::SetWorker(Feature feature, WorkerRoutine routine) {
     workers_[static_cast<int>(feature)] = std::move(routine);
 }
 
+void FeatureHandlers::SetShopWriter(Feature feature, ShopWriteRoutine routine) {
+    shopWriters_[static_cast<int>(feature)] = std::move(routine);
+}
+
+ShopWriteRoutine FeatureHandlers::ShopWriter(Feature feature) const { return shopWriters_[static_cast<int>(feature)]; }
+
 void FeatureHandlers::SetUiRoutine(Feature feature, UiRoutine routine) {
     uiRoutines_[static_cast<int>(feature)] = std::move(routine);
 }

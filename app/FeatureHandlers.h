@@ -30,7 +30,12 @@ enum class Feature {
     Count,                    // how many features there are; keep it last
 };
 
+class StoreWriteLog;
+
 using WorkerRoutine = std::function<void(WindowPort&)>;
+// The worker of a feature that writes to the shop, with the record its run keeps (the window
+// journals every such run, so an interrupted one can be restored and checked).
+using ShopWriteRoutine = std::function<void(WindowPort&, StoreWriteLog* log)>;
 using UiRoutine = std::function<void(QWidget& window, WindowPort& port)>;
 // Asked on the UI thread before a worker feature starts; false starts nothing (the user said no,
 // or there is nothing to do, which the check has said).
@@ -41,11 +46,14 @@ using StoreSessionLoader = std::function<void(const std::string& cookie)>;
 class FeatureHandlers {
 public:
     void SetWorker(Feature feature, WorkerRoutine routine);
+    // For FlashSaleCreation and FlashSaleCancellation; it takes the place of a plain worker.
+    void SetShopWriter(Feature feature, ShopWriteRoutine routine);
     void SetUiRoutine(Feature feature, UiRoutine routine);
     void SetStartCheck(Feature feature, StartCheck check);
     void SetStoreSessionLoader(StoreSessionLoader loader) { storeSessionLoader_ = std::move(loader); }
 
     WorkerRoutine Worker(Feature feature) const;
+    ShopWriteRoutine ShopWriter(Feature feature) const;
     UiRoutine Ui(Feature feature) const;
     StartCheck Check(Feature feature) const;
     const StoreSessionLoader& SessionLoader() const { return storeSessionLoader_; }
@@ -54,6 +62,7 @@ public:
 private:
     static constexpr int kFeatures = static_cast<int>(Feature::Count);
     std::array<WorkerRoutine, kFeatures> workers_;
+    std::array<ShopWriteRoutine, kFeatures> shopWriters_;
     std::array<UiRoutine, kFeatures> uiRoutines_;
     std::array<StartCheck, kFeatures> checks_;
     StoreSessionLoader storeSessionLoader_;

@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 
@@ -181,6 +183,27 @@ void GuiWindowPort::Notify(std::string_view message) {
         token_,
         [b = &bridge_, text = ToQ(message)] {
             MessageBox::Information(&b->Window(), text);
+            return true;
+        },
+        false);
+}
+
+void GuiWindowPort::NotifyOffering(std::string_view message, std::string_view button) {
+    bridge_.Call(
+        token_,
+        [b = &bridge_, text = ToQ(message), name = std::string(button)] {
+            QPointer<QAbstractButton> offered = Find<QAbstractButton>(*b, name, KindName(ControlKind::Button));
+            if (offered.isNull()) {
+                MessageBox::Information(&b->Window(), text);
+                return true;
+            }
+            if (MessageBox::Offer(&b->Window(), text, offered->text())) {
+                // Pressed once this call has returned: the button's work (a login in the browser)
+                // runs on the UI thread and must not keep the worker waiting for its answer.
+                QTimer::singleShot(0, offered, [offered] {
+                    if (offered) offered->click();
+                });
+            }
             return true;
         },
         false);

@@ -30,6 +30,7 @@ public:
 
     bool AskYesNo(std::string_view question) override;
     void Notify(std::string_view message) override;
+    void NotifyOffering(std::string_view message, std::string_view button) override;
     void ShowStatus(std::string_view text) override;
 
     std::string ClipboardText() override;

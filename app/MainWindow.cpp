@@ -19,6 +19,7 @@
 #include "app/MessageBox.h"
 #include "app/RunJournal.h"
 #include "app/SecretSaver.h"
+#include "app/StoreRuns.h"
 #include "app/WindowBridge.h"
 #include "collect/ListColumns.h"
 #include "collect/MainWindowControls.h"
@@ -30,6 +31,7 @@
 #include "net/WebDeviceCookie.h"
 #include "platform/ControlNames.h"
 #include "secrets/SecretStore.h"
+#include "store/ShopWritePlan.h"
 #include "store/StoreControls.h"
 #include "ui_MainWindow.h"
 
@@ -70,6 +72,7 @@ MainWindow::MainWindow(SecretStore& secrets, QWidget* parent)
     saver_ = std::make_unique<SecretSaver>(secrets_);
     SetUpLists();
     journal_ = std::make_unique<RunJournal>(*bridge_, corvanta::Journal::DefaultPath());
+    storeRuns_ = std::make_unique<StoreRuns>(*bridge_, [this] { return journal_->Path(); });
     SetUpTokenBox();
     SetUpButtons();
     FitButtonsToCaptions(*this);
@@ -84,6 +87,7 @@ MainWindow::MainWindow(SecretStore& secrets, QWidget* parent)
 
 MainWindow::~MainWindow() {
     StopAllWork();
+    storeRuns_.reset();
     journal_.reset();
     SaveToken();
     // The box still ends its editing as it is taken down, after this window has gone.
@@ -92,6 +96,17 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::OfferRestore() {
+    // Shop writes first: their rows may hold outcomes nobody knows yet.
+    for (const ShopWriteKind* kind : {&kFlashCreateKind, &kFlashCancelKind}) {
+        const std::optional<JournalSession> run = storeRuns_->Unfinished(*kind);
+        if (!run) continue;
+        const QString caption = QString::fromUtf8(kind->caption.data(), static_cast<qsizetype>(kind->caption.size()));
+        if (MessageBox::Question(this, QStringLiteral("上次") + caption + QStringLiteral("未完成，是否恢复？"))) {
+            storeRuns_->Restore(*kind, *run);
+        } else {
+            storeRuns_->DeclineRestore(*run);
+        }
+    }
     const std::optional<JournalSession> session = journal_->UnfinishedSession();
     if (!session) return;
     if (MessageBox::Question(this, QStringLiteral("上次采集未完成，是否恢复？"))) {
@@ -227,12 +242,28 @@ void MainWindow::AddTask(QAbstractButton* button, WorkerTask::Mode mode, std::fu
 
 void MainWindow::AddFeatureTask(QAbstractButton* button, WorkerTask::Mode mode, Feature feature) {
     AddTask(button, mode, [feature] { return Features().Worker(feature); });
+    SetStartCheck(button, feature);
+}
+
+void MainWindow::SetStartCheck(QAbstractButton* button, Feature feature) {
     tasks_[button->objectName().toStdString()]->SetStartCheck([this, feature] {
         const StartCheck check = Features().Check(feature);
         if (!check) return true;
         GuiWindowPort port(*bridge_, StopToken());
         return check(port);
     });
+}
+
+void MainWindow::AddShopWriteTask(QAbstractButton* button, Feature feature, const ShopWriteKind& kind) {
+    // A shop writer runs with its journal session, which the start hook has begun by then.
+    AddTask(button, WorkerTask::Mode::Toggle, [this, feature, &kind] {
+        if (ShopWriteRoutine writer = Features().ShopWriter(feature))
+            return storeRuns_->Routine(kind, std::move(writer));
+        return Features().Worker(feature);
+    });
+    SetStartCheck(button, feature);
+    tasks_[button->objectName().toStdString()]->SetRunHooks(
+        [this, feature, &kind] { return !Features().ShopWriter(feature) || storeRuns_->Starting(kind); }, {});
 }
 
 void MainWindow::AddUiFeature(QAbstractButton* button, Feature feature) {
@@ -261,9 +292,9 @@ void MainWindow::SetUpButtons() {
     AddFeatureTask(ui_->按钮6, Mode::EveryClick, Feature::ShareLinkConversion);
     AddFeatureTask(ui_->按钮17, Mode::Toggle, Feature::ProductAnalysis);
     AddFeatureTask(ui_->按钮_读取店铺商品列表, Mode::Toggle, Feature::StoreProductListing);
-    AddFeatureTask(ui_->按钮12, Mode::Toggle, Feature::FlashSaleCreation);
+    AddShopWriteTask(ui_->按钮12, Feature::FlashSaleCreation, kFlashCreateKind);
     AddFeatureTask(ui_->按钮13, Mode::Toggle, Feature::FlashSaleListing);
-    AddFeatureTask(ui_->按钮14, Mode::Toggle, Feature::FlashSaleCancellation);
+    AddShopWriteTask(ui_->按钮14, Feature::FlashSaleCancellation, kFlashCancelKind);
     AddTask(ui_->按钮5, Mode::Busy, [this] {
         return WorkerRoutine([this](WindowPort&) {
             std::string name;

@@ -23,7 +23,9 @@ class ListModel;
 class RunJournal;
 class SecretSaver;
 class SecretStore;
+class StoreRuns;
 class WindowBridge;
+struct ShopWriteKind;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -46,7 +48,10 @@ public:
 
     // The results journal the collector runs are recorded in.
     RunJournal& ResultsJournal() { return *journal_; }
-    // At start-up: offers to put back the last collector run when it did not finish.
+    // The flash-sale creations and cancellations, recorded in the same journal.
+    StoreRuns& ShopWrites() { return *storeRuns_; }
+    // At start-up: offers to put back an unfinished flash-sale creation or cancellation, and the
+    // last collector run when it did not finish.
     void OfferRestore();
     // "历史记录": shows the dialog of past runs (not waiting for it to close).
     HistoryDialog* ShowHistory();
@@ -65,6 +70,8 @@ private:
     void SetUpButtons();
     void AddTask(QAbstractButton* button, WorkerTask::Mode mode, std::function<WorkerRoutine()> routine);
     void AddFeatureTask(QAbstractButton* button, WorkerTask::Mode mode, Feature feature);
+    void AddShopWriteTask(QAbstractButton* button, Feature feature, const ShopWriteKind& kind);
+    void SetStartCheck(QAbstractButton* button, Feature feature);
     void AddUiFeature(QAbstractButton* button, Feature feature);
     void ExportOnUiThread(const std::string& list, QAbstractButton* button);
     void SaveToken();
@@ -81,6 +88,7 @@ private:
     QTimer* tokenPause_ = nullptr;
     std::string savedToken_;  // the last token given to the saver
     std::unique_ptr<RunJournal> journal_;
+    std::unique_ptr<StoreRuns> storeRuns_;
 };
 
 }  // namespace corvanta

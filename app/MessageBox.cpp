@@ -1,6 +1,7 @@
 #include "app/MessageBox.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <deque>
 
 namespace corvanta {
@@ -36,6 +37,17 @@ bool MessageBox::Question(QWidget* owner, const QString& text, bool defaultYes) 
 void MessageBox::Information(QWidget* owner, const QString& text) {
     if (TakeNextAnswer(text)) return;
     QMessageBox::information(owner, kTitle, text);
+}
+
+bool MessageBox::Offer(QWidget* owner, const QString& text, const QString& action) {
+    if (const auto answer = TakeNextAnswer(text)) return *answer;
+    QMessageBox box(QMessageBox::Information, kTitle, text, QMessageBox::NoButton, owner);
+    QPushButton* chosen = box.addButton(action, QMessageBox::AcceptRole);
+    QPushButton* close = box.addButton(QStringLiteral("关闭"), QMessageBox::RejectRole);
+    box.setDefaultButton(chosen);
+    box.setEscapeButton(close);
+    box.exec();
+    return box.clickedButton() == chosen;
 }
 
 void MessageBox::Critical(QWidget* owner, const QString& text) {

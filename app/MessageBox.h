@@ -15,6 +15,9 @@ public:
     static bool Question(QWidget* owner, const QString& text, bool defaultYes = true);
     static void Information(QWidget* owner, const QString& text);
     static void Critical(QWidget* owner, const QString& text);
+    // A notice with a button `action` beside "关闭"; true when the user picked `action`. A preset
+    // answer `yes` picks it.
+    static bool Offer(QWidget* owner, const QString& text, const QString& action);
 
     // The next box is not shown: it is answered with `yes` (a notice is just closed). Replaces
     // any answers still waiting.

@@ -15,6 +15,7 @@
 #include "collect/ListColumns.h"
 #include "collect/ProductAnalysisControls.h"
 #include "collect/SelectionPoolControls.h"
+#include "collect/SelectionPoolRun.h"
 #include "collect/ShareLinkControls.h"
 #include "collect/ShopCollector.h"
 #include "collect/WholeShopControls.h"
@@ -82,7 +83,8 @@ constexpr JournaledSetting kPoolSettings[] = {
     {"shop-count", selection_pool::kCountShopProducts, {}, true},
 };
 
-// Shows the tab (and the tab within a tab) that holds `widget`.
+}  // namespace
+
 void ShowTabOf(QWidget* widget) {
     for (QWidget* page = widget; page != nullptr; page = page->parentWidget()) {
         for (QWidget* holder = page->parentWidget(); holder != nullptr; holder = holder->parentWidget()) {
@@ -93,8 +95,6 @@ void ShowTabOf(QWidget* widget) {
         }
     }
 }
-
-}  // namespace
 
 std::string SettingsText(const WindowBridge& bridge, std::span<const JournaledSetting> settings) {
     std::string text;
@@ -147,7 +147,7 @@ const std::vector<JournaledFeature>& JournaledFeatures() {
         {"shop", "全店采集", whole_shop::TaskList::kName, whole_shop::ResultList::kName, whole_shop::TaskList::kStatus,
          whole_shop::kStart, ShopStatusFinal, ShopTaskKeepsRows, kShopSettings},
         {"pool", "快手商品采集", selection_pool::TaskList::kName, selection_pool::ResultList::kName,
-         selection_pool::TaskList::kStatus, selection_pool::kStart, PoolStatusFinal, nullptr, kPoolSettings},
+         selection_pool::TaskList::kStatus, selection_pool::kStart, PoolStatusFinal, PoolTaskKeepsRows, kPoolSettings},
         {"share",
          "分享主页链接转换ID",
          share_links::LinkList::kName,

@@ -61,6 +61,9 @@ struct JournaledFeature {
 std::string SettingsText(const WindowBridge& bridge, std::span<const JournaledSetting> settings);
 void PutSettingsBack(const WindowBridge& bridge, std::string_view text, std::span<const JournaledSetting> settings);
 
+// Shows the tab (and the tab within a tab) that holds `widget`.
+void ShowTabOf(QWidget* widget);
+
 const std::vector<JournaledFeature>& JournaledFeatures();
 const JournaledFeature* FindJournaledFeature(std::string_view name);
 

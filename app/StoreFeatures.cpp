@@ -17,12 +17,14 @@ void RegisterStoreFeatures(const StoreConfig& config, BrowserDoor door, SecretSt
     StoreSession& session = ProcessStoreSession();
     features.SetWorker(Feature::StoreProductListing,
                        [config, &session](WindowPort& window) { StoreProductListing(window, config, session); });
-    features.SetWorker(Feature::FlashSaleCreation,
-                       [config, &session](WindowPort& window) { FlashSaleCreation(window, config, session); });
+    features.SetShopWriter(Feature::FlashSaleCreation, [config, &session](WindowPort& window, StoreWriteLog* log) {
+        FlashSaleCreation(window, config, session, log);
+    });
     features.SetWorker(Feature::FlashSaleListing,
                        [config, &session](WindowPort& window) { FlashSaleListing(window, config, session); });
-    features.SetWorker(Feature::FlashSaleCancellation,
-                       [config, &session](WindowPort& window) { FlashSaleCancellation(window, config, session); });
+    features.SetShopWriter(Feature::FlashSaleCancellation, [config, &session](WindowPort& window, StoreWriteLog* log) {
+        FlashSaleCancellation(window, config, session, log);
+    });
     // Nothing is sent to the shop before the user has seen what will be sent.
     features.SetStartCheck(Feature::FlashSaleCreation, ConfirmCreation);
     features.SetStartCheck(Feature::FlashSaleCancellation, ConfirmCancellation);

@@ -35,39 +35,6 @@ using namespace store;
 using Worker = void (*)(WindowPort&, const StoreConfig&, const StoreSession&);
 using LoggedWorker = void (*)(WindowPort&, const StoreConfig&, const StoreSession&, StoreWriteLog*);
 
-// The run's record of shop writes: the journal's, when there is one, and the window's rows for
-// outcomes that arrive after a stop (a write on the wire is awaited), so that the rows written
-// out say what the console did.
-class RunWriteLog final : public StoreWriteLog {
-public:
-    RunWriteLog(MemoryWindow& window, std::string_view list, int statusColumn, StoreRunJournal* journal, StopToken stop)
-        : port_(window.PortFor()),
-          list_(list),
-          statusColumn_(statusColumn),
-          journal_(journal),
-          stop_(std::move(stop)) {}
-    bool Intent(int row, const std::vector<std::string>& cells, std::string_view earlierSales) override {
-        return journal_ == nullptr || journal_->Intent(row, cells, earlierSales);
-    }
-    void Outcome(int row, const std::vector<std::string>& cells) override {
-        if (stop_.StopRequested()) {
-            port_->SetCell(list_, row, statusColumn_, cells[static_cast<std::size_t>(statusColumn_)]);
-        }
-        if (journal_ != nullptr) journal_->Outcome(row, cells);
-    }
-    bool Resumed() const override { return journal_ != nullptr && journal_->Resumed(); }
-    std::optional<std::string> EarlierSales(int row) const override {
-        return journal_ == nullptr ? std::nullopt : journal_->EarlierSales(row);
-    }
-
-private:
-    std::unique_ptr<WindowPort> port_;
-    std::string_view list_;
-    int statusColumn_;
-    StoreRunJournal* journal_;
-    StopToken stop_;
-};
-
 struct StoreCommand {
     std::string name;
     std::string summary;
@@ -182,12 +149,16 @@ public:
     void KeepOnSignal() { signals_.Arm(); }
     bool Stopped() const { return stop_.StopRequested(); }
 
-    // Runs a shop-writing worker with its record (the journal, when there is one).
-    void RunWrites(LoggedWorker worker, std::string_view list, int statusColumn, StoreRunJournal* journal) {
-        RunWriteLog log(window_, list, statusColumn, journal, stop_.Token());
+    // Runs a shop-writing worker with its record (the journal, when there is one), and ends the
+    // journal's session: clean when the run went to its end with no outcome left unknown.
+    void RunWrites(LoggedWorker worker, const ShopWriteKind& kind, StoreRunJournal* journal) {
+        StoreRunLog log(window_.PortFor(), kind.list, kind.statusColumn, journal, stop_.Token(),
+                        window_.Rows(kind.list));
         Run([&](WindowPort& port, const StoreConfig& config,
                 const StoreSession& session) { worker(port, config, session, &log); },
-            list, statusColumn);
+            kind.list, kind.statusColumn);
+        std::string error;
+        if (!log.End(Stopped(), &error)) std::cerr << "corvanta store " << command_.name << ": " << error << "\n";
     }
 
     // Runs a worker to its end (or to a stop signal); with `statusColumn`, a progress bar over the
@@ -241,26 +212,14 @@ std::unique_ptr<StoreRunJournal> OpenRunJournal(const StoreCommand& command, con
         StoreRunJournal::Rows rows;
         auto resumed = StoreRunJournal::Resume(*journal, command.name, rows, nullptr, error);
         if (!resumed) return nullptr;
-        const int columns =
-            command.list == kProductList ? static_cast<int>(kProductColumnCount) : static_cast<int>(kSaleColumnCount);
+        const ShopWriteKind& kind = command.list == kProductList ? kFlashCreateKind : kFlashCancelKind;
         for (auto& cells : rows) {
-            cells.resize(static_cast<std::size_t>(columns));
+            cells.resize(static_cast<std::size_t>(kind.columns));
             window.AppendRow(command.list, std::move(cells), /*numbered=*/false);
         }
         return resumed;
     }
     return StoreRunJournal::Begin(*journal, command.name, command.list, window.Rows(command.list), settings, error);
-}
-
-// Ends the journal's session: clean when the run went to its end with no outcome left unknown.
-void EndRunJournal(const StoreCommand& command, StoreRunJournal* run, StoreRun& store, int statusColumn) {
-    if (run == nullptr) return;
-    bool clean = !store.Stopped() && run->Failure().empty();
-    for (const auto& row : store.Window().Rows(command.list)) {
-        if (row[static_cast<std::size_t>(statusColumn)].rfind(kOutcomeUnknown, 0) == 0) clean = false;
-    }
-    std::string error;
-    if (!run->End(clean, &error)) std::cerr << "corvanta store " << command.name << ": " << error << "\n";
 }
 
 // Rows of `list` whose status is not `done` (prefix), as "ID: status" lines.
@@ -427,8 +386,7 @@ int RunStoreCommand(const std::vector<std::string>& words, Environment& environm
                                  (example.empty() ? "" : "; first row: " + example) + "), " +
                                  "running 24 hours, with half of each product's stock";
         if (!Confirm(plan, line.Has("yes"), &error)) return usageError(error);
-        run.RunWrites(FlashSaleCreation, kProductList, kProductStatus, runJournal.get());
-        EndRunJournal(command, runJournal.get(), run, kProductStatus);
+        run.RunWrites(FlashSaleCreation, kFlashCreateKind, runJournal.get());
         return Finish(command, run, output, FailedRows(window, kProductList, kProductId, kProductStatus, kCreated));
     }
     window.SetText(kCancellationPauseBox, std::to_string(pauseMs));
@@ -442,8 +400,7 @@ int RunStoreCommand(const std::vector<std::string>& words, Environment& environm
     if (!resume && !openJournal({})) return 1;
     const std::string plan = "flash-cancel: cancel " + std::to_string(window.RowCount(kFlashSaleList)) + " flash sales";
     if (!Confirm(plan, line.Has("yes"), &error)) return usageError(error);
-    run.RunWrites(FlashSaleCancellation, kFlashSaleList, kSaleStatus, runJournal.get());
-    EndRunJournal(command, runJournal.get(), run, kSaleStatus);
+    run.RunWrites(FlashSaleCancellation, kFlashCancelKind, runJournal.get());
     return Finish(command, run, output, FailedRows(window, kFlashSaleList, kSaleId, kSaleStatus, kCancelled));
 }
 

@@ -75,6 +75,11 @@ inline constexpr std::string_view kExport = "按钮11";
 
 // The task list's status column.
 inline constexpr std::string_view kPagePrefix = "当前正在采集页数>";  // followed by the page
+// Once a page's items are in and more pages follow: "已采集3页，下一页游标60". A run that goes on
+// with an interrupted one (a stop, or a kill and a restore) starts that keyword at the cursor,
+// with the rows and count it had.
+inline constexpr std::string_view kPagesDonePrefix = "已采集";
+inline constexpr std::string_view kNextCursorMark = "页，下一页游标";
 inline constexpr std::string_view kDone = "采集完成";
 inline constexpr std::string_view kFailedPrefix = "采集失败: ";  // followed by the reason
 inline constexpr std::string_view kNoToken = "未设置token";

@@ -82,12 +82,15 @@ struct PageItems {
     int countsMissing = 0;  // shop counts that could not be read
 };
 
-// Appends the page's items.
+// Appends the page's items, all at once: a stop in the middle of the page (its shop counts take
+// a request each) leaves none of them, so a run that goes on from the page's cursor repeats none.
 PageItems AppendItems(WindowPort& window, const CollectorConfig& config, const JsonDocument& page, int count,
                       const std::string& keyword) {
     const StopToken stop = CurrentStopToken();
     const bool countShops = window.IsChecked(kCountShopProducts);
     PageItems outcome;
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count && !stop.StopRequested(); ++i) {
         const std::string item = "itemList[" + std::to_string(i) + "].";
         // The number columns take a number or a string alike (NumberOrStringText).
@@ -115,11 +118,11 @@ PageItems AppendItems(WindowPort& window, const CollectorConfig& config, const J
             }
         }
 
-        window.AppendRow(
-            kResults, MakeRow(std::string(), std::move(title), ProductPageLink(config, itemId), std::move(price),
-                              std::move(sales), rate + "%", std::move(profit), std::move(promoters), std::move(shopId),
-                              std::move(shopCount), std::move(image), keyword));
+        rows.push_back(MakeRow(std::string(), std::move(title), ProductPageLink(config, itemId), std::move(price),
+                               std::move(sales), rate + "%", std::move(profit), std::move(promoters), std::move(shopId),
+                               std::move(shopCount), std::move(image), keyword));
     }
+    if (!stop.StopRequested() && !rows.empty()) window.AppendRows(kResults, std::move(rows));
     return outcome;
 }
 
@@ -134,9 +137,13 @@ std::optional<long long> NextCursor(const std::string& text, long long cursor) {
     return next;
 }
 
-void CollectKeyword(WindowPort& window, const CollectorConfig& config, int row) {
+void CollectKeyword(WindowPort& window, const CollectorConfig& config, int row, bool goingOn) {
     const StopToken stop = CurrentStopToken();
     const KeywordInputs in = ReadInputs(window, row);
+    // Pages 0: from the first page.
+    const PoolResumePoint resume =
+        goingOn ? PoolResumeFrom(window.Cell(kTasks, row, TaskList::kStatus)).value_or(PoolResumePoint{})
+                : PoolResumePoint{};
     const std::string url = "https://" + config.appHost + "/distribute/wireless/selection/home/queryItemList";
     const std::string headers = SelectionPoolHeaders(config);
     if (in.pages > 0 && TrimBlanks(in.token).empty()) {
@@ -148,7 +155,18 @@ void CollectKeyword(WindowPort& window, const CollectorConfig& config, int row) 
     long long total = 0;
     long long lastSales = 0;
     int countsMissing = 0;
-    for (long long page = 1; page <= in.pages; ++page) {
+    long long first = 1;
+    if (resume.pages > 0) {
+        // Going on where an interrupted run stopped: its count counts the rows it left.
+        first = resume.pages + 1;
+        cursor = resume.cursor;
+        total = TextToInteger(window.Cell(kTasks, row, TaskList::kTotal));
+        // Written again as it is: the rows that follow belong to this keyword.
+        window.SetCell(kTasks, row, TaskList::kStatus, PagesDoneStatus(resume.pages, resume.cursor));
+    } else {
+        window.SetCell(kTasks, row, TaskList::kStatus, std::string(kPagePrefix) + "1");
+    }
+    for (long long page = first; page <= in.pages; ++page) {
         if (stop.StopRequested()) return;
         const std::string body =
             SelectionPoolBody(cursor, in.keyword, in.orderType, in.priceStart, in.priceEnd, in.rateStart, in.rateEnd);
@@ -184,16 +202,19 @@ void CollectKeyword(WindowPort& window, const CollectorConfig& config, int row) 
             return;
         }
         const std::optional<long long> next = NextCursor(document.GetText("pcursor"), cursor);
-        total += count;
-        window.SetCell(kTasks, row, TaskList::kStatus, std::string(kPagePrefix) + std::to_string(page));
-        window.SetCell(kTasks, row, TaskList::kTotal, std::to_string(total));
+        // The count before the page's rows and the page's status after them: the journal commits a
+        // page where the task list is written after its rows, so a page is recorded whole (count,
+        // rows, the cursor a resumed run goes on from) or not at all.
+        window.SetCell(kTasks, row, TaskList::kTotal, std::to_string(total + count));
         const PageItems items = AppendItems(window, config, document, count, in.keyword);
         if (stop.StopRequested()) return;
+        total += count;
         countsMissing += items.countsMissing;
         if (count > 0) lastSales = TextToInteger(items.lastSales);
         // An exhausted pool would otherwise be collected again from its start.
         if (!next || count == 0) break;
         cursor = *next;
+        window.SetCell(kTasks, row, TaskList::kStatus, PagesDoneStatus(page, cursor));
         // The sales stop only makes sense when the pool is sorted by sales.
         if (in.orderType == kSalesOrderType && TextToInteger(window.Text(kSalesStop)) > lastSales) break;
     }
@@ -207,7 +228,50 @@ void SelectionPoolRun(WindowPort& window, const CollectorConfig& config) {
     const StopToken stop = CurrentStopToken();
     // Rows pasted during the run belong to the next run.
     const int rows = window.RowCount(kTasks);
-    for (int row = 0; row < rows && !stop.StopRequested(); ++row) CollectKeyword(window, config, row);
+    std::vector<std::string> statuses;
+    statuses.reserve(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row) statuses.push_back(window.Cell(kTasks, row, TaskList::kStatus));
+    // A list left by an interrupted run: a keyword cut short, or some keywords done and others not.
+    bool cutShort = false, someDone = false, someNotDone = false;
+    for (const std::string& status : statuses) {
+        const bool done = status.starts_with(kDone);
+        cutShort = cutShort || status.starts_with(kPagePrefix) || PoolResumeFrom(status).has_value();
+        someDone = someDone || done;
+        someNotDone = someNotDone || !done;
+    }
+    const bool goingOn = cutShort || (someDone && someNotDone);
+    for (int row = 0; row < rows && !stop.StopRequested(); ++row) {
+        if (goingOn && statuses[static_cast<std::size_t>(row)].starts_with(kDone)) continue;
+        CollectKeyword(window, config, row, goingOn);
+    }
+}
+
+std::string PagesDoneStatus(long long pages, long long cursor) {
+    return std::string(kPagesDonePrefix) + std::to_string(pages) + std::string(kNextCursorMark) +
+           std::to_string(cursor);
+}
+
+std::optional<PoolResumePoint> PoolResumeFrom(std::string_view status) {
+    if (!status.starts_with(kPagesDonePrefix)) return std::nullopt;
+    status.remove_prefix(kPagesDonePrefix.size());
+    const std::size_t mark = status.find(kNextCursorMark);
+    if (mark == std::string_view::npos) return std::nullopt;
+    const std::string_view pages = status.substr(0, mark);
+    const std::string_view cursor = status.substr(mark + kNextCursorMark.size());
+    const auto number = [](std::string_view digits) -> std::optional<long long> {
+        if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return std::nullopt;
+        return TextToInteger(digits);
+    };
+    const std::optional<long long> pageCount = number(pages), next = number(cursor);
+    if (!pageCount || !next || *pageCount < 1) return std::nullopt;
+    return PoolResumePoint{*pageCount, *next};
+}
+
+bool PoolTaskKeepsRows(const std::vector<std::string>& task) {
+    const std::string_view status =
+        static_cast<std::size_t>(TaskList::kStatus) < task.size() ? task[TaskList::kStatus] : std::string_view();
+    return status.starts_with(kDone) || PoolResumeFrom(status).has_value();
 }
 
 std::string SelectionPoolBody(long long cursor, std::string_view keyword, std::string_view orderType,

@@ -110,7 +110,9 @@ int CollectPage(WindowPort& window, const CollectorConfig& config, int row, cons
 void CollectShop(WindowPort& window, const CollectorConfig& config, int row) {
     const StopToken stop = CurrentStopToken();
     const long long done = PagesDone(window.Cell(kTasks, row, TaskList::kStatus));
-    if (done == 0) window.SetCell(kTasks, row, TaskList::kStatus, std::string(kCollecting));
+    // Written also when going on (as it is): the journal files the rows that follow under the
+    // task whose status was written last.
+    window.SetCell(kTasks, row, TaskList::kStatus, done == 0 ? std::string(kCollecting) : PagesDoneStatus(done));
     const std::string userId = window.Cell(kTasks, row, TaskList::kUserId);
     if (!IsValidUserId(userId)) {
         window.SetCell(kTasks, row, TaskList::kStatus, std::string(kInvalidUserId));

@@ -51,23 +51,41 @@ std::unique_ptr<StoreRunJournal> StoreRunJournal::Resume(Journal& journal, std::
         *error = "no unfinished run of " + std::string(feature) + " in " + Utf8FromPath(journal.Path());
         return nullptr;
     }
-    rows.clear();
-    journal.ReadRows(last->id, last->taskList, [&](const JournalRow& row) {
+    auto resumed = ResumeSession(journal, *last, rows, error);
+    if (resumed && session != nullptr) *session = *last;
+    return resumed;
+}
+
+StoreRunJournal::Rows StoreRunJournal::ReadSessionRows(Journal& journal, const JournalSession& session,
+                                                       std::vector<std::optional<std::string>>* earlier) {
+    Rows rows;
+    journal.ReadRows(session.id, session.taskList, [&](const JournalRow& row) {
         rows.resize(static_cast<std::size_t>(row.row));
         rows.push_back(row.cells);
         return true;
     });
-    std::vector<std::optional<std::string>> earlier(rows.size());
-    journal.ReadRows(last->id, kEarlierSalesList, [&](const JournalRow& row) {
-        if (row.row >= 0 && static_cast<std::size_t>(row.row) < earlier.size() && !row.cells.empty()) {
-            earlier[static_cast<std::size_t>(row.row)] = row.cells[0];
+    if (earlier == nullptr) return rows;
+    earlier->assign(rows.size(), std::nullopt);
+    journal.ReadRows(session.id, kEarlierSalesList, [&](const JournalRow& row) {
+        if (row.row >= 0 && static_cast<std::size_t>(row.row) < earlier->size() && !row.cells.empty()) {
+            (*earlier)[static_cast<std::size_t>(row.row)] = row.cells[0];
         }
         return true;
     });
-    if (!journal.SetFlushEachCommit(false, error) || !journal.ReopenSession(last->id, error)) return nullptr;
-    auto resumed = std::unique_ptr<StoreRunJournal>(new StoreRunJournal(journal, last->id, last->taskList, true));
+    return rows;
+}
+
+StoreRunJournal::Rows StoreRunJournal::RowsOf(Journal& journal, const JournalSession& session) {
+    return ReadSessionRows(journal, session, nullptr);
+}
+
+std::unique_ptr<StoreRunJournal> StoreRunJournal::ResumeSession(Journal& journal, const JournalSession& session,
+                                                                Rows& rows, std::string* error) {
+    std::vector<std::optional<std::string>> earlier;
+    rows = ReadSessionRows(journal, session, &earlier);
+    if (!journal.SetFlushEachCommit(false, error) || !journal.ReopenSession(session.id, error)) return nullptr;
+    auto resumed = std::unique_ptr<StoreRunJournal>(new StoreRunJournal(journal, session.id, session.taskList, true));
     resumed->earlier_ = std::move(earlier);
-    if (session != nullptr) *session = *last;
     return resumed;
 }
 
@@ -107,6 +125,48 @@ bool StoreRunJournal::End(bool clean, std::string* error) {
         return false;
     }
     return journal_.EndSession(session_, clean, error);
+}
+
+StoreRunLog::StoreRunLog(std::unique_ptr<WindowPort> afterStop, std::string_view list, int statusColumn,
+                         StoreRunJournal* journal, StopToken stop, const StoreRunJournal::Rows& rows)
+    : afterStop_(std::move(afterStop)),
+      list_(list),
+      statusColumn_(statusColumn),
+      journal_(journal),
+      stop_(std::move(stop)) {
+    const auto column = static_cast<std::size_t>(statusColumn_);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (column < rows[row].size() && rows[row][column].starts_with(kOutcomeUnknown))
+            unknown_.insert(static_cast<int>(row));
+    }
+}
+
+bool StoreRunLog::Intent(int row, const std::vector<std::string>& cells, std::string_view earlierSales) {
+    if (journal_ != nullptr && !journal_->Intent(row, cells, earlierSales)) return false;
+    unknown_.insert(row);
+    return true;
+}
+
+void StoreRunLog::Outcome(int row, const std::vector<std::string>& cells) {
+    const auto column = static_cast<std::size_t>(statusColumn_);
+    const std::string status = column < cells.size() ? cells[column] : std::string();
+    // The run's own port no longer writes: the row still says what the console did.
+    if (stop_.StopRequested() && afterStop_) afterStop_->SetCell(list_, row, statusColumn_, status);
+    if (status.starts_with(kOutcomeUnknown)) {
+        unknown_.insert(row);
+    } else {
+        unknown_.erase(row);
+    }
+    if (journal_ != nullptr) journal_->Outcome(row, cells);
+}
+
+std::optional<std::string> StoreRunLog::EarlierSales(int row) const {
+    return journal_ == nullptr ? std::nullopt : journal_->EarlierSales(row);
+}
+
+bool StoreRunLog::End(bool stopped, std::string* error) {
+    if (journal_ == nullptr) return true;
+    return journal_->End(/*clean=*/!stopped && unknown_.empty() && journal_->Failure().empty(), error);
 }
 
 }  // namespace corvanta

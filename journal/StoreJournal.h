@@ -15,11 +15,14 @@
 // Used by the thread that runs the store worker; the journal connection is the caller's.
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "journal/Journal.h"
+#include "platform/StopToken.h"
+#include "platform/WindowPort.h"
 #include "store/StoreWriteLog.h"
 
 namespace corvanta {
@@ -37,6 +40,11 @@ public:
     // there is none or the journal cannot take it.
     static std::unique_ptr<StoreRunJournal> Resume(Journal& journal, std::string_view feature, Rows& rows,
                                                    JournalSession* session, std::string* error);
+    // Goes on with that session (one that Unfinished named), as Resume does.
+    static std::unique_ptr<StoreRunJournal> ResumeSession(Journal& journal, const JournalSession& session, Rows& rows,
+                                                          std::string* error);
+    // A session's rows as journaled, without going on with it (to show them).
+    static Rows RowsOf(Journal& journal, const JournalSession& session);
     // The newest session of `feature` that did not end cleanly (for an offer to restore it).
     static std::optional<JournalSession> Unfinished(Journal& journal, std::string_view feature);
 
@@ -58,6 +66,8 @@ public:
 private:
     StoreRunJournal(Journal& journal, long long session, std::string list, bool resumed);
     bool Flush(JournalBatch batch);
+    static Rows ReadSessionRows(Journal& journal, const JournalSession& session,
+                                std::vector<std::optional<std::string>>* earlier);
 
     Journal& journal_;
     long long session_;
@@ -66,6 +76,38 @@ private:
     JournalBatch pending_;
     std::vector<std::optional<std::string>> earlier_;  // by row, from the resumed session
     std::string failure_;
+};
+
+// A store run's record of its shop writes, for the window and the command line alike: the
+// journal's (when there is one), and the list's status cells for outcomes that arrive after a
+// stop (a write already on the wire is awaited), written through `afterStop`, a port that the
+// run's stop does not silence. It knows which rows are left unknown, so the run can end its
+// session without reading the window again.
+class StoreRunLog final : public StoreWriteLog {
+public:
+    // `rows`: the list as the run starts (or as the journal gave it back to a resumed run).
+    StoreRunLog(std::unique_ptr<WindowPort> afterStop, std::string_view list, int statusColumn,
+                StoreRunJournal* journal, StopToken stop, const StoreRunJournal::Rows& rows);
+
+    bool Intent(int row, const std::vector<std::string>& cells, std::string_view earlierSales) override;
+    void Outcome(int row, const std::vector<std::string>& cells) override;
+    bool Resumed() const override { return journal_ != nullptr && journal_->Resumed(); }
+    std::optional<std::string> EarlierSales(int row) const override;
+
+    // Whether some row's outcome is not known (a later run must ask the console first).
+    bool LeftUnknown() const { return !unknown_.empty(); }
+    // Ends the journal's session, clean when the run went to its end (not `stopped`), every
+    // write was recorded and no outcome is left unknown. False, with *error, when the journal
+    // failed on the way; true without a journal.
+    bool End(bool stopped, std::string* error);
+
+private:
+    std::unique_ptr<WindowPort> afterStop_;
+    std::string list_;
+    int statusColumn_;
+    StoreRunJournal* journal_;
+    StopToken stop_;
+    std::set<int> unknown_;
 };
 
 }  // namespace corvanta

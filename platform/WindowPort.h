@@ -53,6 +53,10 @@ public:
     // window offers "no" as the default answer.
     virtual bool AskYesNo(std::string_view question) = 0;
     virtual void Notify(std::string_view message) = 0;
+    // A notice that offers one of the window's buttons beside "关闭" (an expired login offers
+    // "登录店铺"): the desktop window presses that button, once the notice is gone, when the user
+    // picks it. A window without such buttons shows it as a plain notice.
+    virtual void NotifyOffering(std::string_view message, std::string_view /*button*/) { Notify(message); }
     // The window's status line (a task's closing summary); a window without one ignores it.
     virtual void ShowStatus(std::string_view /*text*/) {}
 

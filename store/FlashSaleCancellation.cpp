@@ -108,7 +108,7 @@ void FlashSaleCancellation(WindowPort& window, const StoreConfig& config, const 
         if (end == RowEnd::Failed) ++failed;
         if (end == RowEnd::LoginExpired) {
             CancellationResumePoint().Set(row, rows, window.Cell(kFlashSaleList, row, kSaleId));
-            window.Notify(LoginExpiredNotice(row));
+            window.NotifyOffering(LoginExpiredNotice(row), kLoginButtonCancelPage);
             break;
         }
         if (end == RowEnd::Abort || stop.StopRequested()) break;

@@ -243,8 +243,12 @@ void FlashSaleCreation(WindowPort& window, const StoreConfig& config, const Stor
         auto running = ReadRunningSales(config, session, &problem, &loginExpired);
         if (stop.StopRequested()) return;
         if (!running) {
-            window.Notify(loginExpired ? LoginExpiredNotice(first) : "未创建秒杀：" + problem);
-            if (loginExpired) CreationResumePoint().Set(first, rows, window.Cell(kProductList, first, kProductId));
+            if (loginExpired) {
+                CreationResumePoint().Set(first, rows, window.Cell(kProductList, first, kProductId));
+                window.NotifyOffering(LoginExpiredNotice(first), kLoginButtonCreatePage);
+            } else {
+                window.Notify("未创建秒杀：" + problem);
+            }
             window.SetCaption(kCreateButton, std::string(kCreateCaption));
             return;
         }
@@ -266,7 +270,7 @@ void FlashSaleCreation(WindowPort& window, const StoreConfig& config, const Stor
         if (end == RowEnd::Failed) ++failed;
         if (end == RowEnd::LoginExpired) {
             CreationResumePoint().Set(row, rows, window.Cell(kProductList, row, kProductId));
-            window.Notify(LoginExpiredNotice(row));
+            window.NotifyOffering(LoginExpiredNotice(row), kLoginButtonCreatePage);
             break;
         }
         if (end == RowEnd::Abort || stop.StopRequested()) break;

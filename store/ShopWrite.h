@@ -12,13 +12,13 @@
 
 #include "store/ConsoleAnswer.h"
 #include "store/StoreConfig.h"
+#include "store/StoreWriteLog.h"
 
 namespace corvanta {
 
 class StoreSession;
 
 // Status texts of shop writes.
-inline constexpr std::string_view kOutcomeUnknown = "结果未知";
 inline constexpr std::string_view kCheckedNote = "（已核对）";
 
 // One running flash sale as the management list names it.

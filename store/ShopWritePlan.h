@@ -7,8 +7,22 @@
 #include <vector>
 
 #include "platform/WindowPort.h"
+#include "store/StoreControls.h"
 
 namespace corvanta {
+
+// A shop-writing feature as the journal, the window and the command line name it.
+struct ShopWriteKind {
+    std::string_view name;     // the journal's and the command line's: "flash-create", "flash-cancel"
+    std::string_view caption;  // the window's button: "商品秒杀", "取消秒杀"
+    std::string_view list;     // the list it acts on
+    int statusColumn;
+    int columns;
+};
+inline constexpr ShopWriteKind kFlashCreateKind{"flash-create", store::kCreateCaption, store::kProductList,
+                                                store::kProductStatus, store::kProductColumnCount};
+inline constexpr ShopWriteKind kFlashCancelKind{"flash-cancel", store::kCancelCaption, store::kFlashSaleList,
+                                                store::kSaleStatus, store::kSaleColumnCount};
 
 // The rows of `list` a shop write acts on, ascending: the selected rows when the user selected
 // any, else every row. `selected` (when given) tells which of the two it was.

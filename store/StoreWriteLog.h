@@ -10,6 +10,9 @@
 
 namespace corvanta {
 
+// The status of a row whose write may have reached the console but whose outcome nobody knows.
+inline constexpr std::string_view kOutcomeUnknown = "结果未知";
+
 class StoreWriteLog {
 public:
     virtual ~StoreWriteLog() = default;

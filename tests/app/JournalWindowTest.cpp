@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QDir>
 #include <QtTest>
 #include <algorithm>
 #include <fstream>
@@ -22,6 +21,7 @@
 #include "app/RunJournal.h"
 #include "collect/MainWindowControls.h"
 #include "collect/SelectionPoolControls.h"
+#include "collect/SelectionPoolRun.h"
 #include "collect/ShareLinkControls.h"
 #include "collect/ShopCollector.h"
 #include "collect/WholeShopControls.h"
@@ -86,11 +86,7 @@ private slots:
     void init() {
         // Every test has a journal of its own, where the program keeps it.
         home = std::make_unique<QTemporaryDir>();
-#ifdef _WIN32
-        qputenv("LOCALAPPDATA", QDir::toNativeSeparators(home->path()).toUtf8());
-#else
-        qputenv("XDG_DATA_HOME", home->path().toUtf8());
-#endif
+        UseDataFolder(home->path());
         Sim().ClearFaults();
         RegisterCollectorFeatures(config);
         QVERIFY(OpenWindow());
@@ -301,6 +297,65 @@ private slots:
         QCOMPARE(List(ShopResults::kName).RowCount(), 3 + shop->productCount - 50);
         QCOMPARE(List(ShopTasks::kName).Cell(0, ShopTasks::kSeen), std::to_string(shop->productCount));
         QCOMPARE(List(ShopTasks::kName).Cell(0, ShopTasks::kKept), std::to_string(List(ShopResults::kName).RowCount()));
+    }
+
+    // A run killed after the first page of a keyword: the restore shows that page's rows and the
+    // finished keyword's with the counts the journal holds, and the start goes on from the page's
+    // cursor, leaving the finished keyword alone.
+    void aKeywordCutShortIsRestoredWithItsRowsAndGoesOnFromItsCursor() {
+        using PoolTasks = selection_pool::TaskList;
+        using PoolResults = selection_pool::ResultList;
+        const auto poolRow = [](const std::string& title, const std::string& keyword) {
+            std::vector<std::string> row(PoolResults::kCount);
+            row[PoolResults::kTitle] = title;
+            row[PoolResults::kKeyword] = keyword;
+            return row;
+        };
+        long long id = 0;
+        {
+            auto journal = OpenJournal();
+            QVERIFY(journal);
+            std::string error;
+            id = journal->BeginSession("pool", "pages=3 sort=综合 price=0:0 rate=0:0 sales-stop=0", PoolTasks::kName,
+                                       PoolResults::kName, &error);
+            QVERIFY2(id != 0, error.c_str());
+            JournalBatch batch;
+            batch.Put(PoolTasks::kName, 0, -1, {"1", "袜子", "采集完成", "2"});
+            batch.Put(PoolTasks::kName, 1, -1, {"2", "口红", PagesDoneStatus(1, 20), "20"});
+            batch.Put(PoolResults::kName, 0, 0, poolRow("甲", "袜子"));
+            batch.Put(PoolResults::kName, 1, 0, poolRow("乙", "袜子"));
+            for (int row = 0; row < 20; ++row) batch.Put(PoolResults::kName, 2 + row, 1, poolRow("丙", "口红"));
+            QVERIFY2(journal->Commit(id, batch, &error), error.c_str());
+        }
+        bool restored = false;
+        QVERIFY(
+            window->ResultsJournal().Restore(*window->ResultsJournal().UnfinishedSession(), [&] { restored = true; }));
+        QTRY_VERIFY(restored);
+        QCOMPARE(List(PoolResults::kName).RowCount(), 22);
+        QCOMPARE(List(PoolTasks::kName).Cell(0, PoolTasks::kTotal), std::string("2"));
+        QCOMPARE(List(PoolTasks::kName).Cell(1, PoolTasks::kTotal), std::string("20"));
+
+        Edit(selection_pool::kToken)->setText(QString::fromStdString(platform->Creds().poolToken));
+        Sim().ClearRequests();
+        QTest::mouseClick(Button(selection_pool::kStart), Qt::LeftButton);
+        QTRY_VERIFY(List(PoolTasks::kName).Cell(1, PoolTasks::kStatus).starts_with(selection_pool::kDone));
+        QTRY_VERIFY(!window->ResultsJournal().IsRecording("pool"));
+        std::vector<std::pair<std::string, std::string>> asked;
+        for (const sim::SimRequest& request : Sim().Requests()) {
+            if (request.path.find("queryItemList") != std::string::npos)
+                asked.emplace_back(request.FormParam("keyWord"), request.FormParam("pcursor"));
+        }
+        QCOMPARE(asked, (std::vector<std::pair<std::string, std::string>>{{"口红", "20"}, {"口红", "40"}}));
+        // Pages 2 and 3 of 口红 once each, after the rows the run had; the count goes on from 20.
+        const int total = std::stoi(List(PoolTasks::kName).Cell(1, PoolTasks::kTotal));
+        QVERIFY(total > 40);
+        QCOMPARE(List(PoolResults::kName).RowCount(), 22 + total - 20);
+        QCOMPARE(List(PoolTasks::kName).Cell(0, PoolTasks::kTotal), std::string("2"));
+        window->ResultsJournal().Settle();
+        auto journal = OpenJournal();
+        QVERIFY(journal);
+        QCOMPARE(JournalRows(*journal, id, PoolResults::kName, PoolResults::kCount).size(),
+                 static_cast<std::size_t>(List(PoolResults::kName).RowCount()));
     }
 
     void aJournalThatCannotBeOpenedStopsTheRunWithAMessage() {

@@ -4,6 +4,7 @@
 // (no window, no registered feature) after each test function.
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QObject>
@@ -42,6 +43,15 @@ protected:
         return false;
     }
     std::unique_ptr<test::TestSimulator> platform;
+
+    // Where the program keeps its data (the journal among it) from now on in this process.
+    static void UseDataFolder(const QString& folder) {
+#ifdef _WIN32
+        qputenv("LOCALAPPDATA", QDir::toNativeSeparators(folder).toUtf8());
+#else
+        qputenv("XDG_DATA_HOME", folder.toUtf8());
+#endif
+    }
 
     // A fresh window over `secrets`, shown; false when it never became visible.
     [[nodiscard]] bool OpenWindow() {

@@ -1,7 +1,8 @@
 // The store features in the real window, against the simulator started in this process: every
 // store control is where the controls header says, the four buttons run their features, and
 // "登录店铺" goes through the browser door into the session and the secret store, or without a
-// browser reads the session from a file.
+// browser reads the session from a file. Every creation and cancellation is journaled: an
+// unfinished one is offered at the next start and goes on after asking the console.
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -21,8 +22,11 @@
 #include "app/MessageBox.h"
 #include "app/SessionFile.h"
 #include "app/StoreFeatures.h"
+#include "app/StoreRuns.h"
+#include "journal/StoreJournal.h"
 #include "secrets/MemorySecretStore.h"
 #include "store/FlashSaleCreation.h"
+#include "store/ShopWrite.h"
 #include "store/ShopWritePlan.h"
 #include "store/StoreControls.h"
 #include "store/StoreSession.h"
@@ -35,6 +39,7 @@ class StoreWindowTest : public MainWindowTestBase {
 
 private:
     StoreConfig config;
+    std::unique_ptr<QTemporaryDir> home;  // the data folder, with the journal
     // What the door does when the login opens the browser.
     std::function<std::string()> browser;
     int opened = 0, raised = 0;
@@ -60,6 +65,13 @@ private:
         QTRY_COMPARE(Button(kListProductsButton)->text(), QString::fromUtf8(kListProductsCaption.data()));
     }
     QTreeView* View(std::string_view list) const { return Find<QTreeView>(list); }
+    std::unique_ptr<Journal> OpenJournal() {
+        std::string error;
+        auto journal = Journal::Open(Journal::DefaultPath(), &error);
+        if (!journal) qWarning("%s", error.c_str());
+        return journal;
+    }
+    bool Idle(std::string_view button) { return Button(button)->text() == window->Task(button)->IdleCaption(); }
     void Select(std::string_view list, std::initializer_list<int> rows) {
         QItemSelectionModel* selection = View(list)->selectionModel();
         selection->clearSelection();
@@ -76,6 +88,10 @@ private slots:
     }
 
     void init() {
+        // Every test has a journal of its own, where the program keeps it.
+        home = std::make_unique<QTemporaryDir>();
+        UseDataFolder(home->path());
+        Sim().ExpireMerchantSessionsAfter(-1);
         Sim().ClearRequests();
         Sim().ClearFlashSales();
         MessageBox::SetNextAnswers({});
@@ -99,7 +115,10 @@ private slots:
         QVERIFY(OpenWindow());
     }
 
-    void cleanup() { CloseWindow(); }
+    void cleanup() {
+        CloseWindow();
+        home.reset();
+    }
 
     // Every name with its kind is checked with the whole window's registry; here, the defaults.
     void theStoreControlsStartWithTheirDefaults() {
@@ -197,7 +216,9 @@ private slots:
                              planted = plant;
                              return plant + "; ";  // the browser hands back what its profile holds
                          },
-                         [] { return false; }, [this] { return Sim().MerchantLogin(); }, {}};
+                         [] { return false; },
+                         [this] { return Sim().MerchantLogin(); },
+                         {}};
         RegisterStoreFeatures(config, std::move(door), *secrets);
         QVERIFY(OpenWindow());
         ProcessStoreSession().Replace("");
@@ -355,6 +376,159 @@ private slots:
         QVERIFY((std::filesystem::status(good.toStdString()).permissions() & std::filesystem::perms::others_read) ==
                 std::filesystem::perms::none);
 #endif
+    }
+
+    // A creation killed in the middle leaves its session unfinished: the next start offers it,
+    // puts its rows back with their states and its discount, and going on asks the console about
+    // the row left unknown before anything is sent; the row done is not sent again.
+    void anUnfinishedCreationIsOfferedAndGoesOnAfterAskingTheConsole() {
+        ListProducts();
+        // The console did create row 1's sale before the kill; the run never heard its answer.
+        Select(kProductList, {1});
+        MessageBox::SetNextAnswer(true);
+        QTest::mouseClick(Button(kCreateButton), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Idle(kCreateButton), 20000);
+        QCOMPARE(Sim().FlashSales().size(), std::size_t{1});
+        StoreRunJournal::Rows rows;
+        for (int row = 0; row < 3; ++row) {
+            rows.push_back(List(kProductList).Rows()[static_cast<std::size_t>(row)]);
+            rows.back()[kProductStatus].clear();
+        }
+        long long killed = 0;
+        {
+            auto journal = OpenJournal();
+            QVERIFY(journal);
+            std::string error;
+            auto run = StoreRunJournal::Begin(*journal, "flash-create", kProductList, rows, "discount=90", &error);
+            QVERIFY2(run, error.c_str());
+            killed = run->SessionId();
+            auto cells = rows[0];
+            cells[kProductStatus] = kOutcomeUnknown;
+            QVERIFY(run->Intent(0, cells, ""));
+            cells[kProductStatus] = "成功R0";
+            run->Outcome(0, cells);
+            cells = rows[1];
+            cells[kProductStatus] = kOutcomeUnknown;
+            QVERIFY(run->Intent(1, cells, ""));
+        }
+
+        CloseWindow();
+        RegisterStoreFeatures(config, BrowserDoor{}, *secrets);
+        QVERIFY(OpenWindow());
+        MessageBox::SetNextAnswer(true);
+        window->OfferRestore();
+        QCOMPARE(MessageBox::LastText(), QStringLiteral("上次商品秒杀未完成，是否恢复？"));
+        QCOMPARE(List(kProductList).RowCount(), 3);
+        QCOMPARE(List(kProductList).Cell(0, kProductStatus), std::string("成功R0"));
+        QCOMPARE(List(kProductList).Cell(1, kProductStatus), std::string(kOutcomeUnknown));
+        QCOMPARE(List(kProductList).Cell(2, kProductId), rows[2][kProductId]);
+        QCOMPARE(Edit(kDiscountBox)->text(), QString("90"));
+        QVERIFY(View(kProductList)->isVisible());
+
+        Sim().ClearRequests();
+        MessageBox::SetNextAnswer(true);
+        QTest::mouseClick(Button(kCreateButton), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Idle(kCreateButton), 20000);
+        // Only the row never sent is created; row 1 is the console's own sale, checked.
+        QCOMPARE(Requests("/rest/app/tts/marketing/seckill/create"), std::size_t{1});
+        const auto sales = Sim().FlashSales();
+        QCOMPARE(sales.size(), std::size_t{2});
+        QCOMPARE(List(kProductList).Cell(0, kProductStatus), std::string("成功R0"));
+        QCOMPARE(List(kProductList).Cell(1, kProductStatus),
+                 std::string(kCreated) + std::to_string(sales[0].mrId) + std::string(kCheckedNote));
+        QVERIFY(List(kProductList).Cell(2, kProductStatus).starts_with(kCreated));
+
+        // The run went on in the same session, which ends clean and is not offered again.
+        auto journal = OpenJournal();
+        QVERIFY(journal);
+        const std::optional<JournalSession> session = journal->Session(killed);
+        QVERIFY(session && session->clean);
+        QCOMPARE(journal->Sessions().back().id, killed);
+        QVERIFY(!window->ShopWrites().Unfinished(kFlashCreateKind));
+    }
+
+    // "否" leaves the list as it is and the session is not offered again; a cancellation is
+    // offered under its own name.
+    void aDeclinedRestoreIsNotOfferedAgain() {
+        {
+            auto journal = OpenJournal();
+            QVERIFY(journal);
+            std::string error;
+            auto run = StoreRunJournal::Begin(*journal, "flash-cancel", kFlashSaleList, {{"0", "77", "88", "标题", ""}},
+                                              {}, &error);
+            QVERIFY2(run, error.c_str());
+            QVERIFY(run->Intent(0, {"0", "77", "88", "标题", std::string(kOutcomeUnknown)}, ""));
+        }
+        MessageBox::SetNextAnswer(false);
+        window->OfferRestore();
+        QCOMPARE(MessageBox::LastText(), QStringLiteral("上次取消秒杀未完成，是否恢复？"));
+        QCOMPARE(List(kFlashSaleList).RowCount(), 0);
+        MessageBox::SetNextAnswer(true);
+        MessageBox::Information(nullptr, "标记");
+        MessageBox::SetNextAnswer(false);
+        window->OfferRestore();
+        QCOMPARE(MessageBox::LastText(), QStringLiteral("标记"));
+    }
+
+    // A journal that cannot be written: one message, the run does not start, nothing is sent.
+    void aJournalThatCannotBeWrittenSendsNothing() {
+        ListProducts();
+        std::filesystem::create_directories(Journal::DefaultPath());  // a folder where the file should be
+        Sim().ClearRequests();
+        MessageBox::SetNextAnswers({true, true});
+        QTest::mouseClick(Button(kCreateButton), Qt::LeftButton);
+        QVERIFY2(MessageBox::LastText().startsWith(QStringLiteral("无法写入秒杀记录")),
+                 qPrintable(MessageBox::LastText()));
+        QVERIFY(Idle(kCreateButton));
+        QVERIFY(!window->Task(kCreateButton)->Running());
+        QCOMPARE(Sim().Requests().size(), std::size_t{0});
+        QCOMPARE(List(kProductList).Cell(0, kProductStatus), std::string());
+    }
+
+    // The login expires at row 2: the one message offers "登录店铺" beside "关闭", which opens
+    // the login; after it the next run goes on from row 2.
+    void anExpiredLoginOffersTheLoginAndTheNextRunGoesOnFromItsRow() {
+        ListProducts();
+        Select(kProductList, {0, 1, 2, 3});
+        Sim().ClearRequests();
+        Sim().ExpireMerchantSessionsAfter(1 + 2 * 2);  // the sales listing, then two rows
+        browser = [this] { return Sim().MerchantLogin() + "; "; };
+        QStringList buttons;
+        std::function<void()> answer = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                QTimer::singleShot(10, answer);
+                return;
+            }
+            QAbstractButton* login = nullptr;
+            for (QAbstractButton* button : box->buttons()) {
+                buttons << button->text();
+                if (button->text() == QString::fromUtf8(kLoginCaption.data())) login = button;
+            }
+            if (login != nullptr) {
+                MessageBox::SetNextAnswer(true);  // the login's own notice
+                login->click();
+            } else {
+                box->reject();
+            }
+        };
+        MessageBox::SetNextAnswer(true);  // the question; the login notice is the real box
+        QTimer::singleShot(0, answer);
+        QTest::mouseClick(Button(kCreateButton), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(opened, 1, 20000);
+        QCOMPARE(buttons, (QStringList{QString::fromUtf8(kLoginCaption.data()), QStringLiteral("关闭")}));
+        QTRY_VERIFY(Idle(kCreateButton));
+        QCOMPARE(MessageBox::LastText(), QString::fromUtf8(kLoginDone.data()));
+        QCOMPARE(Sim().FlashSales().size(), std::size_t{2});
+        QCOMPARE(List(kProductList).Cell(2, kProductStatus), std::string());
+
+        MessageBox::SetNextAnswer(true);
+        QTest::mouseClick(Button(kCreateButton), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Idle(kCreateButton), 20000);
+        for (int row = 0; row < 4; ++row) QVERIFY(List(kProductList).Cell(row, kProductStatus).starts_with(kCreated));
+        // Rows 0 and 1 were not sent again.
+        QCOMPARE(Requests("/rest/app/tts/marketing/seckill/create"), std::size_t{4});
+        QCOMPARE(Sim().FlashSales().size(), std::size_t{4});
     }
 };
 
