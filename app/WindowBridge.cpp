@@ -1,5 +1,6 @@
 #include "app/WindowBridge.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include "app/ListModel.h"
@@ -8,9 +9,13 @@
 namespace corvanta {
 
 namespace {
-// Rows applied per turn of the event loop while workers write faster than the window draws;
-// small enough that one turn stays far below the 50 ms a user notices.
-constexpr size_t kWritesPerTurn = 1000;
+// How long one turn of the event loop may apply workers' writes. Workers can write far faster
+// than the window takes rows in, and a turn that applied the whole backlog would freeze the
+// window for as long as the backlog is; a starved UI thread would find a longer one every turn.
+// A budget in time rather than rows makes a slow or busy machine apply fewer rows per turn.
+constexpr qint64 kTurnBudgetNs = 8'000'000;
+// Writes taken from the queue between looks at the clock.
+constexpr size_t kWritesPerLook = 128;
 }  // namespace
 
 WindowBridge::WindowBridge(QWidget& window) : QObject(&window), window_(window) {}
@@ -54,31 +59,49 @@ void WindowBridge::Enqueue(Pending pending) {
     {
         std::lock_guard lock(mutex_);
         pending_.push_back(std::move(pending));
-        schedule = !flushScheduled_;
-        flushScheduled_ = true;
+        schedule = !turnScheduled_;
+        turnScheduled_ = true;
     }
-    if (schedule) RunOnUi([this] { FlushSome(kWritesPerTurn); });
+    if (schedule) RunOnUi([this] { ApplyQueued(true); });
 }
 
-void WindowBridge::Flush() { FlushSome(0); }
-
-void WindowBridge::FlushSome(size_t limit) {
-    std::vector<Pending> batch;
-    bool more = false;
+void WindowBridge::ScheduleTurn() {
     {
         std::lock_guard lock(mutex_);
-        const size_t count = limit == 0 ? pending_.size() : std::min(limit, pending_.size());
-        batch.reserve(count);
-        for (size_t i = 0; i < count; ++i) {
-            batch.push_back(std::move(pending_.front()));
-            pending_.pop_front();
-        }
-        more = !pending_.empty();
-        // A partial turn schedules the next one itself; a full flush leaves a scheduled turn be.
-        if (limit != 0) flushScheduled_ = more;
+        if (turnScheduled_ || pending_.empty()) return;
+        turnScheduled_ = true;
     }
-    Apply(batch);
-    if (limit != 0 && more) RunOnUi([this] { FlushSome(kWritesPerTurn); });
+    RunOnUi([this] { ApplyQueued(true); });
+}
+
+void WindowBridge::Flush() { ApplyQueued(false); }
+
+void WindowBridge::ApplyQueued(bool oneTurn) {
+    QElapsedTimer clock;
+    clock.start();
+    if (oneTurn) {
+        std::lock_guard lock(mutex_);
+        turnScheduled_ = false;
+    }
+    for (;;) {
+        std::vector<Pending> batch;
+        {
+            std::lock_guard lock(mutex_);
+            if (pending_.empty()) return;
+            const size_t count = std::min(kWritesPerLook, pending_.size());
+            batch.reserve(count);
+            // A read ends the batch: a dialog it opens runs turns of its own, which must find
+            // the writes after it still queued, not waiting here.
+            while (batch.size() < count) {
+                batch.push_back(std::move(pending_.front()));
+                pending_.pop_front();
+                if (batch.back().answered) break;
+            }
+        }
+        Apply(batch);
+        if (oneTurn && clock.nsecsElapsed() >= kTurnBudgetNs) break;
+    }
+    ScheduleTurn();
 }
 
 void WindowBridge::Apply(std::vector<Pending>& batch) {

@@ -1,8 +1,8 @@
 #pragma once
 // The meeting point of workers and the main window's widgets. Writes made by workers are
-// queued and applied on the UI thread in batches; reads run on the UI thread after every write
-// queued before them, so a worker always reads what it has written. Work that has been stopped
-// loses its queued writes, and its waits for an answer end at once.
+// queued and applied on the UI thread in batches, each turn of the event loop for a bounded
+// time; reads wait in the same queue, so a worker always reads what it has written. Work that
+// has been stopped loses its queued writes, and its waits for an answer end at once.
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -58,17 +58,23 @@ private:
         std::string list;
         std::vector<std::string> cells;
         bool numbered = false;
+        // A read a worker waits for; it may open a dialog, whose own event loop applies the
+        // writes queued after it.
+        bool answered = false;
     };
     void Enqueue(Pending pending);
     void Apply(std::vector<Pending>& batch);
-    void FlushSome(size_t limit);
+    // Applies queued writes: all of them, or (a turn of the event loop) until the turn's time is
+    // up, when the next turn is scheduled for the rest.
+    void ApplyQueued(bool oneTurn);
+    void ScheduleTurn();
     void RunOnUi(std::function<void()> task);
 
     QWidget& window_;
     std::map<std::string, ListModel*, std::less<>> lists_;
     std::mutex mutex_;
     std::deque<Pending> pending_;
-    bool flushScheduled_ = false;
+    bool turnScheduled_ = false;  // a turn waits in the event loop
 };
 
 namespace detail {
@@ -90,12 +96,14 @@ R WindowBridge::Call(const StopToken& token, F read, R fallback) {
         return read();
     }
     auto state = std::make_shared<detail::CallState<R>>();
-    RunOnUi([this, state, token, read = std::move(read)]() mutable {
+    Pending pending;
+    pending.token = token;
+    pending.answered = true;
+    pending.write = [state, token, read = std::move(read)]() mutable {
         {
             std::lock_guard lock(state->mutex);
             if (state->abandoned || token.StopRequested()) return;
         }
-        Flush();
         R value = read();
         {
             std::lock_guard lock(state->mutex);
@@ -104,7 +112,8 @@ R WindowBridge::Call(const StopToken& token, F read, R fallback) {
             state->done = true;
         }
         state->answered.notify_all();
-    });
+    };
+    Enqueue(std::move(pending));
     // Notified under the mutex, so the wake-up cannot fall between the waiter's look and its wait.
     const StopCallback onStop(token, [&state] {
         const std::lock_guard lock(state->mutex);
