@@ -52,7 +52,7 @@ namespace {
 // How long one turn of the event loop may look at rows: rows arrive in floods, and a turn that
 // looked at all of them would freeze the window. A time rather than a number of rows, so that a
 // slow or busy machine looks at fewer rows per turn.
-constexpr qint64 kTurnBudgetNs = 3'000'000;
+constexpr qint64 kTurnBudgetNs = 2'000'000;
 // Rows looked at between looks at the clock.
 constexpr int kRowsPerLook = 256;
 // A change to more rows than this at once moves texts that are already there (a sort).

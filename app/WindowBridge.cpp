@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include "app/ListModel.h"
 #include "platform/ControlNames.h"
@@ -13,7 +14,12 @@ namespace {
 // than the window takes rows in, and a turn that applied the whole backlog would freeze the
 // window for as long as the backlog is; a starved UI thread would find a longer one every turn.
 // A budget in time rather than rows makes a slow or busy machine apply fewer rows per turn.
-constexpr qint64 kTurnBudgetNs = 8'000'000;
+constexpr std::chrono::nanoseconds kTurnBudget = std::chrono::milliseconds(4);
+// The pause after a turn that applied writes, before the next one. Every turn costs the lists a
+// new layout and the window a repaint (far more than the rows themselves); without a pause a
+// steady trickle of rows would keep the UI thread repainting, and fighting the workers and
+// other programs for the processor. A read a worker waits for is answered without it.
+constexpr int kTurnPauseMs = 16;
 // Writes taken from the queue between looks at the clock.
 constexpr size_t kWritesPerLook = 128;
 }  // namespace
@@ -55,39 +61,49 @@ void WindowBridge::Enqueue(Pending pending) {
         Apply(one);
         return;
     }
-    bool schedule = false;
+    bool post = false;
     {
         std::lock_guard lock(mutex_);
+        if (pending.answered) ++readsQueued_;
+        post = !turnPosted_ && (!turnTimed_ || pending.answered);
+        turnPosted_ = turnPosted_ || post;
         pending_.push_back(std::move(pending));
-        schedule = !turnScheduled_;
-        turnScheduled_ = true;
     }
-    if (schedule) RunOnUi([this] { ApplyQueued(true); });
+    if (post) RunOnUi([this] { RunTurn(Turn::Posted); });
 }
 
-void WindowBridge::ScheduleTurn() {
+void WindowBridge::Flush() { ApplyQueued(nullptr); }
+
+void WindowBridge::RunTurn(Turn turn) {
+    const bool applied = ApplyQueued(&kTurnBudget);
+    bool post = false;
+    bool time = false;
     {
+        // The turn's flag stays set while it runs, so writes queued meanwhile wait for its end.
         std::lock_guard lock(mutex_);
-        if (turnScheduled_ || pending_.empty()) return;
-        turnScheduled_ = true;
+        (turn == Turn::Posted ? turnPosted_ : turnTimed_) = false;
+        if (!pending_.empty() && readsQueued_ > 0) {
+            post = !turnPosted_;
+            turnPosted_ = true;
+        } else if ((applied || !pending_.empty()) && !turnPosted_ && !turnTimed_) {
+            // Also when the queue is empty: writes that follow soon wait for the pause.
+            time = true;
+            turnTimed_ = true;
+        }
     }
-    RunOnUi([this] { ApplyQueued(true); });
+    if (post) RunOnUi([this] { RunTurn(Turn::Posted); });
+    if (time) QTimer::singleShot(kTurnPauseMs, Qt::PreciseTimer, this, [this] { RunTurn(Turn::Timed); });
 }
 
-void WindowBridge::Flush() { ApplyQueued(false); }
-
-void WindowBridge::ApplyQueued(bool oneTurn) {
+bool WindowBridge::ApplyQueued(const std::chrono::nanoseconds* budget) {
     QElapsedTimer clock;
     clock.start();
-    if (oneTurn) {
-        std::lock_guard lock(mutex_);
-        turnScheduled_ = false;
-    }
+    bool applied = false;
     for (;;) {
         std::vector<Pending> batch;
         {
             std::lock_guard lock(mutex_);
-            if (pending_.empty()) return;
+            if (pending_.empty()) return applied;
             const size_t count = std::min(kWritesPerLook, pending_.size());
             batch.reserve(count);
             // A read ends the batch: a dialog it opens runs turns of its own, which must find
@@ -95,13 +111,16 @@ void WindowBridge::ApplyQueued(bool oneTurn) {
             while (batch.size() < count) {
                 batch.push_back(std::move(pending_.front()));
                 pending_.pop_front();
-                if (batch.back().answered) break;
+                if (batch.back().answered) {
+                    --readsQueued_;
+                    break;
+                }
             }
         }
         Apply(batch);
-        if (oneTurn && clock.nsecsElapsed() >= kTurnBudgetNs) break;
+        applied = true;
+        if (budget != nullptr && clock.nsecsElapsed() >= budget->count()) return applied;
     }
-    ScheduleTurn();
 }
 
 void WindowBridge::Apply(std::vector<Pending>& batch) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -62,19 +63,22 @@ private:
         // writes queued after it.
         bool answered = false;
     };
+    enum class Turn { Posted, Timed };
     void Enqueue(Pending pending);
     void Apply(std::vector<Pending>& batch);
-    // Applies queued writes: all of them, or (a turn of the event loop) until the turn's time is
-    // up, when the next turn is scheduled for the rest.
-    void ApplyQueued(bool oneTurn);
-    void ScheduleTurn();
+    // Applies queued writes until none is left; false when there was none.
+    bool ApplyQueued(const std::chrono::nanoseconds* budget);
+    // One turn of the event loop's share of the queue; schedules the next turn.
+    void RunTurn(Turn turn);
     void RunOnUi(std::function<void()> task);
 
     QWidget& window_;
     std::map<std::string, ListModel*, std::less<>> lists_;
     std::mutex mutex_;
     std::deque<Pending> pending_;
-    bool turnScheduled_ = false;  // a turn waits in the event loop
+    size_t readsQueued_ = 0;
+    bool turnPosted_ = false;  // a turn waits in the event loop's queue
+    bool turnTimed_ = false;   // a turn waits for its timer
 };
 
 namespace detail {
