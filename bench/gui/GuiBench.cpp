@@ -72,29 +72,38 @@ std::vector<std::string> ProductRow(int i) {
             "连衣裙"};
 }
 
-// The longest the UI thread went without serving a 1 ms timer: how long the window froze.
+// The longest the UI thread went without serving a 1 ms timer: how long the window froze. Also
+// the most processor time the UI thread spent within one such gap, which a busy machine does
+// not stretch: the window's own share of a freeze.
 class StallProbe {
 public:
     StallProbe() {
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.elapsed();
+            const double cpu = ThreadCpuMs();
             longest_ = std::max(longest_, now - lastTick_);
+            longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
             lastTick_ = now;
+            lastCpu_ = cpu;
         });
         clock_.start();
+        lastCpu_ = ThreadCpuMs();
         timer_.start(1);
     }
     double Longest() {
         timer_.stop();
         return static_cast<double>(longest_);
     }
+    double LongestCpu() const { return longestCpu_; }
 
 private:
     QElapsedTimer clock_;
     QTimer timer_;
     qint64 lastTick_ = 0;
     qint64 longest_ = 0;
+    double lastCpu_ = 0;
+    double longestCpu_ = 0;
 };
 
 // Processes that keep a core each busy while they live, as other programs of a busy machine do.
@@ -151,6 +160,8 @@ void BM_AppendRowsFromWorker(benchmark::State& state) {
         for (int i = 0; inOrder && i < kRows; ++i) inOrder = list.Cell(i, 8) == std::to_string(10000 + i);
         if (!inOrder) state.SkipWithError("rows lost or out of order");
         Record(figure, longest);
+        Record(busy == 0 ? "append_longest_stall_cpu_ms_quiet" : "append_longest_stall_cpu_ms_busy",
+               probe.LongestCpu());
         state.counters["longest_stall_ms"] = longest;
     }
 }
