@@ -1,6 +1,7 @@
 #include "app/ControlSizing.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStyle>
@@ -48,8 +49,12 @@ void KeepCaptionsVisible(QHeaderView& header) {
 
 namespace {
 
-// Rows looked at per turn of the event loop: a few milliseconds at most.
-constexpr int kRowsPerTurn = 2000;
+// How long one turn of the event loop may look at rows: rows arrive in floods, and a turn that
+// looked at all of them would freeze the window. A time rather than a number of rows, so that a
+// slow or busy machine looks at fewer rows per turn.
+constexpr qint64 kTurnBudgetNs = 2'000'000;
+// Rows looked at between looks at the clock.
+constexpr int kRowsPerLook = 256;
 // A change to more rows than this at once moves texts that are already there (a sort).
 constexpr int kMovedRows = 64;
 
@@ -103,7 +108,9 @@ private:
     void Look() {
         QHeaderView& header = *view_.header();
         const int columns = std::min(model_.ColumnCount(), header.count());
-        const int end = std::min({end_, next_ + kRowsPerTurn, model_.RowCount()});
+        QElapsedTimer clock;
+        clock.start();
+        const int last = std::min(end_, model_.RowCount());
         std::vector<int> widest(static_cast<size_t>(columns), -1);
         std::vector<int> widestRow(static_cast<size_t>(columns), -1);
         std::vector<bool> open(static_cast<size_t>(columns));
@@ -113,16 +120,22 @@ private:
             any = any || open[static_cast<size_t>(c)];
         }
         const auto& rows = model_.Rows();
-        for (int r = any ? next_ : end; r < end; ++r) {
-            const std::vector<std::string>& cells = rows[static_cast<size_t>(r)];
-            for (int c = 0; c < columns && c < static_cast<int>(cells.size()); ++c) {
-                if (!open[static_cast<size_t>(c)]) continue;
-                const int rough = RoughWidth(cells[static_cast<size_t>(c)]);
-                if (rough > widest[static_cast<size_t>(c)]) {
-                    widest[static_cast<size_t>(c)] = rough;
-                    widestRow[static_cast<size_t>(c)] = r;
+        int end = any ? next_ : last;
+        while (end < last) {
+            const int stop = std::min(last, end + kRowsPerLook);
+            for (int r = end; r < stop; ++r) {
+                const std::vector<std::string>& cells = rows[static_cast<size_t>(r)];
+                for (int c = 0; c < columns && c < static_cast<int>(cells.size()); ++c) {
+                    if (!open[static_cast<size_t>(c)]) continue;
+                    const int rough = RoughWidth(cells[static_cast<size_t>(c)]);
+                    if (rough > widest[static_cast<size_t>(c)]) {
+                        widest[static_cast<size_t>(c)] = rough;
+                        widestRow[static_cast<size_t>(c)] = r;
+                    }
                 }
             }
+            end = stop;
+            if (clock.nsecsElapsed() >= kTurnBudgetNs) break;
         }
         // The text's side margins as the view draws a cell.
         const int margins = 2 * (view_.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view_) + 1) + 4;

@@ -16,7 +16,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/ControlNames.h"
 #include "platform/StandardPaths.h"
-#include "platform/TextCodec.h"
 
 namespace corvanta {
 
@@ -53,6 +52,16 @@ void OpenWrittenFile(QWidget* owner, const QString& file) {
 void SetUrlOpener(UrlOpener opener) { urlOpener = std::move(opener); }
 
 void CsvExport(WindowBridge& bridge, const StopToken& token, const std::string& list, std::string& fileName) {
+    if (bridge.OnUiThread()) {
+        // The list is written from where it is: copying 100 000 rows (and freeing the copy)
+        // costs about as much as writing them. Workers' rows that land while the dialog is open
+        // are written too; the view shows them.
+        static const ListCopy none;
+        const ListModel* model = bridge.List(list);
+        if (model == nullptr) ReportUnknownControl("CsvExport", list, KindName(ControlKind::List));
+        ExportRows(bridge, token, model ? model->Columns() : none.columns, model ? model->Rows() : none.rows, fileName);
+        return;
+    }
     const ListCopy copy = bridge.Call(
         token,
         [b = &bridge, list] {
@@ -97,7 +106,7 @@ void ExportRows(WindowBridge& bridge, const StopToken& token, const std::vector<
     } else {
         std::vector<std::string> titles;
         for (const ListColumn& column : columns) titles.push_back(column.title);
-        written = WriteFileAtomically(path, Utf8ToGb18030(BuildCsvText(titles, rows)));
+        written = WriteFileAtomically(path, BuildCsvGb18030(titles, rows));
     }
     if (written) {
         bridge.Call(

@@ -13,8 +13,9 @@ namespace corvanta {
 
 class WindowBridge;
 
-// Runs on the UI thread or on a worker: the list is copied and the dialogs are shown on the UI
-// thread, the file is built and written on the calling thread. An empty `fileName` is replaced
+// Runs on the UI thread or on a worker: the dialogs are shown on the UI thread, the file is
+// built and written on the calling thread. A worker writes a copy of the list taken on the UI
+// thread; the UI thread writes the list itself as it is once the file is chosen. An empty `fileName` is replaced
 // by a fresh proposed name. The dialog offers CSV (first, as before) and an Excel workbook: a
 // name ending in ".xlsx" or the workbook type chosen writes a workbook, anything else CSV, with
 // the type's extension appended when the name lacks it. The file is replaced in one step, so a

@@ -1,6 +1,7 @@
 #include "app/ListModel.h"
 
 #include <QString>
+#include <algorithm>
 
 namespace corvanta {
 
@@ -60,7 +61,10 @@ void ListModel::AppendRows(std::vector<std::vector<std::string>> rows, bool numb
     if (rows.empty()) return;
     const int first = RowCount();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
-    rows_.reserve(rows_.size() + rows.size());
+    // Room for exactly these rows would move every row already there on each batch; growth by
+    // a factor keeps a flood of small batches linear.
+    if (rows_.capacity() < rows_.size() + rows.size())
+        rows_.reserve(std::max(rows_.size() + rows.size(), 2 * rows_.capacity()));
     for (auto& row : rows) {
         row.resize(columns_.size());
         if (numbered && !row.empty()) row[0] = std::to_string(rows_.size() + 1);

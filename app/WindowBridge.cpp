@@ -1,6 +1,8 @@
 #include "app/WindowBridge.h"
 
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include "app/ListModel.h"
 #include "platform/ControlNames.h"
@@ -8,9 +10,18 @@
 namespace corvanta {
 
 namespace {
-// Rows applied per turn of the event loop while workers write faster than the window draws;
-// small enough that one turn stays far below the 50 ms a user notices.
-constexpr size_t kWritesPerTurn = 1000;
+// How long one turn of the event loop may apply workers' writes. Workers can write far faster
+// than the window takes rows in, and a turn that applied the whole backlog would freeze the
+// window for as long as the backlog is; a starved UI thread would find a longer one every turn.
+// A budget in time rather than rows makes a slow or busy machine apply fewer rows per turn.
+constexpr std::chrono::nanoseconds kTurnBudget = std::chrono::milliseconds(4);
+// The pause after a turn that applied writes, before the next one. Every turn costs the lists a
+// new layout and the window a repaint (far more than the rows themselves); without a pause a
+// steady trickle of rows would keep the UI thread repainting, and fighting the workers and
+// other programs for the processor. A read a worker waits for is answered without it.
+constexpr int kTurnPauseMs = 16;
+// Writes taken from the queue between looks at the clock.
+constexpr size_t kWritesPerLook = 128;
 }  // namespace
 
 WindowBridge::WindowBridge(QWidget& window) : QObject(&window), window_(window) {}
@@ -50,35 +61,66 @@ void WindowBridge::Enqueue(Pending pending) {
         Apply(one);
         return;
     }
-    bool schedule = false;
+    bool post = false;
     {
         std::lock_guard lock(mutex_);
+        if (pending.answered) ++readsQueued_;
+        post = !turnPosted_ && (!turnTimed_ || pending.answered);
+        turnPosted_ = turnPosted_ || post;
         pending_.push_back(std::move(pending));
-        schedule = !flushScheduled_;
-        flushScheduled_ = true;
     }
-    if (schedule) RunOnUi([this] { FlushSome(kWritesPerTurn); });
+    if (post) RunOnUi([this] { RunTurn(Turn::Posted); });
 }
 
-void WindowBridge::Flush() { FlushSome(0); }
+void WindowBridge::Flush() { ApplyQueued(nullptr); }
 
-void WindowBridge::FlushSome(size_t limit) {
-    std::vector<Pending> batch;
-    bool more = false;
+void WindowBridge::RunTurn(Turn turn) {
+    const bool applied = ApplyQueued(&kTurnBudget);
+    bool post = false;
+    bool time = false;
     {
+        // The turn's flag stays set while it runs, so writes queued meanwhile wait for its end.
         std::lock_guard lock(mutex_);
-        const size_t count = limit == 0 ? pending_.size() : std::min(limit, pending_.size());
-        batch.reserve(count);
-        for (size_t i = 0; i < count; ++i) {
-            batch.push_back(std::move(pending_.front()));
-            pending_.pop_front();
+        (turn == Turn::Posted ? turnPosted_ : turnTimed_) = false;
+        if (!pending_.empty() && readsQueued_ > 0) {
+            post = !turnPosted_;
+            turnPosted_ = true;
+        } else if ((applied || !pending_.empty()) && !turnPosted_ && !turnTimed_) {
+            // Also when the queue is empty: writes that follow soon wait for the pause.
+            time = true;
+            turnTimed_ = true;
         }
-        more = !pending_.empty();
-        // A partial turn schedules the next one itself; a full flush leaves a scheduled turn be.
-        if (limit != 0) flushScheduled_ = more;
     }
-    Apply(batch);
-    if (limit != 0 && more) RunOnUi([this] { FlushSome(kWritesPerTurn); });
+    if (post) RunOnUi([this] { RunTurn(Turn::Posted); });
+    if (time) QTimer::singleShot(kTurnPauseMs, Qt::PreciseTimer, this, [this] { RunTurn(Turn::Timed); });
+}
+
+bool WindowBridge::ApplyQueued(const std::chrono::nanoseconds* budget) {
+    QElapsedTimer clock;
+    clock.start();
+    bool applied = false;
+    for (;;) {
+        std::vector<Pending> batch;
+        {
+            std::lock_guard lock(mutex_);
+            if (pending_.empty()) return applied;
+            const size_t count = std::min(kWritesPerLook, pending_.size());
+            batch.reserve(count);
+            // A read ends the batch: a dialog it opens runs turns of its own, which must find
+            // the writes after it still queued, not waiting here.
+            while (batch.size() < count) {
+                batch.push_back(std::move(pending_.front()));
+                pending_.pop_front();
+                if (batch.back().answered) {
+                    --readsQueued_;
+                    break;
+                }
+            }
+        }
+        Apply(batch);
+        applied = true;
+        if (budget != nullptr && clock.nsecsElapsed() >= budget->count()) return applied;
+    }
 }
 
 void WindowBridge::Apply(std::vector<Pending>& batch) {

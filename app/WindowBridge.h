@@ -1,11 +1,12 @@
 #pragma once
 // The meeting point of workers and the main window's widgets. Writes made by workers are
-// queued and applied on the UI thread in batches; reads run on the UI thread after every write
-// queued before them, so a worker always reads what it has written. Work that has been stopped
-// loses its queued writes, and its waits for an answer end at once.
+// queued and applied on the UI thread in batches, each turn of the event loop for a bounded
+// time; reads wait in the same queue, so a worker always reads what it has written. Work that
+// has been stopped loses its queued writes, and its waits for an answer end at once.
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -58,17 +59,26 @@ private:
         std::string list;
         std::vector<std::string> cells;
         bool numbered = false;
+        // A read a worker waits for; it may open a dialog, whose own event loop applies the
+        // writes queued after it.
+        bool answered = false;
     };
+    enum class Turn { Posted, Timed };
     void Enqueue(Pending pending);
     void Apply(std::vector<Pending>& batch);
-    void FlushSome(size_t limit);
+    // Applies queued writes until none is left; false when there was none.
+    bool ApplyQueued(const std::chrono::nanoseconds* budget);
+    // One turn of the event loop's share of the queue; schedules the next turn.
+    void RunTurn(Turn turn);
     void RunOnUi(std::function<void()> task);
 
     QWidget& window_;
     std::map<std::string, ListModel*, std::less<>> lists_;
     std::mutex mutex_;
     std::deque<Pending> pending_;
-    bool flushScheduled_ = false;
+    size_t readsQueued_ = 0;
+    bool turnPosted_ = false;  // a turn waits in the event loop's queue
+    bool turnTimed_ = false;   // a turn waits for its timer
 };
 
 namespace detail {
@@ -90,12 +100,14 @@ R WindowBridge::Call(const StopToken& token, F read, R fallback) {
         return read();
     }
     auto state = std::make_shared<detail::CallState<R>>();
-    RunOnUi([this, state, token, read = std::move(read)]() mutable {
+    Pending pending;
+    pending.token = token;
+    pending.answered = true;
+    pending.write = [state, token, read = std::move(read)]() mutable {
         {
             std::lock_guard lock(state->mutex);
             if (state->abandoned || token.StopRequested()) return;
         }
-        Flush();
         R value = read();
         {
             std::lock_guard lock(state->mutex);
@@ -104,7 +116,8 @@ R WindowBridge::Call(const StopToken& token, F read, R fallback) {
             state->done = true;
         }
         state->answered.notify_all();
-    });
+    };
+    Enqueue(std::move(pending));
     // Notified under the mutex, so the wake-up cannot fall between the waiter's look and its wait.
     const StopCallback onStop(token, [&state] {
         const std::lock_guard lock(state->mutex);

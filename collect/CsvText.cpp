@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/LocalTime.h"
+#include "platform/TextCodec.h"
 
 namespace corvanta {
 
@@ -38,30 +39,57 @@ bool RunsAsFormula(std::string_view cell) {
     return (first == '=' || first == '+' || first == '-' || first == '@') && !IsNumber(cell);
 }
 
+// Appends the field in place: a temporary string per cell costs more than the text itself.
+void AppendField(std::string& text, std::string_view cell) {
+    const bool formula = RunsAsFormula(cell);
+    if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
+        if (formula) text += '\'';
+        text += cell;
+        return;
+    }
+    text += '"';
+    if (formula) text += '\'';
+    for (std::size_t at = 0;;) {
+        const std::size_t quote = cell.find('"', at);
+        if (quote == std::string_view::npos) {
+            text += cell.substr(at);
+            break;
+        }
+        text += cell.substr(at, quote + 1 - at);
+        text += '"';
+        at = quote + 1;
+    }
+    text += '"';
+}
+
 void AppendLine(std::string& text, const std::vector<std::string>& cells) {
     for (size_t i = 0; i < cells.size(); ++i) {
         if (i > 0) text += ',';
-        text += CsvField(cells[i]);
+        AppendField(text, cells[i]);
     }
+}
+
+// About the size of the text, measured first: a text of megabytes grown step by step is copied
+// several times on the way.
+std::size_t ExpectedSize(const std::vector<std::vector<std::string>>& rows) {
+    std::size_t size = 0;
+    for (const std::vector<std::string>& cells : rows) {
+        for (const std::string& cell : cells) size += cell.size() + 1;
+        size += 2;
+    }
+    return size + size / 16 + 256;
 }
 }  // namespace
 
 std::string CsvField(std::string_view cell) {
     std::string field;
-    if (RunsAsFormula(cell)) field += '\'';
-    field += cell;
-    if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
-    std::string quoted = "\"";
-    for (const char c : field) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
+    AppendField(field, cell);
+    return field;
 }
 
 std::string BuildCsvText(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows) {
     std::string text;
+    text.reserve(ExpectedSize(rows));
     AppendLine(text, titles);
     text += "\r\n";
     for (size_t r = 0; r < rows.size(); ++r) {
@@ -69,6 +97,22 @@ std::string BuildCsvText(const std::vector<std::string>& titles, const std::vect
         AppendLine(text, rows[r]);
     }
     return text;
+}
+
+std::string BuildCsvGb18030(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows) {
+    std::string bytes;
+    bytes.reserve(ExpectedSize(rows));
+    std::string line;
+    AppendLine(line, titles);
+    line += "\r\n";
+    AppendGb18030(bytes, line);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        line.clear();
+        if (r > 0) line += "\r\n";
+        AppendLine(line, rows[r]);
+        AppendGb18030(bytes, line);
+    }
+    return bytes;
 }
 
 std::string ProposedCsvName(const std::tm& t) {

@@ -12,6 +12,9 @@ namespace corvanta {
 // UTF-8. The last row is not followed by CR LF; a list without rows gives the title line and
 // CR LF.
 std::string BuildCsvText(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows);
+// The same text as GB18030 bytes (what a CSV export writes), encoded line by line so that the
+// whole UTF-8 text is never held beside it.
+std::string BuildCsvGb18030(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows);
 
 // One field as written: a leading tab or carriage return, or a leading "=", "+", "-" or "@" on a
 // text that is not a number, gets a single quote in front; then quoted when needed.

@@ -81,6 +81,10 @@ const EncodeTables& Encoding() {
 class ByteWriter {
 public:
     explicit ByteWriter(std::size_t sizeHint) : text_(sizeHint + 16, '\0') {}
+    // Goes on after the bytes of `text`.
+    ByteWriter(std::string&& text, std::size_t sizeHint) : text_(std::move(text)), used_(text_.size()) {
+        text_.resize(used_ + sizeHint + 16);
+    }
 
     // Room for `count` more bytes; they count once Advance() says so.
     unsigned char* Room(std::size_t count) {
@@ -243,11 +247,8 @@ std::pair<char32_t, std::size_t> Gb18030Character(const unsigned char* p, const 
     return {FourByteCharacter(index), 4};
 }
 
-}  // namespace
-
-std::string Utf8ToGb18030(std::string_view utf8) {
+void EncodeGb18030(std::string_view utf8, ByteWriter& out) {
     const EncodeTables& tables = Encoding();
-    ByteWriter out(utf8.size());
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* const end = p + utf8.size();
     while (p < end) {
@@ -268,7 +269,19 @@ std::string Utf8ToGb18030(std::string_view utf8) {
         PutGb18030(Utf8CodePoint(p, length), tables, out);
         p += length;
     }
+}
+}  // namespace
+
+std::string Utf8ToGb18030(std::string_view utf8) {
+    ByteWriter out(utf8.size());
+    EncodeGb18030(utf8, out);
     return std::move(out).Finish();
+}
+
+void AppendGb18030(std::string& out, std::string_view utf8) {
+    ByteWriter writer(std::move(out), utf8.size());
+    EncodeGb18030(utf8, writer);
+    out = std::move(writer).Finish();
 }
 
 std::string Gb18030ToUtf8(std::string_view bytes) {

@@ -12,6 +12,8 @@ namespace corvanta {
 // back as the standard characters now assigned to those codes (U+E78D as U+FE10, for example).
 // Bytes that are not valid UTF-8 are written as U+FFFD.
 std::string Utf8ToGb18030(std::string_view utf8);
+// The same bytes appended to `out`: a large text encoded piece by piece, never held twice.
+void AppendGb18030(std::string& out, std::string_view utf8);
 // GBK input reads the same. Invalid or truncated sequences become U+FFFD; never throws.
 std::string Gb18030ToUtf8(std::string_view bytes);
 bool IsValidUtf8(std::string_view bytes);

@@ -1,5 +1,6 @@
 // Exporting 100 000 whole-shop result rows as a workbook, side by side with the CSV export of
-// the same rows (the text built, encoded to GB18030 and written in one step, as the window does).
+// the same rows (the text built and encoded to GB18030 line by line, then written in one step, as
+// the window does).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <xlsxwriter.h>
@@ -17,7 +18,6 @@
 #include "collect/WholeShopControls.h"
 #include "collect/Workbook.h"
 #include "platform/AtomicFile.h"
-#include "platform/TextCodec.h"
 
 namespace corvanta {
 namespace {
@@ -61,7 +61,7 @@ void BM_CsvExport(benchmark::State& state) {
     std::vector<std::string> titles;
     for (const ListColumn& column : Columns()) titles.push_back(column.title);
     for (auto _ : state) {
-        if (!WriteFileAtomically(path, Utf8ToGb18030(BuildCsvText(titles, Rows())))) {
+        if (!WriteFileAtomically(path, BuildCsvGb18030(titles, Rows()))) {
             state.SkipWithError("CSV export failed");
         }
     }

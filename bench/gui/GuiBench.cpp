@@ -1,8 +1,12 @@
-// The main window under load: 100 000 rows arriving from a worker, sorting and exporting them,
-// and putting back a run of 100 000 rows from the results journal. Prints "figure NAME: VALUE"
-// lines (milliseconds) and "ratio NAME: VALUE" at the end.
+// The main window under load: 100 000 rows arriving from a worker (on a quiet machine and with
+// two busy processes beside it), sorting and exporting them, and putting back a run of 100 000
+// rows from the results journal. Prints "figure NAME: VALUE" lines (milliseconds) and
+// "ratio NAME: VALUE" at the end.
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/CsvExport.h"
 #include "app/FileDialog.h"
@@ -67,29 +72,63 @@ std::vector<std::string> ProductRow(int i) {
             "连衣裙"};
 }
 
-// The longest the UI thread went without serving a 1 ms timer: how long the window froze.
+// The longest the UI thread went without serving a 1 ms timer: how long the window froze. Also
+// the most processor time the UI thread spent within one such gap, which a busy machine does
+// not stretch: the window's own share of a freeze.
 class StallProbe {
 public:
     StallProbe() {
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.elapsed();
+            const double cpu = ThreadCpuMs();
             longest_ = std::max(longest_, now - lastTick_);
+            longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
             lastTick_ = now;
+            lastCpu_ = cpu;
         });
         clock_.start();
+        lastCpu_ = ThreadCpuMs();
         timer_.start(1);
     }
     double Longest() {
         timer_.stop();
         return static_cast<double>(longest_);
     }
+    double LongestCpu() const { return longestCpu_; }
 
 private:
     QElapsedTimer clock_;
     QTimer timer_;
     qint64 lastTick_ = 0;
     qint64 longest_ = 0;
+    double lastCpu_ = 0;
+    double longestCpu_ = 0;
+};
+
+// Processes that keep a core each busy while they live, as other programs of a busy machine do.
+class BusyProcesses {
+public:
+    explicit BusyProcesses(int count) {
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                // Only a bare loop in the child: the parent's other threads are not there.
+                volatile unsigned long spin = 0;
+                for (;;) spin = spin + 1;
+            }
+            if (child > 0) children_.push_back(child);
+        }
+    }
+    ~BusyProcesses() {
+        for (const pid_t child : children_) kill(child, SIGKILL);
+        for (const pid_t child : children_) waitpid(child, nullptr, 0);
+    }
+    BusyProcesses(const BusyProcesses&) = delete;
+    BusyProcesses& operator=(const BusyProcesses&) = delete;
+
+private:
+    std::vector<pid_t> children_;
 };
 
 void FillProducts(MainWindow& window) {
@@ -99,7 +138,11 @@ void FillProducts(MainWindow& window) {
     window.List(kProducts)->AppendRows(std::move(rows), true);
 }
 
+// Argument: how many busy processes run beside the window.
 void BM_AppendRowsFromWorker(benchmark::State& state) {
+    const int busy = static_cast<int>(state.range(0));
+    const std::string figure = busy == 0 ? "append_longest_stall_ms_quiet" : "append_longest_stall_ms_busy";
+    const BusyProcesses others(busy);
     for (auto _ : state) {
         MainWindow window(*secrets);
         window.show();
@@ -113,11 +156,16 @@ void BM_AppendRowsFromWorker(benchmark::State& state) {
         while (list.RowCount() < kRows) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         worker.join();
         const double longest = probe.Longest();
-        Record("append_longest_stall_ms", longest);
+        bool inOrder = list.RowCount() == kRows;
+        for (int i = 0; inOrder && i < kRows; ++i) inOrder = list.Cell(i, 8) == std::to_string(10000 + i);
+        if (!inOrder) state.SkipWithError("rows lost or out of order");
+        Record(figure, longest);
+        Record(busy == 0 ? "append_longest_stall_cpu_ms_quiet" : "append_longest_stall_cpu_ms_busy",
+               probe.LongestCpu());
         state.counters["longest_stall_ms"] = longest;
     }
 }
-BENCHMARK(BM_AppendRowsFromWorker)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendRowsFromWorker)->Arg(0)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_SortByPrice(benchmark::State& state) {
     MainWindow window(*secrets);

@@ -26,6 +26,7 @@
 #include "app/ControlSizing.h"
 #include "app/CsvExport.h"
 #include "app/FileDialog.h"
+#include "app/GuiWindowPort.h"
 #include "app/ListModel.h"
 #include "app/MainWindow.h"
 #include "app/MessageBox.h"
@@ -257,6 +258,47 @@ private slots:
         QCOMPARE(List(whole_shop::TaskList::kName).Cell(0, whole_shop::TaskList::kStatus), std::string("采集中"));
         QVERIFY(sawOwnRow);
         QCOMPARE(start->text(), QString("开始采集"));
+    }
+
+    // A flood of rows from a worker lands over several turns of the event loop, so the window
+    // answers in between; every row arrives, in order, and a worker's read waits for its writes.
+    void workerFloodArrivesInOrderWhileTheWindowAnswers() {
+        constexpr int kRows = 100000;
+        using PoolTasks = selection_pool::TaskList;
+        ListModel& products = List(Products::kName);
+        List(PoolTasks::kName).AppendRows({{"", "口红"}}, true);
+        std::atomic<bool> queued{false};
+        std::atomic<int> read{-1};
+        std::string statusRead;
+        std::thread worker([&] {
+            GuiWindowPort port(window->Bridge(), StopToken());
+            for (int i = 0; i < kRows; ++i) {
+                port.AppendRow(Products::kName, {"", "标题" + std::to_string(i)});
+                if (i == kRows / 2) port.SetCell(PoolTasks::kName, 0, PoolTasks::kStatus, "一半");
+            }
+            queued = true;
+            statusRead = port.Cell(PoolTasks::kName, 0, PoolTasks::kStatus);
+            read = port.RowCount(Products::kName);
+        });
+        // The whole flood waits in the queue before the event loop runs again.
+        while (!queued) std::this_thread::yield();
+        bool answeredMidway = false;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this,
+                [&] { answeredMidway = answeredMidway || (products.RowCount() > 0 && products.RowCount() < kRows); });
+        tick.start(0);
+        QTRY_VERIFY_WITH_TIMEOUT(read >= 0, 60000);
+        worker.join();
+        tick.stop();
+        QVERIFY(answeredMidway);
+        QCOMPARE(read.load(), kRows);
+        QCOMPARE(statusRead, std::string("一半"));
+        QCOMPARE(products.RowCount(), kRows);
+        for (int i = 0; i < kRows; ++i) {
+            if (products.Cell(i, 1) != "标题" + std::to_string(i) || products.Cell(i, 0) != std::to_string(i + 1)) {
+                QFAIL(qPrintable(QStringLiteral("row %1 out of place").arg(i)));
+            }
+        }
     }
 
     void naturalEndRestoresTheCaptionAndAClickStartsAfresh() {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/TextCodec.h"
+
 namespace corvanta {
 namespace {
 
@@ -37,6 +39,20 @@ TEST(CsvText, FieldsKeepEveryCharacterAndNeverRunAsFormulas) {
 TEST(CsvText, TitleLineThenRowsWithCrLfBetweenLines) {
     EXPECT_EQ(BuildCsvText({"序号", "标题"}, {}), "序号,标题\r\n");
     EXPECT_EQ(BuildCsvText({"序号", "价格 ▽"}, {{"1", "9.9"}, {"2", "a,b"}}), "序号,价格 ▽\r\n1,9.9\r\n2,\"a,b\"");
+}
+
+// The export's bytes are the text encoded whole, whatever the cells hold (invalid UTF-8, four-byte
+// codes, characters that a line break or quote splits from their neighbours).
+TEST(CsvText, Gb18030FormIsTheTextEncoded) {
+    const std::vector<std::vector<std::string>> tables[] = {
+        {},
+        {{"1", "夏季新款,连衣裙", "say \"hi\""}, {"2", "😀 é ¥", "\xFF\xE4\xB8"}, {"3"}, {}},
+        std::vector<std::vector<std::string>>(3000, {"", "=危险", "two\r\nlines", std::string(300, 'a') + "标题"}),
+    };
+    for (const auto& rows : tables) {
+        const std::vector<std::string> titles = {"序号", "标题", "价格 ▽"};
+        EXPECT_EQ(BuildCsvGb18030(titles, rows), Utf8ToGb18030(BuildCsvText(titles, rows))) << rows.size();
+    }
 }
 
 TEST(CsvText, ProposedNameDropsTrailingZeroParts) {
