@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "app/GuiWindowPort.h"
 #include "app/WindowBridge.h"
@@ -43,6 +44,7 @@ void WorkerTask::Report(Run& run) {
 }
 
 void WorkerTask::Stop() {
+    startAfterLast_ = false;
     StopAll(false);
     if (mode_ == Mode::Toggle) button_.setText(idleCaption_);
 }
@@ -53,6 +55,12 @@ void WorkerTask::Click() {
     JoinEnded();
     switch (mode_) {
         case Mode::Toggle:
+            if (Running() && button_.text() == idleCaption_) {
+                // The worker has shown its end (it puts the caption back itself) and is winding
+                // up: the click the user sees as a start is one, once that run has ended.
+                startAfterLast_ = true;
+                return;
+            }
             if (Running()) {
                 last_->source.RequestStop();
                 button_.setText(idleCaption_);
@@ -111,6 +119,10 @@ void WorkerTask::Finished(const std::shared_ptr<Run>& run) {
     Report(*run);
     // A stopped run already shows the idle state; a newer run owns the button.
     if (run != last_ || run->source.StopRequested()) return;
+    if (std::exchange(startAfterLast_, false)) {
+        Start();
+        return;
+    }
     if (mode_ == Mode::Toggle) button_.setText(idleCaption_);
     if (mode_ == Mode::Busy) {
         button_.setText(idleCaption_);

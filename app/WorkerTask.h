@@ -70,6 +70,8 @@ private:
     QString idleCaption_;
     std::vector<std::shared_ptr<Run>> runs_;
     std::shared_ptr<Run> last_;
+    // A click on the idle caption while the last run still winds up: a new run once it has ended.
+    bool startAfterLast_ = false;
     std::function<bool()> check_;
     std::function<bool()> starting_;
     std::function<void(bool)> ended_;

@@ -522,8 +522,11 @@ private slots:
         QCOMPARE(Sim().FlashSales().size(), std::size_t{2});
         QCOMPARE(List(kProductList).Cell(2, kProductStatus), std::string());
 
+        // Clicked at once: the last run may still be winding up; the click is a start all the same.
         MessageBox::SetNextAnswer(true);
         QTest::mouseClick(Button(kCreateButton), Qt::LeftButton);
+        // Its last row first, then its end.
+        QTRY_VERIFY_WITH_TIMEOUT(!List(kProductList).Cell(3, kProductStatus).empty(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(Idle(kCreateButton), 20000);
         for (int row = 0; row < 4; ++row) QVERIFY(List(kProductList).Cell(row, kProductStatus).starts_with(kCreated));
         // Rows 0 and 1 were not sent again.
