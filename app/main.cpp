@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/CheckBrowserRuntime.h"
 #include "app/CollectorFeatures.h"
@@ -39,6 +40,10 @@
 #endif
 
 int main(int argc, char* argv[]) {
+    // The web engine writes the browser profile (cookies of the shop's login, history) with
+    // modes of its own choosing: the process creates everything for its owner only, and the
+    // files it writes for the user (exports, the screenshot) get the user's usual mode.
+    corvanta::KeepNewFilesOwnerOnly();
     // The browser kit (Qt WebEngine) shares OpenGL contexts with the windows; this must be set
     // before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -90,7 +95,14 @@ int main(int argc, char* argv[]) {
 #endif
         return 1;
     }
-    corvanta::SetBrowserSettings(corvanta::BrowserSettingsFor(platform.Deployment(), platform.IsDemo()));
+    {
+        corvanta::BrowserSettings browser = corvanta::BrowserSettingsFor(platform.Deployment(), platform.IsDemo());
+        // A profile an earlier version left open to others is narrowed before the engine starts.
+        std::string note;
+        corvanta::MakeOwnerOnlyTree(browser.profileFolder, nullptr, &note);
+        if (!note.empty()) std::fprintf(stderr, "main: %s\n", note.c_str());
+        corvanta::SetBrowserSettings(std::move(browser));
+    }
     corvanta::RegisterCollectorFeatures(corvanta::CollectorConfigFrom(platform.Deployment()));
 
     // A demo run keeps its made-up token in the demo folder's file, away from the user's keyring.

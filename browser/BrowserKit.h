@@ -23,7 +23,7 @@ namespace corvanta {
 using KitHandle = std::uint32_t;
 
 // Raised when the interface changes, so that a kit library of another build is refused.
-inline constexpr int kBrowserKitVersion = 1;
+inline constexpr int kBrowserKitVersion = 2;
 
 struct KitEnvironmentOptions {
     std::string additionalArguments;  // engine command-line switches, blank separated
@@ -33,8 +33,13 @@ struct KitEnvironmentOptions {
     // Where the profile lives on disk (cookies, cache), so a login survives a restart.
     std::filesystem::path userDataFolder;
     std::filesystem::path downloadFolder;
-    // A certificate error is accepted only for a chain that this CA issued (demo mode and
-    // tests: the simulator's CA of that run); with none, every certificate error is refused.
+    // The mode a finished download gets, as any file the user saves (the program's own files
+    // are its owner's only, and the engine would give a download that mode too); 0 leaves it.
+    unsigned downloadFileMode = 0;
+    // The deployment's CA bundle in PEM, all its certificates (demo mode and tests: the
+    // simulator's CA of that run). An issuer the engine does not know is accepted only when the
+    // chain leads to one of these or to a root of the system's own store, as the request
+    // routine trusts them; every other certificate error is refused.
     std::string trustedRootPem;
     // Root cannot run the engine's sandbox; only demo mode and tests turn it off.
     bool disableSandbox = false;

@@ -4,7 +4,7 @@
 #include <unistd.h>
 #endif
 
-#include "platform/AtomicFile.h"
+#include "net/NetworkSettings.h"
 #include "platform/StandardPaths.h"
 
 namespace corvanta {
@@ -74,8 +74,11 @@ BrowserSettings BrowserSettingsFor(const DeploymentSettings& deployment, bool de
     settings.profileFolder = demo ? UserDataDir() / "demo" / "browser" : UserDataDir() / "browser";
     settings.downloadFolder = DownloadsDir();
     settings.hostResolverRules = HostResolverRules(deployment.resolveOverrides);
+    // The request routine's extra roots, in every mode: a deployment with a private CA logs in
+    // through the browser. An unreadable bundle leaves the system's roots alone (the request
+    // routine refuses to start with it).
+    if (!deployment.caBundle.empty()) CaBundlePem(deployment.caBundle, settings.trustedRootPem);
     if (demo) {
-        ReadWholeFile(deployment.caBundle, settings.trustedRootPem);
 #ifndef _WIN32
         // Chromium's sandbox does not start for root on Linux.
         settings.disableSandbox = geteuid() == 0;

@@ -1,7 +1,7 @@
 #pragma once
 // What the embedded browser takes from the deployment: its home page and cookie domain, where
-// its profile lives, which names it maps to other addresses and which CA it trusts besides the
-// system's (demo mode only).
+// its profile lives, which names it maps to other addresses and which CAs it trusts besides the
+// system's (the deployment's CA bundle, as the request routine does).
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -17,12 +17,14 @@ struct BrowserSettings {
     std::filesystem::path profileFolder;
     std::filesystem::path downloadFolder;
     std::string hostResolverRules;  // the engine's form of the deployment's resolve entries
-    std::string trustedRootPem;     // demo mode and tests: the simulator's CA of this run
+    std::string trustedRootPem;     // the CA bundle's certificates (demo mode: the simulator's CA)
     bool disableSandbox = false;
 };
 
-// Demo mode keeps a profile of its own and trusts the simulator's CA (deployment.caBundle); it
-// runs the engine without its sandbox when the program runs as root, which the sandbox refuses.
+// Every certificate of deployment.caBundle (a file, or PEM text) is trusted besides the
+// system's roots; in demo mode that is the simulator's CA. Demo mode keeps a profile of its own
+// and runs the engine without its sandbox when the program runs as root, which the sandbox
+// refuses.
 BrowserSettings BrowserSettingsFor(const DeploymentSettings& deployment, bool demo);
 
 // "host:port:address[:port]" entries as "MAP host:port address:port" rules, comma separated.

@@ -13,6 +13,7 @@
 
 #include "browser/BrowserDialogs.h"
 #include "browser/CookieText.h"
+#include "platform/AtomicFile.h"
 
 namespace corvanta {
 
@@ -210,6 +211,7 @@ BrowserWindow::BrowserWindow(BrowserKit& kit, BrowserSettings settings, BrowserO
     options.additionalArguments = BrowserArguments(settings_);
     options.userDataFolder = settings_.profileFolder;
     options.downloadFolder = settings_.downloadFolder;
+    options.downloadFileMode = UserFileMode();
     options.trustedRootPem = settings_.trustedRootPem;
     options.disableSandbox = settings_.disableSandbox;
     environment_ = kit_.CreateEnvironment(options);

@@ -63,6 +63,15 @@ bool Fail(std::string* error, std::string message) {
 
 }  // namespace
 
+bool CaBundlePem(const std::string& caBundle, std::string& pem, std::string* error) {
+    if (caBundle.find("-----BEGIN") != std::string::npos) {
+        pem = caBundle;
+        return true;
+    }
+    if (!ReadWholeFile(PathFromUtf8(caBundle), pem)) return Fail(error, "cannot read the CA bundle " + caBundle);
+    return true;
+}
+
 bool SetNetworkSettings(NetworkSettings settings, std::string* error) {
     for (const std::string& entry : settings.resolveOverrides) {
         if (ClassifyOverride(entry) == OverrideKind::Invalid) {
@@ -79,11 +88,7 @@ bool SetNetworkSettings(NetworkSettings settings, std::string* error) {
     if (!settings.caBundle.empty()) {
         std::string pem;
         const bool inline_ = settings.caBundle.find("-----BEGIN") != std::string::npos;
-        if (inline_) {
-            pem = settings.caBundle;
-        } else if (!ReadWholeFile(PathFromUtf8(settings.caBundle), pem)) {
-            return Fail(error, "cannot read the CA bundle " + settings.caBundle);
-        }
+        if (!CaBundlePem(settings.caBundle, pem, error)) return false;
         std::string why;
         next->extraRoots = TrustedRoots::FromPem(pem, &why);
         if (!next->extraRoots) {

@@ -33,6 +33,11 @@ struct NetworkSettings {
 enum class OverrideKind { Invalid, Resolve, ConnectTo };
 OverrideKind ClassifyOverride(std::string_view entry);
 
+// The certificates of a CA-bundle setting in PEM: the setting itself when it holds PEM text,
+// else the content of the file it names. False (with *error) when that file cannot be read.
+// The embedded browser takes its extra roots from here too, so both trust the same ones.
+bool CaBundlePem(const std::string& caBundle, std::string& pem, std::string* error = nullptr);
+
 // False (and *error set, the previous settings kept) when an override is malformed, the CA
 // bundle cannot be read or holds no certificate, or a limit is not positive.
 bool SetNetworkSettings(NetworkSettings settings, std::string* error = nullptr);

@@ -92,6 +92,23 @@ bool KeepOwnerOnly(const std::filesystem::path& path, std::string* warning);
 // created; its access list is the system's.)
 bool MakeOwnerOnlyFolder(const std::filesystem::path& folder, std::string* error, std::string* note = nullptr);
 
+// MakeOwnerOnlyFolder, and beneath it every folder and file the program has written before
+// (a web engine's profile) narrowed the same way: what group or others may do is taken away,
+// nothing is ever widened, symbolic links are neither followed nor changed. One *note names the
+// folder when anything was narrowed. (Windows: the folder is created.)
+bool MakeOwnerOnlyTree(const std::filesystem::path& folder, std::string* error, std::string* note = nullptr);
+
+// For a program whose libraries create files of their own (a web engine writing its profile):
+// from here on every file and folder the process creates is its owner's only (umask 077), while
+// what AtomicFile writes for the user (exports, settings, a screenshot) still gets the mode the
+// user's own umask gives it. Call it first thing in main, before any thread starts. (Windows:
+// nothing to do; the data folder's access list is the system's.)
+void KeepNewFilesOwnerOnly();
+
+// The mode a new file written for the user gets: 0666 less the user's umask (the one the program
+// started with). 0 on Windows, where files take their folder's access list.
+unsigned UserFileMode();
+
 // A file that others fill (a database) made readable by its owner only: created so when
 // missing, narrowed when others may read it. False with *error when it cannot be created or is
 // not a regular file. A symbolic link is refused, not followed.

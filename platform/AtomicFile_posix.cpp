@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -27,9 +28,15 @@ bool ProcessRunning(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || 
 
 namespace {
 
-// The process umask without changing it (umask() can only be read by setting it, which
-// races with other threads creating files).
+// The user's umask as the program found it, once KeepNewFilesOwnerOnly has narrowed the
+// process's own; -1 before.
+std::atomic<int> userUmask{-1};
+
+// The umask of the user's files: the process umask without changing it (umask() can only be
+// read by setting it, which races with other threads creating files), or the one the program
+// started with when it has narrowed its own.
 mode_t CurrentUmask() {
+    if (const int found = userUmask.load(); found >= 0) return static_cast<mode_t>(found);
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -233,6 +240,44 @@ bool MakeOwnerOnlyFolder(const fs::path& folder, std::string* error, std::string
     }
     return true;
 }
+
+bool MakeOwnerOnlyTree(const fs::path& folder, std::string* error, std::string* note) {
+    std::string folderNote;
+    if (!MakeOwnerOnlyFolder(folder, error, &folderNote)) return false;
+    struct stat top {};
+    if (lstat(folder.c_str(), &top) != 0 || !S_ISDIR(top.st_mode)) return true;  // a link: not ours to walk
+    bool narrowed = !folderNote.empty();
+    std::string failure;
+    std::error_code code;
+    // Links are not followed; an entry that vanishes while the walk runs is skipped.
+    fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, code);
+    for (const fs::recursive_directory_iterator end{}; !code && walk != end; walk.increment(code)) {
+        struct stat info {};
+        if (lstat(walk->path().c_str(), &info) != 0 || S_ISLNK(info.st_mode)) continue;
+        if ((info.st_mode & 077) == 0 || info.st_uid != geteuid()) continue;
+        if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) continue;
+        narrowed = true;
+        if (chmod(walk->path().c_str(), info.st_mode & 07700) != 0 && failure.empty()) {
+            failure = walk->path().string() + ": " + std::strerror(errno);
+        }
+    }
+    if (narrowed && note) {
+        *note = folder.string() + " held files open to other users" +
+                (failure.empty() ? "; they are now for their owner only"
+                                 : "; some modes could not be changed (" + failure + ")");
+    }
+    return true;
+}
+
+void KeepNewFilesOwnerOnly() {
+    const mode_t user = umask(077);
+    umask(user | 077);
+    // A second call would find the narrowed umask: the first one's stays the user's.
+    int unset = -1;
+    userUmask.compare_exchange_strong(unset, static_cast<int>(user));
+}
+
+unsigned UserFileMode() { return 0666 & ~CurrentUmask(); }
 
 bool CreateOwnerOnly(const fs::path& path, std::string* error) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -267,6 +267,14 @@ bool MakeOwnerOnlyFolder(const fs::path& folder, std::string* error, std::string
     return true;
 }
 
+bool MakeOwnerOnlyTree(const fs::path& folder, std::string* error, std::string* note) {
+    return MakeOwnerOnlyFolder(folder, error, note);
+}
+
+void KeepNewFilesOwnerOnly() {}
+
+unsigned UserFileMode() { return 0; }
+
 bool KeepOwnerOnly(const fs::path& path, std::string* warning) {
     const std::string shown = Utf8FromPath(path);
     const DWORD attributes = GetFileAttributesW(path.c_str());

@@ -1,5 +1,6 @@
 #include "browser/qtwebengine/QtWebEngineKit.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -132,6 +133,7 @@ struct QtWebEngineKit::Profile {
     QWebEngineProfile* engine = nullptr;
     std::vector<KitCookie> jar;  // in the order the engine reported them
     QString downloadFolder;
+    unsigned downloadFileMode = 0;
     std::string trustedRootPem;
     QPointer<QWidget> downloads;
     QTreeWidget* downloadList = nullptr;
@@ -255,9 +257,10 @@ QtWebEngineKit::Profile* QtWebEngineKit::ProfileFor(const KitEnvironmentOptions&
                          [this, raw](QWebEngineDownloadRequest* download) { StartDownload(*raw, download); });
         slot = std::move(profile);
     }
-    // The last environment's CA counts: a demo run has one simulator.
+    // The last environment's roots count: a run has one deployment (and a demo one simulator).
     slot->trustedRootPem = options.trustedRootPem;
     if (!options.downloadFolder.empty()) slot->downloadFolder = Q(options.downloadFolder.string());
+    slot->downloadFileMode = options.downloadFileMode;
     return slot.get();
 }
 
@@ -370,7 +373,12 @@ void QtWebEngineKit::BindPage(Controller& controller, QWebEnginePage* page) {
             for (const QSslCertificate& certificate : answer.certificateChain()) {
                 chain.push_back(certificate.toDer().toStdString());
             }
-            if (ChainLeadsToRoot(chain, profile->trustedRootPem, S(answer.url().host()))) {
+            // Only an issuer the engine does not know is looked at again, against the roots the
+            // request routine trusts; every other fault (a revoked or malformed certificate, a
+            // pinning failure) stays refused. The engine reports the issuer before the name or
+            // the dates, and the check below tests those itself.
+            if (answer.type() == QWebEngineCertificateError::CertificateAuthorityInvalid &&
+                ChainLeadsToTrustedRoot(chain, profile->trustedRootPem, S(answer.url().host()))) {
                 answer.acceptCertificate();
             } else {
                 answer.rejectCertificate();
@@ -788,6 +796,17 @@ void QtWebEngineKit::StartDownload(Profile& profile, QWebEngineDownloadRequest* 
                 break;
         }
     };
+    // The finished file is the user's document: the mode the user's own umask gives it, before
+    // the list says it is there.
+    if (const unsigned mode = profile.downloadFileMode; mode != 0) {
+        QObject::connect(download, &QWebEngineDownloadRequest::stateChanged, profile.downloadList,
+                         [download, mode](QWebEngineDownloadRequest::DownloadState state) {
+                             if (state != QWebEngineDownloadRequest::DownloadCompleted) return;
+                             const QString file =
+                                 QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+                             ::chmod(QFile::encodeName(file).constData(), static_cast<mode_t>(mode));
+                         });
+    }
     QObject::connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, profile.downloadList, update);
     QObject::connect(download, &QWebEngineDownloadRequest::stateChanged, profile.downloadList, update);
     download->accept();

@@ -89,7 +89,7 @@ private slots:
                 auto* target = window.findChild<QWidget*>(focused);
                 target->setFocus();
                 QTest::keyClick(target, key);
-                QTest::qWait(10);
+                QCoreApplication::processEvents();  // anything the key set off for later
                 QVERIFY2(window.isVisible(), focused);
                 QCOMPARE(window.result(), 0);
                 QCOMPARE(settings.Answer(), std::string("未阅读"));

@@ -118,7 +118,9 @@ private slots:
         QCOMPARE(start->text(), QString("开始采集"));
         const int rows = List(whole_shop::ResultList::kName).RowCount();
         const std::string status = List(ShopTasks::kName).Cell(0, ShopTasks::kStatus);
-        QTest::qWait(400);
+        // Once the run's thread has ended and what it posted is delivered, nothing more comes.
+        window->Task(whole_shop::kStart)->StopAll(true);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(List(whole_shop::ResultList::kName).RowCount(), rows);
         QCOMPARE(List(ShopTasks::kName).Cell(0, ShopTasks::kStatus), status);
     }

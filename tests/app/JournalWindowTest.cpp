@@ -368,7 +368,8 @@ private slots:
         QTest::mouseClick(Button(whole_shop::kStart), Qt::LeftButton);
         QVERIFY(MessageBox::LastText().startsWith("无法打开采集记录"));
         QVERIFY(Idle(whole_shop::kStart));
-        QTest::qWait(100);
+        window->Task(whole_shop::kStart)->StopAll(true);  // had a run started, it has ended now
+        QCoreApplication::sendPostedEvents();
         QVERIFY(Sim().Requests().empty());
         QCOMPARE(List(ShopTasks::kName).Cell(0, ShopTasks::kStatus), std::string());
         // The rest of the window goes on without it.

@@ -253,7 +253,9 @@ private slots:
         QTest::mouseClick(start, Qt::LeftButton);
         QCOMPARE(start->text(), QString("开始采集"));
         const int rows = List(whole_shop::ResultList::kName).RowCount();
-        QTest::qWait(50);
+        // Once the run's thread has ended and what it posted is delivered, nothing more comes.
+        window->Task(whole_shop::kStart)->StopAll(true);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(List(whole_shop::ResultList::kName).RowCount(), rows);
         QCOMPARE(List(whole_shop::TaskList::kName).Cell(0, whole_shop::TaskList::kStatus), std::string("采集中"));
         QVERIFY(sawOwnRow);
@@ -717,7 +719,7 @@ private slots:
             outer->setCurrentIndex(page);
             for (int sub = 0; sub < inner->count(); ++sub) {
                 inner->setCurrentIndex(sub);
-                QTest::qWait(1);
+                QCoreApplication::processEvents();  // the shown page's layout
                 for (QPushButton* button : window->findChildren<QPushButton*>()) {
                     if (!button->isVisible()) continue;
                     const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);

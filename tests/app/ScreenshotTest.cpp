@@ -70,7 +70,7 @@ private slots:
             const int innerPages = outer->widget(page)->isAncestorOf(inner) ? inner->count() : 1;
             for (int sub = 0; sub < innerPages; ++sub) {
                 if (innerPages > 1) inner->setCurrentIndex(sub);
-                QTest::qWait(20);
+                QCoreApplication::processEvents();  // the shown page's layout
                 const QString file = QStringLiteral(CORVANTA_TEST_OUTPUT_DIR "/tab%1.png").arg(++picture);
                 QVERIFY(window.grab().save(file));
             }

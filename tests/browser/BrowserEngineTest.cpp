@@ -1,5 +1,6 @@
 // The browser window on the real engine (the kit library, Chromium) against the simulator:
 // the login through the form, the page events, the tab rules and every menu command.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -42,6 +43,8 @@ std::string ReadFile(const std::filesystem::path& file) {
     return bytes;
 }
 
+// Until `done`, within a deadline. Each round drains every pending event (QTest::qWaitFor takes
+// one pass of the event loop per round, too few for a page that opens a hundred windows).
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 30000) {
     QElapsedTimer clock;
     clock.start();
@@ -61,6 +64,34 @@ BrowserWindow* FindBrowserWindow() {
 
 QAction* MenuAction(BrowserWindow* window, const QString& text) {
     return window->Menu()->findChild<QAction*>(text, Qt::FindChildrenRecursively);
+}
+
+// A name the other platform's certificate does not hold, mapped to that platform.
+constexpr const char* kUnnamedHost = "unnamed.other.test";
+
+// The view of the current page: the engine's widget, seen through its meta-object only (this
+// program does not link the engine).
+QWidget* PageView(BrowserWindow* window) {
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (child->inherits("QWebEngineView") && child->isVisible()) return child;
+    }
+    return nullptr;
+}
+
+// Whether the current page shows something besides its background: its first frame is painted.
+bool Painted(BrowserWindow* window) {
+    const std::string png = window->Kit().CapturePreview(window->CurrentPage(), KitImageFormat::Png);
+    QImage image;
+    if (!image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG")) {
+        return false;
+    }
+    const QRgb background = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) {
+            if (image.pixel(x, y) != background) return true;
+        }
+    }
+    return false;
 }
 
 sim::SimulatorOptions OtherHosts() {
@@ -87,10 +118,12 @@ class BrowserEngineTest : public QObject {
 
     std::string AppUrl(const std::string& path) const { return "https://" + sim_->Hosts().app + path; }
 
-    BrowserWindow* Open(const std::string& url) {
+    BrowserWindow* Open(const std::string& url) { return Open(url, settings_); }
+
+    BrowserWindow* Open(const std::string& url, const BrowserSettings& settings) {
         BrowserOpenRequest request;
         request.url = url;
-        auto* window = new BrowserWindow(*kit_, settings_, request);
+        auto* window = new BrowserWindow(*kit_, settings, request);
         window->show();
         return window;
     }
@@ -136,6 +169,8 @@ private slots:
         settings_.downloadFolder = home / "Downloads";
         std::vector<std::string> overrides = sim_->ConnectOverrides();
         for (const std::string& line : stranger_->ConnectOverrides()) overrides.push_back(line);
+        const std::string strangerApp = stranger_->ConnectOverrides().front();
+        overrides.push_back(kUnnamedHost + strangerApp.substr(strangerApp.find(':')));
         settings_.hostResolverRules = HostResolverRules(overrides);
         settings_.trustedRootPem = ReadFile(sim_->CaFile());
         settings_.disableSandbox = geteuid() == 0;
@@ -145,11 +180,44 @@ private slots:
     }
 
     // Runs first: a certificate Chromium once accepted stays accepted for the run.
-    void certificateOfAnotherCaIsRefused() {
-        BrowserWindow* window = Open("https://" + stranger_->Hosts().app + "/");
-        QVERIFY(!TitleIs(window, "快手小店", 4000));
-        QVERIFY(stranger_->Server().Requests().empty());
-        CloseAndWait(window);
+    // The browser trusts what the request routine trusts: every certificate of the deployment's
+    // CA bundle (a file, or PEM text) beside the system's roots. A chain to another CA, or to a
+    // trusted CA for a name its certificate does not hold, loads nothing: no request reaches
+    // the server behind it.
+    void certificatesAreTrustedAsTheDeploymentsBundleSays() {
+        const std::string ours = ReadFile(sim_->CaFile());
+        const std::string theirs = ReadFile(stranger_->CaFile());
+        const std::filesystem::path bothFile = home_.filePath(QStringLiteral("bundle.pem")).toStdString();
+        QVERIFY(WriteFileAtomically(bothFile, ours + theirs));
+        const std::string strangerApp = stranger_->Hosts().app;
+        struct Case {
+            const char* what;
+            std::string bundle;
+            std::string host;
+            bool loads;
+        };
+        const Case cases[] = {
+            {"the bundle lacks the CA", ours, strangerApp, false},
+            {"a trusted CA, a name its certificate lacks", bothFile.string(), kUnnamedHost, false},
+            {"the CA second in the bundle", bothFile.string(), strangerApp, true},
+        };
+        for (const Case& c : cases) {
+            DeploymentSettings deployment;
+            deployment.caBundle = c.bundle;
+            BrowserSettings settings = settings_;
+            settings.trustedRootPem = BrowserSettingsFor(deployment, false).trustedRootPem;
+            const std::size_t before = stranger_->Server().Requests().size();
+            BrowserWindow* window = Open("https://" + c.host + "/", settings);
+            QSignalSpy finished(PageView(window), SIGNAL(loadFinished(bool)));
+            QVERIFY2(finished.wait(60000), c.what);
+            QVERIFY2(finished.first().first().toBool() == c.loads, c.what);
+            if (c.loads) {
+                QVERIFY2(TitleIs(window, "快手小店"), c.what);
+            } else {
+                QVERIFY2(stranger_->Server().Requests().size() == before, c.what);
+            }
+            CloseAndWait(window);
+        }
     }
 
     void loginThroughTheFormReturnsTheSessionCookies() {
@@ -230,8 +298,9 @@ private slots:
         QVERIFY2(captured.find("kuaishou.shop.b_st=") != std::string::npos, "session cookie missing");
     }
 
-    // The profile lives on disk: a login made in one run of the program is there in the next.
-    void loginSurvivesARestart() {
+    // The profile lives on disk: a login made in one run of the program is there in the next,
+    // and nobody but its owner can read it.
+    void loginSurvivesARestartInAProfileForItsOwnerOnly() {
         QTemporaryDir profile;
         const std::string rules = HostResolverRules(sim_->ConnectOverrides());
         const std::string console = "https://" + sim_->Hosts().merchant + "/zone/goods/list";
@@ -255,6 +324,21 @@ private slots:
         QVERIFY2(first.contains(QStringLiteral("title: 商品管理")), qPrintable(first));
         const QString again = run(console, "");
         QVERIFY2(again.contains(QStringLiteral("title: 商品管理")), qPrintable(again));
+
+        // What the engine wrote there (the login's cookies, the visited pages) is its owner's
+        // only, as the program's main arranges it (this test's main does the same).
+        std::vector<std::string> open;
+        int entries = 0;
+        const auto others = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(profile.path().toStdString())) {
+            ++entries;
+            const auto mode = entry.symlink_status().permissions();
+            if (!entry.is_symlink() && (mode & others) != std::filesystem::perms::none) {
+                open.push_back(entry.path().string());
+            }
+        }
+        QVERIFY(entries > 10);
+        QVERIFY2(open.empty(), open.empty() ? "" : open.front().c_str());
     }
 
     void newWindowBecomesTheCurrentTab() {
@@ -262,7 +346,8 @@ private slots:
         QVERIFY(WaitFor([&] { return window->Tabs().Count() == 2; }));
         QCOMPARE(window->Tabs().Current(), 2);
         QVERIFY(TitleIs(window, "child1"));
-        QCOMPARE(window->Tabs().Tab(2).title, std::string("child1"));
+        // The tab hears of the title when the page's event comes, just after the page has it.
+        QVERIFY(WaitFor([&] { return window->Tabs().Tab(2).title == "child1"; }));
         QVERIFY(window->Kit().Url(window->CurrentPage()).find("/browser/titled") != std::string::npos);
 
         // The close button of the current, rightmost tab: its left neighbour becomes current.
@@ -335,7 +420,7 @@ private slots:
     void commandsOnTheCurrentPage() {
         BrowserWindow* window = Open(AppUrl("/"));
         QVERIFY(TitleIs(window, "快手小店"));
-        QTest::qWait(500);  // the first frame
+        QVERIFY(WaitFor([&] { return Painted(window); }));
 
         QFile::remove("screenshot.png");
         MenuAction(window, QStringLiteral("网页截图"))->trigger();
@@ -429,6 +514,8 @@ private slots:
         QVERIFY(
             WaitFor([&] { return items->topLevelItemCount() == 1 && items->topLevelItem(0)->text(2) == "已完成"; }));
         QCOMPARE(items->topLevelItem(0)->text(0), QStringLiteral("report.csv"));
+        // The user's document, with the mode the user's umask gives it, not the profile's.
+        QCOMPARE(static_cast<int>(std::filesystem::status(file).permissions() & std::filesystem::perms::all), 0644);
         QVERIFY(items->topLevelItem(0)->toolTip(0).endsWith(QStringLiteral("/report.csv")));
         downloads->trigger();
         QVERIFY(!list->isVisible());
@@ -473,12 +560,15 @@ private slots:
         address->setText(QString::fromStdString(AppUrl("/browser/titled?title=second")));
         QTest::keyClick(address, Qt::Key_Return);
         QVERIFY(TitleIs(window, "second"));
+        QVERIFY(WaitFor([&] { return window->Tabs().Tab(2).title == "second"; }));
         QVERIFY(!address->text().contains(QLatin1Char('\n')));
         QCOMPARE(window->Tabs().Tab(1).title, std::string("first"));
-        // Not an address at all: nothing loads, nothing breaks.
+        // Not an address at all: nothing loads, nothing breaks. The kit turns it away before any
+        // load starts, so the page is still the one before.
+        const std::string second = window->Kit().Url(window->CurrentPage());
         address->setText(QStringLiteral("http://[::1"));
         QTest::keyClick(address, Qt::Key_Return);
-        QTest::qWait(300);
+        QCOMPARE(window->Kit().Url(window->CurrentPage()), second);
         QCOMPARE(window->Tabs().Tab(2).title, std::string("second"));
         // An address typed without a scheme opens over https.
         const std::string plain = AppUrl("/browser/titled?title=plain");
@@ -499,15 +589,22 @@ private slots:
             }
             return view && view->focusProxy();
         }));
+        // The renderer takes input only once it is ready, and a click before that is lost: left
+        // clicks, which open nothing, go first until the page has seen one. A right click made
+        // again while a late menu opens would close it.
+        QVERIFY(Script(window,
+                       "window.clicks = 0; document.addEventListener('mousedown', function () {"
+                       " ++window.clicks; }); 1") == "1");
+        QVERIFY(WaitFor(
+            [&] {
+                QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(200, 200));
+                return WaitFor([&] { return Script(window, "window.clicks") != "0"; }, 2000);
+            },
+            60000));
         QMenu* menu = nullptr;
         const auto popup = [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; };
-        // The renderer takes input only once it is ready; a click before that is lost, so the
-        // click is made again until the menu shows.
-        for (int attempt = 0; attempt < 10 && !popup(); ++attempt) {
-            QTest::mouseClick(view->focusProxy(), Qt::RightButton, {}, QPoint(200, 200));
-            WaitFor(popup, 3000);
-        }
-        QVERIFY(menu);
+        QTest::mouseClick(view->focusProxy(), Qt::RightButton, {}, QPoint(200, 200));
+        QVERIFY(WaitFor(popup, 60000));
         QAction* item = nullptr;
         for (QAction* action : menu->actions()) {
             if (action->text() == QStringLiteral("自定义菜单项")) item = action;
@@ -529,7 +626,7 @@ private slots:
         QVERIFY(TitleIs(window, "third"));
         QVERIFY(WaitFor([&] { return window->Tabs().Tab(2).title.starts_with("商品管理"); }));
         window->SelectTab(2, false);
-        QTest::qWait(1500);
+        QVERIFY(WaitFor([&] { return Painted(window); }));
         QVERIFY(window->grab().save(QStringLiteral(CORVANTA_TEST_OUTPUT_DIR "/browser_three_tabs.png")));
 
         // A tab looks current exactly while it is current, also after it has been current once.
@@ -570,8 +667,11 @@ private slots:
 
     void aPageOpeningManyWindowsFillsAHundredTabsAtMost() {
         BrowserWindow* window = Open(AppUrl("/browser/opens-window?count=150"));
-        QVERIFY(WaitFor([&] { return window->Tabs().Count() == TabTable::kSlots; }, 120000));
-        QTest::qWait(1000);
+        QVERIFY2(WaitFor([&] { return window->Tabs().Count() == TabTable::kSlots; }, 120000),
+                 qPrintable(QStringLiteral("%1 tabs").arg(window->Tabs().Count())));
+        // Once the opener answers a script its loop has run to the end: every window it asks for
+        // has been asked for, and the 50 the table has no room for are not added.
+        QCOMPARE(window->Kit().ExecuteScript(window->Tabs().Tab(1).controller, "1").value_or(""), std::string("1"));
         QCOMPARE(window->Tabs().Count(), TabTable::kSlots);
         CloseAndWait(window);
     }
@@ -613,6 +713,9 @@ int RunAsProgram(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program starts, for a user whose files are 0644.
+    umask(022);
+    KeepNewFilesOwnerOnly();
     // The engine shares OpenGL contexts with the windows: set before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -2,12 +2,14 @@
 // texts, the deployment's name mapping and the certificate check.
 #include <gtest/gtest.h>
 #include <openssl/x509.h>
+#include <unistd.h>
 
 #include "browser/BrowserSettings.h"
 #include "browser/CertificateTrust.h"
 #include "browser/CookieText.h"
 #include "browser/TabTable.h"
 #include "browser/TestCookieText.h"
+#include "platform/AtomicFile.h"
 #include "sim/server/Certificates.h"
 
 using namespace corvanta;
@@ -144,7 +146,7 @@ TEST(BrowserSettings, ResolveEntriesBecomeMappingRules) {
     EXPECT_EQ(CookieDomainFor("", "about:blank"), "");
 }
 
-TEST(CertificateTrust, OnlyAChainIssuedByTheRunsCaAndNamingTheHost) {
+TEST(CertificateTrust, OnlyAChainToATrustedRootNamingTheHost) {
     std::string error;
     auto ours = sim::IssueCertificates({"login.sim.test"}, false, &error);
     auto theirs = sim::IssueCertificates({"login.sim.test"}, false, &error);
@@ -158,13 +160,53 @@ TEST(CertificateTrust, OnlyAChainIssuedByTheRunsCaAndNamingTheHost) {
         return out;
     };
     const std::string ourLeaf = der(ours->leaf.get());
-    EXPECT_TRUE(ChainLeadsToRoot({ourLeaf}, ours->caPem, "login.sim.test"));
-    EXPECT_FALSE(ChainLeadsToRoot({ourLeaf}, ours->caPem, "other.sim.test"));
-    EXPECT_FALSE(ChainLeadsToRoot({der(theirs->leaf.get())}, ours->caPem, "login.sim.test"));
-    EXPECT_FALSE(ChainLeadsToRoot({der(expired->leaf.get())}, expired->caPem, "login.sim.test"));
-    EXPECT_FALSE(ChainLeadsToRoot({ourLeaf}, "", "login.sim.test"));
-    EXPECT_FALSE(ChainLeadsToRoot({}, ours->caPem, "login.sim.test"));
-    EXPECT_FALSE(ChainLeadsToRoot({"not a certificate"}, ours->caPem, "login.sim.test"));
+    // A bundle of several roots: each of them counts, not only the first.
+    const std::string bundle = theirs->caPem + "\n" + ours->caPem;
+    struct Case {
+        const char* what;
+        std::vector<std::string> chain;
+        std::string bundle;
+        const char* host;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"our CA alone", {ourLeaf}, ours->caPem, "login.sim.test", true},
+        {"our CA second in the bundle", {ourLeaf}, bundle, "login.sim.test", true},
+        {"another name", {ourLeaf}, bundle, "other.sim.test", false},
+        {"another CA", {der(theirs->leaf.get())}, ours->caPem, "login.sim.test", false},
+        {"expired", {der(expired->leaf.get())}, expired->caPem, "login.sim.test", false},
+        {"no bundle: the system's roots alone", {ourLeaf}, "", "login.sim.test", false},
+        {"a bundle without certificates", {ourLeaf}, "no PEM here", "login.sim.test", false},
+        {"no chain", {}, bundle, "login.sim.test", false},
+        {"not a certificate", {"not a certificate"}, bundle, "login.sim.test", false},
+        {"no host", {ourLeaf}, bundle, "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChainLeadsToTrustedRoot(c.chain, c.bundle, c.host), c.trusted) << c.what;
+    }
+}
+
+// The browser trusts the bundle the request routine trusts, in every mode, read from its file or
+// given as PEM text.
+TEST(BrowserSettings, TheDeploymentsCaBundleIsTrustedInEveryMode) {
+    std::string error;
+    auto first = sim::IssueCertificates({"a.test"}, false, &error);
+    auto second = sim::IssueCertificates({"b.test"}, false, &error);
+    ASSERT_TRUE(first && second) << error;
+    const std::string pem = first->caPem + second->caPem;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("corvanta-bundle-" + std::to_string(::getpid()) + ".pem");
+    ASSERT_TRUE(WriteFileAtomically(file, pem));
+    DeploymentSettings deployment;
+    for (const bool demo : {false, true}) {
+        deployment.caBundle = file.string();
+        EXPECT_EQ(BrowserSettingsFor(deployment, demo).trustedRootPem, pem) << demo;
+        deployment.caBundle = pem;
+        EXPECT_EQ(BrowserSettingsFor(deployment, demo).trustedRootPem, pem) << demo;
+        deployment.caBundle = (file.parent_path() / "missing.pem").string();
+        EXPECT_EQ(BrowserSettingsFor(deployment, demo).trustedRootPem, "") << demo;
+    }
+    std::filesystem::remove(file);
 }
 
 TEST(AddressToOpen, AnAddressWithoutSchemeOpensOverHttps) {

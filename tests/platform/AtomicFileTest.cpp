@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -229,6 +230,73 @@ TEST_F(AtomicFileTest, KeepOwnerOnlyNeverFollowsALink) {
     EXPECT_TRUE(warning.empty()) << warning;
     EXPECT_FALSE(KeepOwnerOnly(folder_ / "absent", &warning));
 }
+
+#ifndef _WIN32
+// A profile a web engine wrote under a wide umask: every folder and file beneath is narrowed,
+// nothing is widened, a link is neither followed nor changed, and one note names the folder.
+TEST_F(AtomicFileTest, MakeOwnerOnlyTreeNarrowsEverythingBeneath) {
+    const auto tree = folder_ / "profile";
+    const auto outside = folder_ / "outside.txt";
+    std::filesystem::create_directories(tree / "Default" / "Cache");
+    std::ofstream(outside) << "x";
+    struct Entry {
+        std::filesystem::path path;
+        int before, after;
+    };
+    const Entry entries[] = {
+        {tree, 0755, 0700},
+        {tree / "Default", 0750, 0700},
+        {tree / "Default" / "Cache", 0777, 0700},
+        {tree / "Visited Links", 0644, 0600},
+        {tree / "Default" / "Cookies", 0660, 0600},
+        {tree / "Default" / "Cache" / "data_0", 0755, 0700},
+        {tree / "Default" / "read-only", 0444, 0400},
+        {tree / "Default" / "private", 0600, 0600},
+        {outside, 0644, 0644},
+    };
+    for (const Entry& entry : entries) {
+        if (!std::filesystem::exists(entry.path)) std::ofstream(entry.path) << "x";
+    }
+    std::filesystem::create_symlink(outside, tree / "Default" / "link");
+    for (const Entry& entry : entries) ASSERT_EQ(chmod(entry.path.c_str(), static_cast<mode_t>(entry.before)), 0);
+
+    std::string note;
+    ASSERT_TRUE(MakeOwnerOnlyTree(tree, nullptr, &note));
+    EXPECT_NE(note.find(tree.string()), std::string::npos) << note;
+    for (const Entry& entry : entries) EXPECT_EQ(ModeOf(entry.path), entry.after) << entry.path;
+
+    note.clear();
+    ASSERT_TRUE(MakeOwnerOnlyTree(tree, nullptr, &note));
+    EXPECT_EQ(note, "");
+    // A missing folder is made with its parents, each for its owner only.
+    ASSERT_TRUE(MakeOwnerOnlyTree(folder_ / "new" / "browser", nullptr, &note));
+    EXPECT_EQ(ModeOf(folder_ / "new"), 0700);
+    EXPECT_EQ(ModeOf(folder_ / "new" / "browser"), 0700);
+    EXPECT_EQ(note, "");
+}
+
+// After KeepNewFilesOwnerOnly whatever the process creates is its owner's, while a file written
+// for the user keeps the mode the user's umask gives it. In a child process: the umask is the
+// whole process's.
+TEST_F(AtomicFileTest, NewFilesAreOwnerOnlyButTheUsersFilesKeepTheUsersUmask) {
+    const auto folder = folder_;
+    EXPECT_EXIT(
+        {
+            umask(022);
+            KeepNewFilesOwnerOnly();
+            KeepNewFilesOwnerOnly();  // a second call keeps the user's umask
+            const auto engineFolder = folder / "engine";
+            const auto engineFile = folder / "Visited Links";
+            const bool made = mkdir(engineFolder.c_str(), 0777) == 0;
+            const int fd = open(engineFile.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
+            const bool written = WriteFileAtomically(folder / "export.csv", "a,b\r\n");
+            const bool ownerOnly = made && fd >= 0 && ModeOf(engineFolder) == 0700 && ModeOf(engineFile) == 0600;
+            const bool users = written && ModeOf(folder / "export.csv") == 0644 && UserFileMode() == 0644;
+            std::exit(ownerOnly && users ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
 }  // namespace corvanta
