@@ -98,7 +98,8 @@ step "The window for Windows (Qt cross-built, its tests under Wine) and its pack
 # Qt for Windows comes from the machine's cache; only a machine without it builds it (long).
 bash scripts/build-win64-qt.sh
 cmake --preset win64-gui \
-  -DCORVANTA_LINUX_TEST_SIMULATOR="$PWD/build/core/tests/remote/corvanta-test-simulator" >/dev/null
+  -DCORVANTA_LINUX_TEST_SIMULATOR="$PWD/build/core/tests/remote/corvanta-test-simulator" \
+  -DCORVANTA_LINUX_CORVANTA="$PWD/build/core/cli/corvanta" >/dev/null
 cmake --build --preset win64-gui -j "$jobs"
 run_tests win64-gui
 # The package, unpacked into a clean Wine prefix, starts to the disclaimer gate.

@@ -4,15 +4,19 @@
 // "ratio NAME: VALUE" at the end.
 #include <benchmark/benchmark.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <time.h>
+#ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -107,10 +111,17 @@ private:
 };
 
 // Processes that keep a core each busy while they live, as other programs of a busy machine do.
+// Windows has no fork: threads of this process stand in for them there.
 class BusyProcesses {
 public:
     explicit BusyProcesses(int count) {
         for (int i = 0; i < count; ++i) {
+#ifdef _WIN32
+            spinners_.emplace_back([this] {
+                volatile unsigned long spin = 0;
+                while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
+            });
+#else
             const pid_t child = fork();
             if (child == 0) {
                 // Only a bare loop in the child: the parent's other threads are not there.
@@ -118,17 +129,28 @@ public:
                 for (;;) spin = spin + 1;
             }
             if (child > 0) children_.push_back(child);
+#endif
         }
     }
     ~BusyProcesses() {
+#ifdef _WIN32
+        stop_ = true;
+        for (std::thread& spinner : spinners_) spinner.join();
+#else
         for (const pid_t child : children_) kill(child, SIGKILL);
         for (const pid_t child : children_) waitpid(child, nullptr, 0);
+#endif
     }
     BusyProcesses(const BusyProcesses&) = delete;
     BusyProcesses& operator=(const BusyProcesses&) = delete;
 
 private:
+#ifdef _WIN32
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> spinners_;
+#else
     std::vector<pid_t> children_;
+#endif
 };
 
 void FillProducts(MainWindow& window) {
@@ -260,7 +282,11 @@ int main(int argc, char** argv) {
     folder = &dir;
     secrets = std::make_unique<MemorySecretStore>();
     // The journal the windows restore from lives in the scratch folder, never the user's.
+#ifdef _WIN32
+    qputenv("LOCALAPPDATA", QDir::toNativeSeparators(dir.path()).toUtf8());
+#else
     qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+#endif
     const std::optional<JournalSession> run = JournalRun();
     if (run) restoredSession = *run;
     if (!run) {

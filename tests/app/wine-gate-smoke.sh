@@ -4,6 +4,7 @@
 # not yet answered, and passes once the disclaimer gate is on the screen: an X window of
 # main.exe with the agreement's designed size, 895x567. Anything shown before it (a message box
 # about the browser, a crash dialog) keeps the gate away and fails the test within two minutes.
+# The screen is kept as PREFIX.png (when xwd and netpbm are there) for a person to look at.
 set -eu
 if [ -z "${SMOKE_DISPLAY_READY:-}" ]; then
   exec env SMOKE_DISPLAY_READY=1 xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" "$@"
@@ -24,6 +25,10 @@ started=$(date +%s)
 while [ $(($(date +%s) - started)) -lt 120 ]; do
   if xwininfo -root -tree | grep -q '("main.exe" "main.exe")  895x567'; then
     echo "the disclaimer gate is on the screen after $(($(date +%s) - started)) s"
+    if command -v xwd >/dev/null && command -v pnmtopng >/dev/null; then
+      sleep 2  # its first frame painted
+      xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$prefix.png" 2>/dev/null && echo "the screen: $prefix.png"
+    fi
     exit 0
   fi
   sleep 1
