@@ -57,6 +57,14 @@ StoreRuns::StoreRuns(WindowBridge& bridge, std::function<std::filesystem::path()
 
 StoreRuns::~StoreRuns() = default;
 
+void StoreRuns::GoOnAfter(const ShopWriteKind& kind, long long session) {
+    // The run's own writes to its rows land first: only a change after them breaks the match.
+    restoring_ = true;
+    bridge_.Flush();
+    restoring_ = false;
+    restored_ = Restored{&kind, session, false};
+}
+
 void StoreRuns::ListChanged(std::string_view list) {
     // Rows edited, sorted, listed anew or written by a run no longer match the session.
     if (restored_ && !restoring_ && restored_->kind->list == list) restored_->changed = true;
@@ -114,7 +122,8 @@ WorkerRoutine StoreRuns::Routine(const ShopWriteKind& kind, ShopWriteRoutine wri
         prepared = std::move(found->second);
         prepared_.erase(found);
     }
-    return [&bridge = bridge_, &kind, prepared, writer = std::move(writer)](WindowPort& window) {
+    // The worker ends before this object goes (the window joins its runs first).
+    return [this, &bridge = bridge_, &kind, prepared, writer = std::move(writer)](WindowPort& window) {
         if (!prepared) return writer(window, nullptr);
         const StopToken stop = CurrentStopToken();
         // Outcomes that arrive after a stop still reach their rows: they say what the shop holds.
@@ -124,6 +133,9 @@ WorkerRoutine StoreRuns::Routine(const ShopWriteKind& kind, ShopWriteRoutine wri
         std::string error;
         if (!log.End(stop.StopRequested(), &error)) {
             window.Notify("秒杀记录写入失败，已停止，之后的行没有发送。\n" + error);
+        } else if (log.LeftUnknown()) {
+            const long long session = prepared->run->SessionId();
+            QMetaObject::invokeMethod(this, [this, &kind, session] { GoOnAfter(kind, session); }, Qt::QueuedConnection);
         }
         prepared->run.reset();
         prepared->journal.reset();

@@ -52,6 +52,9 @@ private:
         bool changed = false;
     };
     void ListChanged(std::string_view list);
+    // A run that ended with rows whose outcome is unknown: the next click over the same rows goes
+    // on in its session, so those rows are asked about before anything is sent again.
+    void GoOnAfter(const ShopWriteKind& kind, long long session);
 
     WindowBridge& bridge_;
     std::function<std::filesystem::path()> path_;

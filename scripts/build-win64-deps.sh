@@ -126,11 +126,14 @@ toolchain=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/toolchain-mingw64.cmake"
   cmake --install build >/dev/null
 )
 
-# Google Benchmark: the window's benchmark runs under Wine beside the Linux figures.
+# Google Benchmark: the window's benchmark runs under Wine beside the Linux figures. Debian's
+# source takes its version from nobody (GIT_VERSION 0.0.0: the project's own), and the checks
+# that would run a test program cannot in a cross build: what MinGW's library has is given.
 (
   cd benchmark-*/
   cmake -S . -B build "${toolchain[@]}" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
-    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON >/dev/null
+    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON -DGIT_VERSION=0.0.0 -DHAVE_STD_REGEX=ON \
+    -DHAVE_STEADY_CLOCK=ON >/dev/null 2>&1
   cmake --build build -j "$jobs" >/dev/null
   cmake --install build >/dev/null
 )

@@ -447,6 +447,32 @@ private slots:
         QVERIFY(!window->ShopWrites().Unfinished(kFlashCreateKind));
     }
 
+    // A write whose answer is lost while the console cannot be asked stays unknown; the next
+    // click over the same rows asks the console about it before anything is sent again.
+    void anUnknownOutcomeIsAskedAboutBeforeTheNextRunSendsIt() {
+        ListProducts();
+        Select(kProductList, {0});
+        const std::string create = "/rest/app/tts/marketing/seckill/create";
+        const std::string listing = "/rest/app/tts/marketing/seckill/manage";
+        Sim().AddFault({.kind = sim::FaultKind::ResetAfterCommit, .pathPrefix = create, .times = 1});
+        // The listing the run starts with answers; the one asked after the lost answer does not.
+        Sim().AddFault({.kind = sim::FaultKind::Delay, .pathPrefix = listing, .times = 1});
+        Sim().AddFault({.kind = sim::FaultKind::HtmlInsteadOfJson, .pathPrefix = listing});
+        MessageBox::SetNextAnswer(true);
+        QTest::mouseClick(Button(kCreateButton), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(List(kProductList).Cell(0, kProductStatus).starts_with("结果未知"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Idle(kCreateButton), 20000);
+        QCOMPARE(Sim().FlashSales().size(), std::size_t{1});
+
+        Sim().ClearFaults();
+        MessageBox::SetNextAnswer(true);
+        QTest::mouseClick(Button(kCreateButton), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(List(kProductList).Cell(0, kProductStatus).ends_with(kCheckedNote), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Idle(kCreateButton), 20000);
+        QCOMPARE(Requests(create), std::size_t{1});
+        QCOMPARE(Sim().FlashSales().size(), std::size_t{1});
+    }
+
     // "否" leaves the list as it is and the session is not offered again; a cancellation is
     // offered under its own name.
     void aDeclinedRestoreIsNotOfferedAgain() {
