@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the debug build (warnings are errors), the command line and the
-# core with the GUI off (no Qt Widgets needed), the same tests under AddressSanitizer and UBSan,
-# each fuzz target for a short bounded time, the Windows cross build of the core and the
-# command line with its tests run under Wine, and the window's Windows build with its tests
-# under Wine and its package. Every step runs even when an earlier test run
+# core with the GUI off (no Qt Widgets needed), the Windows cross build of the core and the
+# command line with its tests run under Wine, the window's Windows build with its tests under
+# Wine and its package, the same tests as the first under AddressSanitizer and UBSan, and each
+# fuzz target for a short bounded time. Every step runs even when an earlier test run
 # failed; each step's wall time is printed, the closing line counts the test entries of all runs,
 # and any failure fails the script. Compiles go through ccache (cmake/CompilerCache.cmake).
 set -euo pipefail
@@ -62,21 +62,6 @@ cmake --preset core >/dev/null
 cmake --build --preset core -j "$jobs"
 run_tests core
 
-step "AddressSanitizer and UBSan build"
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
-run_tests asan
-
-step "fuzz targets, ${CORVANTA_FUZZ_SECONDS:-20} s each"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-# A finding counts as one failed entry; the later steps still run.
-if ! bash scripts/run-fuzzers.sh "${CORVANTA_FUZZ_SECONDS:-20}" | tee "$log.run"; then
-  echo "0% tests passed, 1 tests failed out of 1" >>"$log"
-  sed -n 's/^-- \(.*\) FOUND A FAULT.*/  fuzz: \1/p' "$log.run" >>"$log.failed"
-  failed_runs=$((failed_runs + 1))
-fi
-
 step "Windows build (MinGW-w64, tests under Wine)"
 # The certificate tests meet test peers, the request routine's tests a server with a proxy, and
 # the collectors' and the store's tests a simulator, that run as Linux programs of the core build
@@ -106,6 +91,21 @@ run_tests win64-gui
 if ! bash scripts/package-win64.sh --check; then
   echo "0% tests passed, 1 tests failed out of 1" >>"$log"
   echo "  package: scripts/package-win64.sh --check" >>"$log.failed"
+  failed_runs=$((failed_runs + 1))
+fi
+
+step "AddressSanitizer and UBSan build"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+run_tests asan
+
+step "fuzz targets, ${CORVANTA_FUZZ_SECONDS:-20} s each"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+# A finding counts as one failed entry; the later steps still run.
+if ! bash scripts/run-fuzzers.sh "${CORVANTA_FUZZ_SECONDS:-20}" | tee "$log.run"; then
+  echo "0% tests passed, 1 tests failed out of 1" >>"$log"
+  sed -n 's/^-- \(.*\) FOUND A FAULT.*/  fuzz: \1/p' "$log.run" >>"$log.failed"
   failed_runs=$((failed_runs + 1))
 fi
 
