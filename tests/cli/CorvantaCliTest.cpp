@@ -435,6 +435,8 @@ TEST_F(CorvantaCliTest, StopSignalsKeepTheRowsOrLeaveTheOldFile) {
 // Before the run there is nothing to keep: a stop while the inputs are still being typed ends the
 // program at once (under Wine a Ctrl-C, the console handler's way).
 TEST_F(CorvantaCliTest, AStopWhileTheInputsAreReadEndsTheProgram) {
+    SKIP_UNDER_WINE("a Ctrl-C that reaches Wine while the program blocks on a pipe is at times lost and the "
+                    "process killed (status 137), which says nothing of the program");
     const fs::path typed = Dir() / "typed", target = Dir() / "typing.csv";
     ASSERT_EQ(mkfifo(typed.c_str(), 0600), 0);
     std::ofstream(target) << "old";
