@@ -17,7 +17,7 @@ done
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 "$linux" >"$out/linux" 2>&1
-sh scripts/wine-with-qt.sh build/win64-gui/wine "$windows" >"$out/windows" 2>&1
+sh scripts/wine-with-qt.sh "$PWD/build/win64-gui/wine" "$windows" >"$out/windows" 2>&1
 figures() { sed -n 's/^figure \([^:]*\): \([0-9.]*\).*/\1 \2/p' "$1" | sort; }
 join <(figures "$out/linux") <(figures "$out/windows") |
   awk 'BEGIN { printf "%-40s %10s %10s %10s\n", "figure", "Linux", "Wine", "Wine/Linux" }
