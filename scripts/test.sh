@@ -52,15 +52,25 @@ run_tests() {
   [ "$status" = 0 ] || failed_runs=$((failed_runs + 1))
 }
 
+# failed_entry WHAT: a check that is no CTest run failed; it counts as one failed entry, named.
+failed_entry() {
+  echo "0% tests passed, 1 tests failed out of 1" >>"$log"
+  echo "  $1" >>"$log.failed"
+  failed_runs=$((failed_runs + 1))
+}
+
+# build_and_test PRESET: configure, build and run the tests of one preset.
+build_and_test() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+  run_tests "$1"
+}
+
 step "debug build"
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$jobs"
-run_tests dev
+build_and_test dev
 
 step "command line and core, GUI off (optimised)"
-cmake --preset core >/dev/null
-cmake --build --preset core -j "$jobs"
-run_tests core
+build_and_test core
 
 step "Windows build (MinGW-w64, tests under Wine)"
 # The certificate tests meet test peers, the request routine's tests a server with a proxy, and
@@ -88,25 +98,17 @@ cmake --preset win64-gui \
 cmake --build --preset win64-gui -j "$jobs"
 run_tests win64-gui
 # The package, unpacked into a clean Wine prefix, starts to the disclaimer gate.
-if ! bash scripts/package-win64.sh --check; then
-  echo "0% tests passed, 1 tests failed out of 1" >>"$log"
-  echo "  package: scripts/package-win64.sh --check" >>"$log.failed"
-  failed_runs=$((failed_runs + 1))
-fi
+bash scripts/package-win64.sh --check || failed_entry "package: scripts/package-win64.sh --check"
 
 step "AddressSanitizer and UBSan build"
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
-run_tests asan
+build_and_test asan
 
 step "fuzz targets, ${CORVANTA_FUZZ_SECONDS:-20} s each"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 # A finding counts as one failed entry; the later steps still run.
 if ! bash scripts/run-fuzzers.sh "${CORVANTA_FUZZ_SECONDS:-20}" | tee "$log.run"; then
-  echo "0% tests passed, 1 tests failed out of 1" >>"$log"
-  sed -n 's/^-- \(.*\) FOUND A FAULT.*/  fuzz: \1/p' "$log.run" >>"$log.failed"
-  failed_runs=$((failed_runs + 1))
+  failed_entry "fuzz: $(sed -n 's/^-- \(.*\) FOUND A FAULT.*/\1/p' "$log.run" | paste -sd ' ' -)"
 fi
 
 step ""
