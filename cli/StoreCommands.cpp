@@ -274,6 +274,13 @@ int Finish(const StoreCommand& command, StoreRun& run, ResultWriter& output, con
     return written && failed.empty() && window.Notices().empty() && !run.Stopped() ? 0 : 1;
 }
 
+// No row to act on: nothing is sent, no run is journaled, and the user is told why.
+int NothingToDo(const StoreCommand& command, StoreRun& run, ResultWriter& output, std::string_view rows) {
+    std::cerr << "corvanta store " << command.name << ": no " << rows
+              << " to act on, nothing sent (give their IDs, one per line, or --all)\n";
+    return Finish(command, run, output, {});
+}
+
 }  // namespace
 
 std::vector<CommandSummary> StoreCommandsSummary() {
@@ -378,13 +385,15 @@ int RunStoreCommand(const std::vector<std::string>& words, Environment& environm
             return usageError(error);
         }
         if (!window.Notices().empty() || run.Stopped()) return Finish(command, run, output, {});
+        if (window.RowCount(kProductList) == 0) return NothingToDo(command, run, output, "products");
         if (!resume && !openJournal("discount=" + std::to_string(*discount))) return 1;
         const int rows = window.RowCount(kProductList);
         const std::string example = FlashSalePriceExample(window.Cell(kProductList, 0, kProductPrice), *discount);
         const std::string plan = "flash-create: a flash sale for " + std::to_string(rows) + " products at " +
                                  std::to_string(*discount) + "% of each SKU's price (at least 1 yuan off" +
                                  (example.empty() ? "" : "; first row: " + example) + "), " +
-                                 "running 24 hours, with half of each product's stock";
+                                 "running 24 hours, with half of each product's stock" +
+                                 (*discount < kLowDiscountPercent ? "\n" + std::string(kLowDiscountWarning) : "");
         if (!Confirm(plan, line.Has("yes"), &error)) return usageError(error);
         run.RunWrites(FlashSaleCreation, kFlashCreateKind, runJournal.get());
         return Finish(command, run, output, FailedRows(window, kProductList, kProductId, kProductStatus, kCreated));
@@ -397,6 +406,7 @@ int RunStoreCommand(const std::vector<std::string>& words, Environment& environm
         return usageError(error);
     }
     if (!window.Notices().empty() || run.Stopped()) return Finish(command, run, output, {});
+    if (window.RowCount(kFlashSaleList) == 0) return NothingToDo(command, run, output, "flash sales");
     if (!resume && !openJournal({})) return 1;
     const std::string plan = "flash-cancel: cancel " + std::to_string(window.RowCount(kFlashSaleList)) + " flash sales";
     if (!Confirm(plan, line.Has("yes"), &error)) return usageError(error);

@@ -963,6 +963,11 @@ TEST_F(CorvantaStoreCliTest, ListsCreatesAndCancelsFlashSales) {
 
     const std::string good = std::to_string(Sim().MerchantProduct(0)->itemId);
     const std::string input = good + "\n\n 1 \n";
+    // No product given: nothing to ask about, nothing sent, and the user is told so.
+    outcome = Run("store flash-create --discount 95 --yes" + Session(), "\n");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("no products to act on, nothing sent"), std::string::npos) << outcome.err;
+    EXPECT_EQ(RequestsTo("/rest/app/tts/marketing/seckill/create"), 0u);
     // Without --yes and without a terminal nothing is sent.
     outcome = Run("store flash-create --discount 95" + Session(), input);
     EXPECT_EQ(outcome.exitCode, 2);
