@@ -81,13 +81,18 @@ cmake --preset win64 -DCORVANTA_LINUX_TEST_PEERS="$PWD/build/core/tests/net/corv
   -DCORVANTA_LINUX_TEST_SIMULATOR="$PWD/build/core/tests/remote/corvanta-test-simulator" >/dev/null
 cmake --build --preset win64 -j "$jobs"
 # A fresh Wine prefix is made once, before the tests start side by side.
-WINEPREFIX=$PWD/build/win64/wine WINEDEBUG=-all wineboot --init >/dev/null 2>&1 || true
-run_tests win64
+sh scripts/wine-prefix.sh "$PWD/build/win64/wine"
+# Wine itself now and then faults or loses an event on a loaded machine (a page fault inside its
+# ntdll, once in many runs of the Credential Manager's test): under Wine a failed test runs once
+# more, and the log keeps both runs. On Linux every test must pass the first time.
+wine_retry=(--repeat until-pass:2)
+run_tests win64 "${wine_retry[@]}"
 
 step "corvanta.exe under Wine against a simulator: compared with corvanta, and the command line's cases"
 cmake --preset core -DCORVANTA_WIN64_CORVANTA="$PWD/build/win64/cli/corvanta.exe" >/dev/null
 cmake --build --preset core -j "$jobs"
-run_tests core -R '^corvanta_wine_cli_(test|suite)'
+sh scripts/wine-prefix.sh "$PWD/build/core/tests/cli/wine"
+run_tests core -R '^corvanta_wine_cli_(test|suite)' "${wine_retry[@]}"
 
 step "The window for Windows (Qt cross-built, its tests under Wine) and its package"
 # Qt for Windows comes from the machine's cache; only a machine without it builds it (long).
@@ -96,7 +101,7 @@ cmake --preset win64-gui \
   -DCORVANTA_LINUX_TEST_SIMULATOR="$PWD/build/core/tests/remote/corvanta-test-simulator" \
   -DCORVANTA_LINUX_CORVANTA="$PWD/build/core/cli/corvanta" >/dev/null
 cmake --build --preset win64-gui -j "$jobs"
-run_tests win64-gui
+run_tests win64-gui "${wine_retry[@]}"
 # The package, unpacked into a clean Wine prefix, starts to the disclaimer gate.
 bash scripts/package-win64.sh --check || failed_entry "package: scripts/package-win64.sh --check"
 

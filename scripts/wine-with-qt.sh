@@ -15,20 +15,7 @@ WINEPATH="$(windows_path "$deps/qt6-current/bin");$(windows_path "$libstdcxx");$
 # Debian's wine64 package alone has no "wine" command.
 wine=$(command -v wine || echo /usr/lib/wine/wine64)
 export WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}"
-# A new prefix is made once, by one caller while the others wait, with Debian's CJK face in
-# place of the Windows UI and Chinese fonts Wine lacks (else Latin text falls back to a serif
-# face and the Chinese faces the program asks for are missing).
-if [ ! -f "$prefix/.corvanta-fonts" ]; then
-  mkdir -p "$(dirname "$prefix")"
-  (
-    flock 9
-    if [ ! -f "$prefix/.corvanta-fonts" ]; then
-      "$wine" wineboot --init >/dev/null 2>&1 || true
-      "$wine" regedit /S "$(windows_path "$(dirname "$0")/wine-cjk-fonts.reg")" >/dev/null 2>&1
-      touch "$prefix/.corvanta-fonts"
-    fi
-  ) 9>"$prefix.lock"
-fi
+sh "$(dirname "$0")/wine-prefix.sh" "$prefix"
 # A packaged program must start with the DLLs beside it alone.
 if [ "${CORVANTA_WINE_OWN_DLLS_ONLY:-0}" = 1 ]; then
   exec "$wine" "$@"
