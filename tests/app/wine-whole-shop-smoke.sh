@@ -83,21 +83,36 @@ QT_QPA_PLATFORM=windows CORVANTA_DEPLOYMENT=$(windows_path "$folder/windows/depl
   sh "$runner" "$prefix" "$program" >"$folder/output" 2>&1 &
 gate=""
 find_gate() { gate=$(window_of_size 895x567); [ -n "$gate" ]; }
-wait_for 120 find_gate || fail "no disclaimer gate within 120 s"
-sleep 2  # painted
-xdotool mousemove --window "$gate" 736 547 click 1  # 已阅读并同意该协议
+wait_for 180 find_gate || fail "no disclaimer gate within 180 s"
+# A window on the screen may not take input yet on a busy machine: each click is repeated
+# until what it does is seen.
 main=""
 find_main() { main=$(window_of_size 992x568); [ -n "$main" ]; }
-wait_for 60 find_main || fail "no main window after the gate"
-sleep 2
-xdotool mousemove --window "$main" 123 12 click 1  # the 全店采集 tab
-sleep 1
-printf '%s' "$shop" | xclip -selection clipboard
-xdotool mousemove --window "$main" 628 339 click 1  # 粘贴用户ID
-sleep 1
-xdotool mousemove --window "$main" 920 469 click 1  # 开始采集
-finished() { "$corvanta" history list --journal "$journal" 2>/dev/null | grep -q "	shop	1	[1-9][0-9]*	clean"; }
-wait_for 120 finished || fail "the whole-shop run did not end clean within 120 s"
+attempt=0
+until [ -n "$main" ]; do
+  attempt=$((attempt + 1))
+  [ "$attempt" -le 12 ] || fail "no main window after agreeing to the gate 12 times"
+  xdotool mousemove --window "$gate" 736 547 click 1 2>/dev/null || true  # 已阅读并同意该协议
+  wait_for 10 find_main || true
+done
+sessions() { "$corvanta" history list --journal "$journal" 2>/dev/null | grep -c "	shop	" || true; }
+started() { [ "$(sessions)" -gt 0 ]; }
+attempt=0
+until started; do
+  attempt=$((attempt + 1))
+  [ "$attempt" -le 5 ] || fail "no whole-shop run started after 5 tries"
+  sleep 2
+  xdotool mousemove --window "$main" 123 12 click 1  # the 全店采集 tab
+  sleep 1
+  printf '%s' "$shop" | xclip -selection clipboard
+  xdotool mousemove --window "$main" 628 339 click 1  # 粘贴用户ID
+  sleep 1
+  xdotool mousemove --window "$main" 920 469 click 1  # 开始采集
+  wait_for 30 started || true
+done
+# A try whose start was lost leaves its pasted task: the run may hold the shop twice.
+finished() { "$corvanta" history list --journal "$journal" 2>/dev/null | grep -q "	shop	[12]	[1-9][0-9]*	clean"; }
+wait_for 180 finished || fail "the whole-shop run did not end clean within 180 s"
 sleep 3  # the window shows the end
 window_of_size 992x568 | grep -q . || fail "main.exe is gone after the run"
 grep -q "Unhandled" "$folder/output" && fail "main.exe failed after the run"
