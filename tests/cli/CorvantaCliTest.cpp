@@ -1047,8 +1047,9 @@ TEST_F(CorvantaStoreCliTest, AKilledJournaledCreationResumesWithExactlyOneSalePe
             EXPECT_NE(rows[i].find(",成功"), std::string::npos) << rows[i];
             EXPECT_NE(rows[i].find(std::to_string(products[i - 1])), std::string::npos) << rows[i];
         }
-        EXPECT_NE(Run("history list --journal " + Arg(journalPath)).out.find("\tflash-create\t12\t12\tclean\n"),
-                  std::string::npos);
+        const Outcome history = Run("history list --journal " + Arg(journalPath));
+        EXPECT_NE(history.out.find("\tflash-create\t12\t12\tclean\n"), std::string::npos)
+            << history.out << history.err << "\nthe resumed run said:\n" << outcome.err;
     }
 }
 
