@@ -97,7 +97,7 @@ int main(int argc, char* argv[]) {
     }
     {
         corvanta::BrowserSettings browser = corvanta::BrowserSettingsFor(platform.Deployment(), platform.IsDemo());
-        // A profile an earlier version left open to others is narrowed before the engine starts.
+        // A profile open to others is narrowed to its owner before the engine starts.
         std::string note;
         corvanta::MakeOwnerOnlyTree(browser.profileFolder, nullptr, &note);
         if (!note.empty()) std::fprintf(stderr, "main: %s\n", note.c_str());
