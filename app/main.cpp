@@ -138,7 +138,7 @@ int main(int argc, char* argv[]) {
     corvanta::RegisterStoreFeatures(corvanta::StoreConfigFrom(platform.Deployment()), std::move(door), *secrets);
 
     corvanta::MainWindow window(*secrets);
-    window.SetShortLinkHost(platform.Deployment().ShortLinkHost);
+    window.SetShortLinkHost(platform.Deployment().shortLinkHost);
     if (platform.IsDemo()) {
         // The simulated account's token, so the selection pool answers in demo mode at once.
         auto* token = window.Bridge().Control<QLineEdit>(corvanta::selection_pool::kToken);

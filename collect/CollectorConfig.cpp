@@ -19,10 +19,10 @@ std::string ShelfCredentialsProblem(const CollectorConfig& config) {
 
 CollectorConfig CollectorConfigFrom(const DeploymentSettings& deployment) {
     CollectorConfig config;
-    config.miniProgramHost = deployment.MiniProgramHost;
-    config.appHost = deployment.AppHost;
-    config.shortLinkHost = deployment.ShortLinkHost;
-    config.miniProgramFrameHost = deployment.MiniProgramFrameHost;
+    config.miniProgramHost = deployment.miniProgramHost;
+    config.appHost = deployment.appHost;
+    config.shortLinkHost = deployment.shortLinkHost;
+    config.miniProgramFrameHost = deployment.miniProgramFrameHost;
     config.miniProgramCookie = deployment.miniProgramCookie;
     config.nsSig3 = deployment.shelfSignature;
     config.shareToken = deployment.shareToken;

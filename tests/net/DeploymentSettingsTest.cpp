@@ -42,12 +42,12 @@ TEST_F(DeploymentSettingsTest, MissingFilesGiveTheDefaultsAndDemoMode) {
 TEST_F(DeploymentSettingsTest, SaveAndLoadKeepEveryValueAndTheSecretsPrivate) {
     const fs::path file = dir_ / "sub" / "deployment.ini";
     DeploymentSettings settings;
-    settings.MiniProgramHost = "mini.test";
-    settings.AppHost = "app.test";
-    settings.MerchantHost = "merchant.test";
-    settings.LoginHost = "login.test";
-    settings.ShortLinkHost = "short.test";
-    settings.MiniProgramFrameHost = "frame.test";
+    settings.miniProgramHost = "mini.test";
+    settings.appHost = "app.test";
+    settings.merchantHost = "merchant.test";
+    settings.loginHost = "login.test";
+    settings.shortLinkHost = "short.test";
+    settings.miniProgramFrameHost = "frame.test";
     settings.resolveOverrides = {"mini.test:443:127.0.0.1", "app.test:443:[::1]"};
     settings.caBundle = "/etc/corvanta/sim-ca.pem";
     settings.proxy = "proxy.test:3128";
@@ -65,7 +65,7 @@ TEST_F(DeploymentSettingsTest, SaveAndLoadKeepEveryValueAndTheSecretsPrivate) {
 
     const DeploymentSettings loaded = LoadDeploymentSettings(file);
     EXPECT_TRUE(loaded.IsConfigured());
-    EXPECT_EQ(loaded.MiniProgramFrameHost, "frame.test");
+    EXPECT_EQ(loaded.miniProgramFrameHost, "frame.test");
     EXPECT_EQ(loaded.resolveOverrides, settings.resolveOverrides);
     EXPECT_EQ(loaded.caBundle, settings.caBundle);
     EXPECT_EQ(loaded.proxyUser, "user");
@@ -152,16 +152,16 @@ TEST_F(DeploymentSettingsTest, BadPausesFallBackWithAWarning) {
     DeploymentSettings settings = LoadDeploymentSettings(file, &warnings);
     EXPECT_EQ(settings.shelfPagePauseMs, 3000);
     EXPECT_EQ(settings.analysisPauseMs, 1000);
-    EXPECT_EQ(settings.AppHost, "app.test");
+    EXPECT_EQ(settings.appHost, "app.test");
     EXPECT_EQ(warnings.size(), 2U);
 
     // A rewrite keeps the user's comment.
-    settings.LoginHost = "login.test";
+    settings.loginHost = "login.test";
     ASSERT_TRUE(SaveDeploymentSettings(settings, file));
     std::string text;
     ASSERT_TRUE(ReadWholeFile(file, text));
     EXPECT_NE(text.find("; comment kept"), std::string::npos);
-    EXPECT_EQ(LoadDeploymentSettings(file).LoginHost, "login.test");
+    EXPECT_EQ(LoadDeploymentSettings(file).loginHost, "login.test");
 }
 
 TEST_F(DeploymentSettingsTest, SaveIntoAnUnwritablePlaceFailsWithAReason) {
