@@ -137,12 +137,12 @@ DeploymentSettings LoadDeploymentSettings(const fs::path& file, std::vector<std:
 
     std::error_code failed;
     if (!secretsRead) {
-        settings.secretsProblem = fs::exists(secretsFile, failed) ? "无法读取secrets.ini" : "缺少secrets.ini";
+        settings.credentialsProblem = fs::exists(secretsFile, failed) ? "无法读取secrets.ini" : "缺少secrets.ini";
     } else if (settings.miniProgramCookie.empty() || settings.shelfSignature.empty()) {
-        settings.secretsProblem = "secrets.ini未设置小程序凭据";
+        settings.credentialsProblem = "secrets.ini未设置小程序凭据";
     }
     // Demo mode brings its own credentials; a real deployment without them is told once here.
-    if (!settings.secretsProblem.empty() && settings.IsConfigured() && warnings) {
+    if (!settings.credentialsProblem.empty() && settings.IsConfigured() && warnings) {
         warnings->push_back(secretsFile.string() +
                             (secretsRead ? " has no mini_program_cookie or ns_sig3"
                                          : (fs::exists(secretsFile, failed) ? " cannot be read" : " is missing")) +

@@ -48,7 +48,7 @@ struct DeploymentSettings {
     std::string shareToken = "Rb7KmN2qWc5TfYe";
     // Why the shelf requests cannot be signed, in the words a task row shows (secrets.ini
     // missing, unreadable, or without the session cookie or signature); empty when they can.
-    std::string secretsProblem;
+    std::string credentialsProblem;
 
     // All six hosts are set.
     bool IsConfigured() const;

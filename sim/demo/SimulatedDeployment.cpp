@@ -19,7 +19,7 @@ DeploymentSettings SimulatedDeployment(const sim::HostNames& hosts, const sim::C
     deployment.defaultHomePage = "https://" + hosts.app + "/";
     deployment.defaultCookieDomain = hosts.app.substr(hosts.app.find('.'));
     deployment.miniProgramCookie = credentials.miniProgramCookie;
-    deployment.shelfSignature = credentials.nsSig3;
+    deployment.shelfSignature = credentials.shelfSignature;
     deployment.shareToken = credentials.shareToken;
     return deployment;
 }

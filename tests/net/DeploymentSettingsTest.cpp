@@ -75,7 +75,7 @@ TEST_F(DeploymentSettingsTest, SaveAndLoadKeepEveryValueAndTheSecretsPrivate) {
     EXPECT_EQ(loaded.shareToken, "");  // cleared on purpose, not the default
     EXPECT_EQ(loaded.shelfPagePauseMs, 0);
     EXPECT_EQ(loaded.analysisPauseMs, 250);
-    EXPECT_EQ(loaded.secretsProblem, "");
+    EXPECT_EQ(loaded.credentialsProblem, "");
 
     // The secrets are only in the private file.
     std::string hosts;
@@ -125,7 +125,7 @@ TEST_F(DeploymentSettingsTest, MissingOrUnreadableSecretsAreNamed) {
         c.arrange();
         std::vector<std::string> warnings;
         const DeploymentSettings settings = LoadDeploymentSettings(file, &warnings);
-        EXPECT_EQ(settings.secretsProblem, c.problem);
+        EXPECT_EQ(settings.credentialsProblem, c.problem);
         ASSERT_EQ(warnings.size(), 1U) << c.problem;
         EXPECT_NE(warnings[0].find("secrets.ini"), std::string::npos);
         EXPECT_EQ(warnings[0].find("hidden-value"), std::string::npos);
