@@ -33,16 +33,4 @@ FeatureHandlers& Features() {
     return handlers;
 }
 
-bool RunsOnWorker(Feature feature) {
-    switch (feature) {
-        case Feature::CopyIds:
-        case Feature::PasteShareLinks:
-        case Feature::PasteLinks:
-        case Feature::StoreLogin:
-            return false;
-        default:
-            return true;
-    }
-}
-
 }  // namespace corvanta

@@ -71,7 +71,4 @@ private:
 // The program's one registry; filled on the UI thread before or after the window exists.
 FeatureHandlers& Features();
 
-// True for the features that run on a worker thread.
-bool RunsOnWorker(Feature feature);
-
 }  // namespace corvanta

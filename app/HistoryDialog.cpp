@@ -1,11 +1,14 @@
 #include "app/HistoryDialog.h"
 
+#include <QAbstractButton>
 #include <QHeaderView>
+#include <QTableWidget>
 
 #include "app/CsvExport.h"
 #include "app/HistoryDialogControls.h"
 #include "app/ListModel.h"
 #include "app/MessageBox.h"
+#include "app/NamedControl.h"
 #include "app/RunJournal.h"
 #include "app/WindowBridge.h"
 #include "journal/Journal.h"
@@ -32,17 +35,24 @@ void CannotRead(QWidget* owner, const std::string& error) {
 HistoryDialog::HistoryDialog(RunJournal& journal, WindowBridge& bridge, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::HistoryDialog>()), journal_(journal), bridge_(bridge) {
     ui_->setupUi(this);
-    connect(ui_->按钮_恢复, &QPushButton::clicked, this, &HistoryDialog::RestoreChosen);
-    connect(ui_->按钮_导出, &QPushButton::clicked, this, &HistoryDialog::ExportChosen);
-    connect(ui_->按钮_删除, &QPushButton::clicked, this, &HistoryDialog::DeleteChosen);
-    connect(ui_->按钮_关闭, &QPushButton::clicked, this, &QDialog::reject);
+    const auto button = [this](std::string_view name) {
+        return NamedControl<QAbstractButton>(*this, name, ControlKind::Button);
+    };
+    connect(button(history_dialog::kRestore), &QAbstractButton::clicked, this, &HistoryDialog::RestoreChosen);
+    connect(button(history_dialog::kExport), &QAbstractButton::clicked, this, &HistoryDialog::ExportChosen);
+    connect(button(history_dialog::kDelete), &QAbstractButton::clicked, this, &HistoryDialog::DeleteChosen);
+    connect(button(history_dialog::kClose), &QAbstractButton::clicked, this, &QDialog::reject);
     Refresh();
 }
 
 HistoryDialog::~HistoryDialog() = default;
 
+QTableWidget* HistoryDialog::Table() const {
+    return NamedControl<QTableWidget>(*this, history_dialog::kSessions, ControlKind::List);
+}
+
 void HistoryDialog::Refresh() {
-    QTableWidget& table = *ui_->表格_历史记录;
+    QTableWidget& table = *Table();
     table.setRowCount(0);
     sessions_.clear();
     std::string error;
@@ -71,7 +81,7 @@ void HistoryDialog::Refresh() {
 }
 
 std::optional<JournalSession> HistoryDialog::ChosenSession() {
-    const int row = ui_->表格_历史记录->currentRow();
+    const int row = Table()->currentRow();
     if (row < 0 || static_cast<std::size_t>(row) >= sessions_.size()) {
         MessageBox::Information(this, QStringLiteral("请先选择一条记录。"));
         return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "journal/Journal.h"
 
+class QTableWidget;
 namespace Ui {
 class HistoryDialog;
 }
@@ -28,6 +29,8 @@ public:
     void Refresh();
 
 private:
+    // The table of sessions.
+    QTableWidget* Table() const;
     // The session of the chosen row, none (with a notice) when no row is chosen.
     std::optional<JournalSession> ChosenSession();
     void RestoreChosen();

@@ -1,14 +1,20 @@
 #include "app/MainWindow.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
+#include <utility>
 
 #include "app/ControlSizing.h"
 #include "app/CsvExport.h"
@@ -17,6 +23,7 @@
 #include "app/ListModel.h"
 #include "app/ListSort.h"
 #include "app/MessageBox.h"
+#include "app/NamedControl.h"
 #include "app/RunJournal.h"
 #include "app/SecretSaver.h"
 #include "app/StoreRuns.h"
@@ -58,6 +65,14 @@ QIcon EyeIcon(const QColor& color, bool struckThrough) {
     if (struckThrough) painter.drawLine(QPointF(5, 27), QPointF(27, 5));
     return QIcon(pixmap);
 }
+
+QAbstractButton* Button(const QWidget& window, std::string_view name) {
+    return NamedControl<QAbstractButton>(window, name, ControlKind::Button);
+}
+
+QLineEdit* TokenBox(const QWidget& window) {
+    return NamedControl<QLineEdit>(window, selection_pool::kToken, ControlKind::EditBox);
+}
 }  // namespace
 
 MainWindow::MainWindow(SecretStore& secrets, QWidget* parent)
@@ -78,8 +93,8 @@ MainWindow::MainWindow(SecretStore& secrets, QWidget* parent)
     FitButtonsToCaptions(*this);
 
     savedToken_ = secrets_.Read(SecretStore::kToken).value_or("");
-    ui_->编辑框_token->setText(QString::fromStdString(savedToken_));
-    ui_->编辑框_token->setCursorPosition(0);
+    TokenBox(*this)->setText(QString::fromStdString(savedToken_));
+    TokenBox(*this)->setCursorPosition(0);
     storeCookie_ = secrets_.Read(SecretStore::kCookie).value_or("");
     if (const auto& load = Features().SessionLoader()) load(storeCookie_);
     WebDeviceCookie();
@@ -91,7 +106,7 @@ MainWindow::~MainWindow() {
     journal_.reset();
     SaveToken();
     // The box still ends its editing as it is taken down, after this window has gone.
-    ui_->编辑框_token->disconnect(this);
+    TokenBox(*this)->disconnect(this);
     // The saver writes what still waits as it goes.
 }
 
@@ -126,7 +141,7 @@ HistoryDialog* MainWindow::ShowHistory() {
 
 void MainWindow::SaveToken() {
     tokenPause_->stop();
-    std::string token = ui_->编辑框_token->text().toStdString();
+    std::string token = TokenBox(*this)->text().toStdString();
     if (token == savedToken_) return;
     savedToken_ = token;
     saver_->Save(SecretStore::kToken, std::move(token));
@@ -185,7 +200,7 @@ void MainWindow::SetUpLists() {
     }
 
     ListModel* products = List(selection_pool::ResultList::kName);
-    QTreeView* productView = ui_->list_商品采集;
+    auto* productView = NamedControl<QTreeView>(*this, selection_pool::ResultList::kName, ControlKind::List);
     productView->header()->setSectionsClickable(true);
     connect(productView->header(), &QHeaderView::sectionClicked, this,
             [products](int column) { SortOnHeaderClick(*products, column); });
@@ -200,7 +215,7 @@ void MainWindow::SetUpLists() {
 }
 
 void MainWindow::SetUpTokenBox() {
-    QLineEdit* box = ui_->编辑框_token;
+    QLineEdit* box = TokenBox(*this);
     revealToken_ = box->addAction(QIcon(), QLineEdit::TrailingPosition);
     revealToken_->setObjectName(QStringLiteral("动作_显示token"));
     revealToken_->setCheckable(true);
@@ -227,7 +242,7 @@ void MainWindow::SetUpTokenBox() {
     connect(box, &QLineEdit::editingFinished, box, [box] {
         if (!box->hasFocus()) box->setCursorPosition(0);
     });
-    connect(ui_->按钮20, &QPushButton::clicked, this, [this, box] {
+    connect(Button(*this, selection_pool::kPasteToken), &QAbstractButton::clicked, this, [this, box] {
         box->setText(QGuiApplication::clipboard()->text());
         box->setCursorPosition(0);
         SaveToken();
@@ -285,28 +300,29 @@ void MainWindow::ExportOnUiThread(const std::string& list, QAbstractButton* butt
 
 void MainWindow::SetUpButtons() {
     using Mode = WorkerTask::Mode;
-    AddFeatureTask(ui_->按钮3, Mode::Toggle, Feature::WholeShopCollection);
-    AddTask(ui_->按钮2, Mode::Single, [] { return WorkerRoutine(PasteUserIds); });
-    AddTask(ui_->按钮10, Mode::EveryClick, [] { return WorkerRoutine(PasteKeywords); });
-    AddFeatureTask(ui_->按钮8, Mode::EveryClick, Feature::SelectionPoolCollection);
-    AddFeatureTask(ui_->按钮6, Mode::EveryClick, Feature::ShareLinkConversion);
-    AddFeatureTask(ui_->按钮17, Mode::Toggle, Feature::ProductAnalysis);
-    AddFeatureTask(ui_->按钮_读取店铺商品列表, Mode::Toggle, Feature::StoreProductListing);
-    AddShopWriteTask(ui_->按钮12, Feature::FlashSaleCreation, kFlashCreateKind);
-    AddFeatureTask(ui_->按钮13, Mode::Toggle, Feature::FlashSaleListing);
-    AddShopWriteTask(ui_->按钮14, Feature::FlashSaleCancellation, kFlashCancelKind);
-    AddTask(ui_->按钮5, Mode::Busy, [this] {
+    AddFeatureTask(Button(*this, whole_shop::kStart), Mode::Toggle, Feature::WholeShopCollection);
+    AddTask(Button(*this, whole_shop::kPasteUserIds), Mode::Single, [] { return WorkerRoutine(PasteUserIds); });
+    AddTask(Button(*this, selection_pool::kPasteKeywords), Mode::EveryClick,
+            [] { return WorkerRoutine(PasteKeywords); });
+    AddFeatureTask(Button(*this, selection_pool::kStart), Mode::EveryClick, Feature::SelectionPoolCollection);
+    AddFeatureTask(Button(*this, share_links::kConvert), Mode::EveryClick, Feature::ShareLinkConversion);
+    AddFeatureTask(Button(*this, product_analysis::kStart), Mode::Toggle, Feature::ProductAnalysis);
+    AddFeatureTask(Button(*this, store::kListProductsButton), Mode::Toggle, Feature::StoreProductListing);
+    AddShopWriteTask(Button(*this, store::kCreateButton), Feature::FlashSaleCreation, kFlashCreateKind);
+    AddFeatureTask(Button(*this, store::kListSalesButton), Mode::Toggle, Feature::FlashSaleListing);
+    AddShopWriteTask(Button(*this, store::kCancelButton), Feature::FlashSaleCancellation, kFlashCancelKind);
+    AddTask(Button(*this, whole_shop::kExport), Mode::Busy, [this] {
         return WorkerRoutine([this](WindowPort&) {
             std::string name;
             CsvExport(*bridge_, CurrentStopToken(), std::string(whole_shop::ResultList::kName), name);
         });
     });
 
-    AddUiFeature(ui_->按钮7, Feature::CopyIds);
-    AddUiFeature(ui_->按钮1, Feature::PasteShareLinks);
-    AddUiFeature(ui_->按钮18, Feature::PasteLinks);
-    AddUiFeature(ui_->按钮15, Feature::StoreLogin);
-    AddUiFeature(ui_->按钮16, Feature::StoreLogin);
+    AddUiFeature(Button(*this, share_links::kCopyIds), Feature::CopyIds);
+    AddUiFeature(Button(*this, share_links::kPasteLinks), Feature::PasteShareLinks);
+    AddUiFeature(Button(*this, product_analysis::kPasteLinks), Feature::PasteLinks);
+    AddUiFeature(Button(*this, store::kLoginButtonCreatePage), Feature::StoreLogin);
+    AddUiFeature(Button(*this, store::kLoginButtonCancelPage), Feature::StoreLogin);
 
     // Every collector run is recorded, so a crash or a closed window costs at most a page.
     for (const JournaledFeature& feature : JournaledFeatures()) {
@@ -330,18 +346,20 @@ void MainWindow::SetUpButtons() {
     auto* history = new QPushButton(QStringLiteral("历史记录"), this);
     history->setObjectName(
         QString::fromUtf8(main_window::kHistory.data(), static_cast<qsizetype>(main_window::kHistory.size())));
-    ui_->高级选择夹1->setCornerWidget(history, Qt::TopRightCorner);
+    NamedControl<QTabWidget>(*this, main_window::kTabs, ControlKind::Tab)->setCornerWidget(history, Qt::TopRightCorner);
     connect(history, &QPushButton::clicked, this, [this] { ShowHistory(); });
 
-    connect(ui_->按钮4, &QPushButton::clicked, this, [this] { List(whole_shop::TaskList::kName)->ClearRows(); });
-    connect(ui_->按钮11, &QPushButton::clicked, this,
-            [this] { ExportOnUiThread(std::string(selection_pool::ResultList::kName), ui_->按钮11); });
-    connect(ui_->按钮19, &QPushButton::clicked, this,
-            [this] { ExportOnUiThread(std::string(product_analysis::ProductList::kName), ui_->按钮19); });
-    connect(ui_->按钮_导出店铺商品, &QPushButton::clicked, this,
-            [this] { ExportOnUiThread(std::string(store::kProductList), ui_->按钮_导出店铺商品); });
-    connect(ui_->按钮_导出秒杀商品, &QPushButton::clicked, this,
-            [this] { ExportOnUiThread(std::string(store::kFlashSaleList), ui_->按钮_导出秒杀商品); });
+    connect(Button(*this, whole_shop::kClearTasks), &QAbstractButton::clicked, this,
+            [this] { List(whole_shop::TaskList::kName)->ClearRows(); });
+    // The export buttons that write their list on the UI thread.
+    for (const auto& [name, list] : {std::pair{selection_pool::kExport, selection_pool::ResultList::kName},
+                                     std::pair{product_analysis::kExport, product_analysis::ProductList::kName},
+                                     std::pair{main_window::kExportStoreProducts, store::kProductList},
+                                     std::pair{main_window::kExportFlashSales, store::kFlashSaleList}}) {
+        QAbstractButton* button = Button(*this, name);
+        connect(button, &QAbstractButton::clicked, this,
+                [this, button, list = std::string(list)] { ExportOnUiThread(list, button); });
+    }
 }
 
 }  // namespace corvanta

@@ -97,7 +97,7 @@ int main(int argc, char* argv[]) {
     }
     {
         corvanta::BrowserSettings browser = corvanta::BrowserSettingsFor(platform.Deployment(), platform.IsDemo());
-        // A profile an earlier version left open to others is narrowed before the engine starts.
+        // A profile open to others is narrowed to its owner before the engine starts.
         std::string note;
         corvanta::MakeOwnerOnlyTree(browser.profileFolder, nullptr, &note);
         if (!note.empty()) std::fprintf(stderr, "main: %s\n", note.c_str());
@@ -138,7 +138,7 @@ int main(int argc, char* argv[]) {
     corvanta::RegisterStoreFeatures(corvanta::StoreConfigFrom(platform.Deployment()), std::move(door), *secrets);
 
     corvanta::MainWindow window(*secrets);
-    window.SetShortLinkHost(platform.Deployment().ShortLinkHost);
+    window.SetShortLinkHost(platform.Deployment().shortLinkHost);
     if (platform.IsDemo()) {
         // The simulated account's token, so the selection pool answers in demo mode at once.
         auto* token = window.Bridge().Control<QLineEdit>(corvanta::selection_pool::kToken);

@@ -69,8 +69,8 @@ std::string CookieDomainFor(const std::string& configured, const std::string& ho
 
 BrowserSettings BrowserSettingsFor(const DeploymentSettings& deployment, bool demo) {
     BrowserSettings settings;
-    if (!deployment.DefaultHomePage.empty()) settings.homePage = deployment.DefaultHomePage;
-    settings.cookieDomain = CookieDomainFor(deployment.DefaultCookieDomain, deployment.DefaultHomePage);
+    if (!deployment.defaultHomePage.empty()) settings.homePage = deployment.defaultHomePage;
+    settings.cookieDomain = CookieDomainFor(deployment.defaultCookieDomain, deployment.defaultHomePage);
     settings.profileFolder = demo ? UserDataDir() / "demo" / "browser" : UserDataDir() / "browser";
     settings.downloadFolder = DownloadsDir();
     settings.hostResolverRules = HostResolverRules(deployment.resolveOverrides);

@@ -12,8 +12,8 @@
 namespace corvanta {
 
 struct BrowserSettings {
-    std::string homePage = "about:blank";  // DefaultHomePage
-    std::string cookieDomain;              // DefaultCookieDomain
+    std::string homePage = "about:blank";  // deployment.ini [browser] DefaultHomePage
+    std::string cookieDomain;              // deployment.ini [browser] DefaultCookieDomain
     std::filesystem::path profileFolder;
     std::filesystem::path downloadFolder;
     std::string hostResolverRules;  // the engine's form of the deployment's resolve entries

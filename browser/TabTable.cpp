@@ -84,7 +84,7 @@ std::string CutTitle(const std::string& title, int room) {
         const auto lead = static_cast<unsigned char>(title[end]);
         std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
         length = std::min(length, title.size() - end);
-        // What was one byte in the old code page counts 10, every other character 12.
+        // A one-byte (ASCII) character counts 10, every other character 12.
         const int width = length == 1 ? 10 : 12;
         if (used + width > room) break;
         used += width;

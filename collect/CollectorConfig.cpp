@@ -13,20 +13,20 @@ std::string ProductPageLink(const CollectorConfig& config, std::string_view item
 
 std::string ShelfCredentialsProblem(const CollectorConfig& config) {
     if (!config.credentialsProblem.empty()) return config.credentialsProblem;
-    if (config.miniProgramCookie.empty() || config.nsSig3.empty()) return "未设置小程序凭据";
+    if (config.miniProgramCookie.empty() || config.shelfSignature.empty()) return "未设置小程序凭据";
     return {};
 }
 
 CollectorConfig CollectorConfigFrom(const DeploymentSettings& deployment) {
     CollectorConfig config;
-    config.miniProgramHost = deployment.MiniProgramHost;
-    config.appHost = deployment.AppHost;
-    config.shortLinkHost = deployment.ShortLinkHost;
-    config.miniProgramFrameHost = deployment.MiniProgramFrameHost;
+    config.miniProgramHost = deployment.miniProgramHost;
+    config.appHost = deployment.appHost;
+    config.shortLinkHost = deployment.shortLinkHost;
+    config.miniProgramFrameHost = deployment.miniProgramFrameHost;
     config.miniProgramCookie = deployment.miniProgramCookie;
-    config.nsSig3 = deployment.shelfSignature;
+    config.shelfSignature = deployment.shelfSignature;
     config.shareToken = deployment.shareToken;
-    config.credentialsProblem = deployment.secretsProblem;
+    config.credentialsProblem = deployment.credentialsProblem;
     config.shelfPagePauseMs = deployment.shelfPagePauseMs;
     config.analysisPauseMs = deployment.analysisPauseMs;
     return config;

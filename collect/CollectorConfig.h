@@ -15,7 +15,7 @@ struct CollectorConfig {
     std::string miniProgramFrameHost;
 
     std::string miniProgramCookie;  // the mini-program session cookie text (secret)
-    std::string nsSig3;             // the shelf request's signature parameter
+    std::string shelfSignature;     // the shelf request's signature parameter
     std::string shareToken;         // product-detail share token
     // Why the deployment's secrets cannot sign a shelf request (DeploymentSettings), or empty.
     std::string credentialsProblem;

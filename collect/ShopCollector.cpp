@@ -151,9 +151,10 @@ void CollectShop(WindowPort& window, const CollectorConfig& config, int row) {
 }  // namespace
 
 std::string ShopPageRequest(const CollectorConfig& config, std::string_view userId, int page, int& status) {
-    const std::string url = "https://" + config.miniProgramHost +
-                            "/rest/app/gmp/main/ks/program/shelf/list?__NS_sig3=" + EncodeUriText(config.nsSig3, 1) +
-                            "&userId=" + EncodeUriText(userId, 1) + "&page=" + std::to_string(page);
+    const std::string url =
+        "https://" + config.miniProgramHost +
+        "/rest/app/gmp/main/ks/program/shelf/list?__NS_sig3=" + EncodeUriText(config.shelfSignature, 1) +
+        "&userId=" + EncodeUriText(userId, 1) + "&page=" + std::to_string(page);
     std::string cookie = config.miniProgramCookie;
     return WebGet(url, /*decodeUtf8=*/true, &cookie, /*receivedCookies=*/nullptr, /*headerBlock=*/{},
                   /*responseHeaders=*/nullptr, &status);

@@ -1,6 +1,6 @@
 #pragma once
 // The order a list sort puts rows in. Rows whose keys are equal come out in the reverse of
-// their order before the sort, in both directions, which is how the list has always sorted.
+// their order before the sort, in both directions.
 #include <functional>
 #include <string>
 #include <vector>

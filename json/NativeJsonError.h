@@ -1,7 +1,7 @@
 #pragma once
 // The error codes of the native reader's parses (NativeJsonDocument::ParseText,
-// NativeJsonNode::ParseInto). The values are negative and fixed: callers have always tested
-// them as numbers.
+// NativeJsonNode::ParseInto). The values are negative and fixed: callers test them as
+// numbers.
 #include <cstddef>
 
 namespace corvanta {

@@ -24,12 +24,12 @@ struct HostKey {
     std::string DeploymentSettings::*field;
 };
 constexpr HostKey kHostKeys[] = {
-    {"MiniProgramHost", &DeploymentSettings::MiniProgramHost},
-    {"AppHost", &DeploymentSettings::AppHost},
-    {"MerchantHost", &DeploymentSettings::MerchantHost},
-    {"LoginHost", &DeploymentSettings::LoginHost},
-    {"ShortLinkHost", &DeploymentSettings::ShortLinkHost},
-    {"MiniProgramFrameHost", &DeploymentSettings::MiniProgramFrameHost},
+    {"MiniProgramHost", &DeploymentSettings::miniProgramHost},
+    {"AppHost", &DeploymentSettings::appHost},
+    {"MerchantHost", &DeploymentSettings::merchantHost},
+    {"LoginHost", &DeploymentSettings::loginHost},
+    {"ShortLinkHost", &DeploymentSettings::shortLinkHost},
+    {"MiniProgramFrameHost", &DeploymentSettings::miniProgramFrameHost},
 };
 
 // Entries separated by commas or blanks (an IPv6 address holds colons, never either of them).
@@ -117,8 +117,8 @@ DeploymentSettings LoadDeploymentSettings(const fs::path& file, std::vector<std:
     settings.requestDeadlineMs =
         static_cast<int>(ReadNumber(ini, kNetwork, "request_deadline_ms", settings.requestDeadlineMs, 1,
                                     24LL * 3600 * 1000, "milliseconds", warnings));
-    settings.DefaultHomePage = ini.Value(kBrowser, "DefaultHomePage");
-    settings.DefaultCookieDomain = ini.Value(kBrowser, "DefaultCookieDomain");
+    settings.defaultHomePage = ini.Value(kBrowser, "DefaultHomePage");
+    settings.defaultCookieDomain = ini.Value(kBrowser, "DefaultCookieDomain");
     settings.shelfPagePauseMs = ReadPause(ini, "shelf_page_ms", settings.shelfPagePauseMs, warnings);
     settings.analysisPauseMs = ReadPause(ini, "analysis_ms", settings.analysisPauseMs, warnings);
 
@@ -137,12 +137,12 @@ DeploymentSettings LoadDeploymentSettings(const fs::path& file, std::vector<std:
 
     std::error_code failed;
     if (!secretsRead) {
-        settings.secretsProblem = fs::exists(secretsFile, failed) ? "无法读取secrets.ini" : "缺少secrets.ini";
+        settings.credentialsProblem = fs::exists(secretsFile, failed) ? "无法读取secrets.ini" : "缺少secrets.ini";
     } else if (settings.miniProgramCookie.empty() || settings.shelfSignature.empty()) {
-        settings.secretsProblem = "secrets.ini未设置小程序凭据";
+        settings.credentialsProblem = "secrets.ini未设置小程序凭据";
     }
     // Demo mode brings its own credentials; a real deployment without them is told once here.
-    if (!settings.secretsProblem.empty() && settings.IsConfigured() && warnings) {
+    if (!settings.credentialsProblem.empty() && settings.IsConfigured() && warnings) {
         warnings->push_back(secretsFile.string() +
                             (secretsRead ? " has no mini_program_cookie or ns_sig3"
                                          : (fs::exists(secretsFile, failed) ? " cannot be read" : " is missing")) +
@@ -161,8 +161,8 @@ bool SaveDeploymentSettings(const DeploymentSettings& settings, const fs::path& 
     ini.SetValue(kNetwork, "proxy_user", settings.proxyUser);
     ini.SetValue(kNetwork, "max_response_bytes", std::to_string(settings.maxResponseBytes));
     ini.SetValue(kNetwork, "request_deadline_ms", std::to_string(settings.requestDeadlineMs));
-    ini.SetValue(kBrowser, "DefaultHomePage", settings.DefaultHomePage);
-    ini.SetValue(kBrowser, "DefaultCookieDomain", settings.DefaultCookieDomain);
+    ini.SetValue(kBrowser, "DefaultHomePage", settings.defaultHomePage);
+    ini.SetValue(kBrowser, "DefaultCookieDomain", settings.defaultCookieDomain);
     ini.SetValue(kPauses, "shelf_page_ms", std::to_string(settings.shelfPagePauseMs));
     ini.SetValue(kPauses, "analysis_ms", std::to_string(settings.analysisPauseMs));
 

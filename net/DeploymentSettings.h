@@ -12,14 +12,16 @@
 
 namespace corvanta {
 
+// The members follow the files' sections; the keys in the files keep their own spelling
+// (MiniProgramHost, DefaultHomePage, ns_sig3, ...).
 struct DeploymentSettings {
     // [hosts] host names only, without scheme or path.
-    std::string MiniProgramHost;
-    std::string AppHost;
-    std::string MerchantHost;
-    std::string LoginHost;
-    std::string ShortLinkHost;
-    std::string MiniProgramFrameHost;
+    std::string miniProgramHost;
+    std::string appHost;
+    std::string merchantHost;
+    std::string loginHost;
+    std::string shortLinkHost;
+    std::string miniProgramFrameHost;
 
     // [network]
     std::vector<std::string> resolveOverrides;  // "host:port:address"
@@ -32,8 +34,8 @@ struct DeploymentSettings {
     // [browser] the embedded browser's home page (a new tab, "载入URL") and the domain of the
     // cookies it plants when none is named ("." + the site's domain). Empty: a blank page, and
     // the home page's host.
-    std::string DefaultHomePage;
-    std::string DefaultCookieDomain;
+    std::string defaultHomePage;
+    std::string defaultCookieDomain;
 
     // [pauses] milliseconds; 0 allowed.
     int shelfPagePauseMs = 3000;
@@ -46,7 +48,7 @@ struct DeploymentSettings {
     std::string shareToken = "Rb7KmN2qWc5TfYe";
     // Why the shelf requests cannot be signed, in the words a task row shows (secrets.ini
     // missing, unreadable, or without the session cookie or signature); empty when they can.
-    std::string secretsProblem;
+    std::string credentialsProblem;
 
     // All six hosts are set.
     bool IsConfigured() const;

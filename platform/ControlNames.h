@@ -43,7 +43,7 @@ std::string_view KindName(ControlKind kind);
 // A window port was asked for a control it does not hold (or one of another kind): a name
 // misspelt in code. A debug build writes a message naming the control to standard error and
 // aborts, so the fault shows at its first use; a release build returns and the caller goes on
-// as it always did (empty text, nothing written).
+// with empty text, writing nothing.
 void ReportUnknownControl(std::string_view port, std::string_view name, std::string_view expected);
 
 }  // namespace corvanta

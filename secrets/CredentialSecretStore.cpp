@@ -20,8 +20,8 @@ constexpr std::size_t kPartSize = CRED_MAX_CREDENTIAL_BLOB_SIZE;
 // not fill the user's Credential Manager with thousands of entries.
 constexpr std::size_t kLongestValue = 64 * 1024;
 // The comment of a credential whose value is in parts: "parts <generation> <count>"; of one
-// that holds its value, "value". Never left out: a credential written without one keeps the
-// comment it had under Wine.
+// that holds its value, "value". Never left out: under Wine a credential written without one
+// keeps the comment of the credential it replaces.
 constexpr std::wstring_view kPartsComment = L"parts ";
 constexpr std::wstring_view kValueComment = L"value";
 

@@ -1,5 +1,6 @@
 #pragma once
-// Older settings files hold the token and the cookie text in the clear.
+// A settings file may hold the token and the cookie text in the clear; they belong in the
+// secret store.
 #include <filesystem>
 
 #include "secrets/SecretStore.h"

@@ -4,9 +4,9 @@ namespace corvanta {
 
 StoreConfig StoreConfigFrom(const DeploymentSettings& deployment) {
     StoreConfig config;
-    config.merchantHost = deployment.MerchantHost;
-    config.appHost = deployment.AppHost;
-    config.loginHost = deployment.LoginHost;
+    config.merchantHost = deployment.merchantHost;
+    config.appHost = deployment.appHost;
+    config.loginHost = deployment.loginHost;
     return config;
 }
 

@@ -1,4 +1,4 @@
-// The GB18030 codec side by side with the C library's converter it replaced (the same rules for
+// The GB18030 codec side by side with the C library's converter (the same rules for
 // broken input around it), on what the program converts most: an export's CSV text (Chinese
 // titles among links and numbers, the odd emoji and symbol) and the same text read back.
 #include <benchmark/benchmark.h>

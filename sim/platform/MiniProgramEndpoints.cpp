@@ -56,7 +56,7 @@ SimResponse Shelf(const PlatformContext& context, const SimRequest& request) {
         if (page != 1) return PlatformError(kResultNotLoggedIn, "请登录后查看更多商品");
         return SimResponse::Json(context.catalog.ShelfPage(userId, 1));
     }
-    if (request.QueryParam("__NS_sig3") != context.creds.nsSig3) {
+    if (request.QueryParam("__NS_sig3") != context.creds.shelfSignature) {
         return PlatformError(kResultSignatureRejected, "签名校验失败");
     }
     if (!SessionCookiesMatch(request, context.creds.miniProgramCookie)) {

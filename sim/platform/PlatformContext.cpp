@@ -69,7 +69,7 @@ Credentials MakeCredentials(std::uint64_t seed) {
         if (i != 0) creds.miniProgramCookie += "; ";
         creds.miniProgramCookie += cookies[i].first + "=" + cookies[i].second;
     }
-    creds.nsSig3 = Chars(draw, kLowerHex, 56);
+    creds.shelfSignature = Chars(draw, kLowerHex, 56);
     creds.shareToken = "Rb7KmN2qWc5TfYe";
     creds.poolToken =
         "kuaishou.sid=kuaishou.server.web; userId=" + std::to_string(1'500'000'000 + draw.Below(900'000'000)) +

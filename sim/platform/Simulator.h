@@ -32,9 +32,9 @@ struct HostNames {
 struct Credentials {
     // "Cookie: " + the 22 cookies of the mini-program session, 2048 characters in all.
     std::string miniProgramCookie;
-    std::string nsSig3;      // 56 lower-case hex digits
-    std::string shareToken;  // the product-detail share token
-    std::string poolToken;   // the selection-pool token, a cookie text as the user pastes it
+    std::string shelfSignature;  // 56 lower-case hex digits
+    std::string shareToken;      // the product-detail share token
+    std::string poolToken;       // the selection-pool token, a cookie text as the user pastes it
     std::string merchantUser, merchantPassword;
 };
 

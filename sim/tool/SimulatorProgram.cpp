@@ -82,7 +82,7 @@ std::string CredentialsIni(const corvanta::sim::Simulator& sim) {
     const auto& creds = sim.Creds();
     std::string ini = "[credentials]\r\n";
     ini += "miniProgramCookie=" + creds.miniProgramCookie + "\r\n";
-    ini += "nsSig3=" + creds.nsSig3 + "\r\n";
+    ini += "nsSig3=" + creds.shelfSignature + "\r\n";
     ini += "shareToken=" + creds.shareToken + "\r\n";
     ini += "poolToken=" + creds.poolToken + "\r\n";
     ini += "merchantUser=" + creds.merchantUser + "\r\n";

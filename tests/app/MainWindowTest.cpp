@@ -174,18 +174,18 @@ private slots:
             {share_links::kPasteLinks, "粘贴分享链接"},
             {share_links::kConvert, "链接转换ID"},
             {share_links::kCopyIds, "复制全部ID"},
-            {"按钮_读取店铺商品列表", "读取商品"},
-            {"按钮12", "商品秒杀"},
-            {"编辑框_折扣", "95"},
-            {"编辑框_秒杀延迟", "0"},
-            {"按钮15", "登录店铺"},
+            {store::kListProductsButton, "读取商品"},
+            {store::kCreateButton, "商品秒杀"},
+            {store::kDiscountBox, "95"},
+            {store::kCreationPauseBox, "0"},
+            {store::kLoginButtonCreatePage, "登录店铺"},
             {product_analysis::kPasteLinks, "粘贴链接"},
             {product_analysis::kStart, "开始分析"},
             {product_analysis::kExport, "导出"},
-            {"按钮13", "读取秒杀商品"},
-            {"按钮14", "取消秒杀"},
-            {"编辑框_取消秒杀延迟", "1000"},
-            {"按钮16", "登录店铺"},
+            {store::kListSalesButton, "读取秒杀商品"},
+            {store::kCancelButton, "取消秒杀"},
+            {store::kCancellationPauseBox, "1000"},
+            {store::kLoginButtonCancelPage, "登录店铺"},
             {"透明标签14", "程序延时/毫秒:"},
         };
         for (const auto& t : texts) {
@@ -315,7 +315,7 @@ private slots:
         QTRY_COMPARE(analyse->text(), QString("开始分析"));
 
         // A feature nobody registered only flips the caption and back.
-        QAbstractButton* listing = Button("按钮_读取店铺商品列表");
+        QAbstractButton* listing = Button(store::kListProductsButton);
         QTest::mouseClick(listing, Qt::LeftButton);
         QTRY_COMPARE(listing->text(), QString("读取商品"));
     }

@@ -258,7 +258,7 @@ private slots:
             session.Replace(captured);
             RefreshStoreSession(session, config);
             MemoryWindow shop;
-            DeclareMainWindow(shop, deployment.ShortLinkHost);
+            DeclareMainWindow(shop, deployment.shortLinkHost);
             std::jthread([&] { StoreProductListing(*shop.PortFor(), config, session); }).join();
             QCOMPARE(shop.RowCount(store::kProductList), 120);
         }

@@ -77,7 +77,7 @@ TEST_F(ShopCollectorTest, CollectsFirstPageOfEachShopWithCountsAndWireForm) {
     const auto requests = RequestsTo(kShelfPath);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].method, "GET");
-    EXPECT_EQ(requests[0].query, "__NS_sig3=" + config_.nsSig3 + "&userId=" + first.userId + "&page=1");
+    EXPECT_EQ(requests[0].query, "__NS_sig3=" + config_.shelfSignature + "&userId=" + first.userId + "&page=1");
     // The label in front of the configured cookie text never reaches the wire.
     EXPECT_EQ(requests[0].HeaderValue("Cookie"), config_.miniProgramCookie.substr(std::string("Cookie: ").size()));
 }
@@ -214,7 +214,7 @@ TEST_F(ShopCollectorTest, TransientFailuresAndSlowAnswersStillSucceed) {
 
 TEST_F(ShopCollectorTest, WrongSessionIsAFailureNotADoneShop) {
     AddShop(Sim().Goods().Shops()[0].userId);
-    config_.nsSig3 = std::string(56, '0');
+    config_.shelfSignature = std::string(56, '0');
     RunWorker(ShopCollector);
     EXPECT_EQ(Status(0).rfind("采集失败: ", 0), 0u);
 }

@@ -42,12 +42,12 @@ TEST_F(DeploymentSettingsTest, MissingFilesGiveTheDefaultsAndDemoMode) {
 TEST_F(DeploymentSettingsTest, SaveAndLoadKeepEveryValueAndTheSecretsPrivate) {
     const fs::path file = dir_ / "sub" / "deployment.ini";
     DeploymentSettings settings;
-    settings.MiniProgramHost = "mini.test";
-    settings.AppHost = "app.test";
-    settings.MerchantHost = "merchant.test";
-    settings.LoginHost = "login.test";
-    settings.ShortLinkHost = "short.test";
-    settings.MiniProgramFrameHost = "frame.test";
+    settings.miniProgramHost = "mini.test";
+    settings.appHost = "app.test";
+    settings.merchantHost = "merchant.test";
+    settings.loginHost = "login.test";
+    settings.shortLinkHost = "short.test";
+    settings.miniProgramFrameHost = "frame.test";
     settings.resolveOverrides = {"mini.test:443:127.0.0.1", "app.test:443:[::1]"};
     settings.caBundle = "/etc/corvanta/sim-ca.pem";
     settings.proxy = "proxy.test:3128";
@@ -65,7 +65,7 @@ TEST_F(DeploymentSettingsTest, SaveAndLoadKeepEveryValueAndTheSecretsPrivate) {
 
     const DeploymentSettings loaded = LoadDeploymentSettings(file);
     EXPECT_TRUE(loaded.IsConfigured());
-    EXPECT_EQ(loaded.MiniProgramFrameHost, "frame.test");
+    EXPECT_EQ(loaded.miniProgramFrameHost, "frame.test");
     EXPECT_EQ(loaded.resolveOverrides, settings.resolveOverrides);
     EXPECT_EQ(loaded.caBundle, settings.caBundle);
     EXPECT_EQ(loaded.proxyUser, "user");
@@ -75,7 +75,7 @@ TEST_F(DeploymentSettingsTest, SaveAndLoadKeepEveryValueAndTheSecretsPrivate) {
     EXPECT_EQ(loaded.shareToken, "");  // cleared on purpose, not the default
     EXPECT_EQ(loaded.shelfPagePauseMs, 0);
     EXPECT_EQ(loaded.analysisPauseMs, 250);
-    EXPECT_EQ(loaded.secretsProblem, "");
+    EXPECT_EQ(loaded.credentialsProblem, "");
 
     // The secrets are only in the private file.
     std::string hosts;
@@ -125,7 +125,7 @@ TEST_F(DeploymentSettingsTest, MissingOrUnreadableSecretsAreNamed) {
         c.arrange();
         std::vector<std::string> warnings;
         const DeploymentSettings settings = LoadDeploymentSettings(file, &warnings);
-        EXPECT_EQ(settings.secretsProblem, c.problem);
+        EXPECT_EQ(settings.credentialsProblem, c.problem);
         ASSERT_EQ(warnings.size(), 1U) << c.problem;
         EXPECT_NE(warnings[0].find("secrets.ini"), std::string::npos);
         EXPECT_EQ(warnings[0].find("hidden-value"), std::string::npos);
@@ -152,16 +152,16 @@ TEST_F(DeploymentSettingsTest, BadPausesFallBackWithAWarning) {
     DeploymentSettings settings = LoadDeploymentSettings(file, &warnings);
     EXPECT_EQ(settings.shelfPagePauseMs, 3000);
     EXPECT_EQ(settings.analysisPauseMs, 1000);
-    EXPECT_EQ(settings.AppHost, "app.test");
+    EXPECT_EQ(settings.appHost, "app.test");
     EXPECT_EQ(warnings.size(), 2U);
 
     // A rewrite keeps the user's comment.
-    settings.LoginHost = "login.test";
+    settings.loginHost = "login.test";
     ASSERT_TRUE(SaveDeploymentSettings(settings, file));
     std::string text;
     ASSERT_TRUE(ReadWholeFile(file, text));
     EXPECT_NE(text.find("; comment kept"), std::string::npos);
-    EXPECT_EQ(LoadDeploymentSettings(file).LoginHost, "login.test");
+    EXPECT_EQ(LoadDeploymentSettings(file).loginHost, "login.test");
 }
 
 TEST_F(DeploymentSettingsTest, SaveIntoAnUnwritablePlaceFailsWithAReason) {

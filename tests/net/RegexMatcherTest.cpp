@@ -77,8 +77,8 @@ TEST(RegexMatcherTest, InvalidPatternFailsWithoutMatches) {
 
 TEST(RegexMatcherTest, LongSubjectsDoNotOverflowTheStack) {
     RegexMatcher matcher;
-    // A run of digits as long as the largest accepted subject: the matcher recurses per
-    // character, which used to exhaust an ordinary thread stack.
+    // A run of digits as long as the largest accepted subject: a matcher that recursed per
+    // character would exhaust an ordinary thread stack.
     const std::string digits(RegexMatcher::kMaxSubject, '7');
     for (const char* pattern : {"[1-9][0-9]{4,}", "(7|a|b)*", "^(?:(\\d)|x)+$", "[\\s\\S]*?$"}) {
         ASSERT_TRUE(matcher.Execute(pattern, digits)) << pattern;

@@ -16,7 +16,7 @@ struct CredentialLine {
 };
 constexpr CredentialLine kCredentialLines[] = {
     {"mini_program_cookie", &sim::Credentials::miniProgramCookie},
-    {"ns_sig3", &sim::Credentials::nsSig3},
+    {"ns_sig3", &sim::Credentials::shelfSignature},
     {"share_token", &sim::Credentials::shareToken},
     {"pool_token", &sim::Credentials::poolToken},
     {"merchant_user", &sim::Credentials::merchantUser},

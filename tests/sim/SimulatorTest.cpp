@@ -10,7 +10,7 @@ std::string SessionCookie(const Simulator& sim) { return sim.Creds().miniProgram
 
 std::string ShelfUrl(const Simulator& sim, const std::string& userId, int page, bool signature = true) {
     return sim.BaseUrl(HostRole::MiniProgram) + "/rest/app/gmp/main/ks/program/shelf/list?" +
-           (signature ? "__NS_sig3=" + sim.Creds().nsSig3 + "&" : "") + "userId=" + userId +
+           (signature ? "__NS_sig3=" + sim.Creds().shelfSignature + "&" : "") + "userId=" + userId +
            "&page=" + std::to_string(page);
 }
 
@@ -51,8 +51,8 @@ TEST_F(SimulatorTest, MiniProgramCookieHasTheSessionShape) {
     const Credentials& creds = sim_->Creds();
     EXPECT_EQ(creds.miniProgramCookie.size(), 2048u);
     EXPECT_TRUE(creds.miniProgramCookie.starts_with("Cookie: sid="));
-    EXPECT_EQ(creds.nsSig3.size(), 56u);
-    EXPECT_EQ(creds.nsSig3.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(creds.shelfSignature.size(), 56u);
+    EXPECT_EQ(creds.shelfSignature.find_first_not_of("0123456789abcdef"), std::string::npos);
     // Same seed, same credentials: the tool's credentials file stays valid across restarts.
     SimulatorOptions same;
     same.shopCount = 40;
@@ -70,7 +70,7 @@ TEST_F(SimulatorTest, ShelfAnswersTheSessionAndRejectsBrokenCredentials) {
     std::string wrongSession = SessionCookie(*sim_);
     wrongSession.back() = wrongSession.back() == '1' ? '2' : '1';  // another userId
     std::string wrongSig = ShelfUrl(*sim_, shop.userId, 1);
-    wrongSig.replace(wrongSig.find("__NS_sig3=") + 10, 1, sim_->Creds().nsSig3[0] == 'a' ? "b" : "a");
+    wrongSig.replace(wrongSig.find("__NS_sig3=") + 10, 1, sim_->Creds().shelfSignature[0] == 'a' ? "b" : "a");
     struct Case {
         const char* name;
         std::string url, cookie;
