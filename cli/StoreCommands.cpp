@@ -46,10 +46,10 @@ struct StoreOptions {
 struct StoreCommand {
     std::string name;
     std::string summary;
-    std::vector<OptionSpec> options;
-    std::string_view list;             // the list written out
+    std::vector<OptionSpec> options = {};
+    std::string_view list = {};        // the list written out
     std::string_view inputsNoun = {};  // what --input holds, for the note on a terminal
-    int defaultPauseMs = 0;
+    int defaultPauseMs = 0;            // --pause-ms when it is not given
     // Reads the subcommand's own options, before the session or any file is read; false with
     // *error (a usage error). Null: it has none to read.
     bool (*readOptions)(const CommandLine& line, StoreOptions& options, std::string* error) = nullptr;
@@ -306,89 +306,111 @@ int RunFlashList(StoreJob& job) {
     return Finish(job.command, job.run, job.output, {});
 }
 
-int RunFlashCreate(StoreJob& job) {
+// A subcommand that writes to the shop: how it fills its list, and what a row written says.
+struct ShopWrites {
+    const ShopWriteKind& kind;
+    Worker listing;  // the rows of --all
+    int idColumn;
+    bool numberFromZero;
+    std::string_view rowsNoun;  // "products", when there are none to act on
+    LoggedWorker worker;
+    std::string_view done;  // the status of a row written (its start)
+};
+
+// Fills the list (or takes the journal's unfinished run), records the run, asks with `plan` and
+// writes; `settings` go with a new session.
+int RunShopWrites(StoreJob& job, const ShopWrites& writes, const std::string& settings,
+                  const std::function<std::string(MemoryWindow&)>& plan) {
     MemoryWindow& window = job.Window();
-    const int discount = job.options.discount;
-    window.SetText(kDiscountBox, std::to_string(discount));
-    window.SetText(kCreationPauseBox, std::to_string(job.options.pauseMs));
+    const std::string_view list = writes.kind.list;
     std::string error;
     if (job.Resume()) {
         if (!job.OpenJournal({})) return 1;
-    } else if (!PrepareRows(job.line, job.command.inputsNoun, job.run, StoreProductListing, kProductList, kProductId,
-                            kProductColumnCount, false, &error)) {
+    } else if (!PrepareRows(job.line, job.command.inputsNoun, job.run, writes.listing, list, writes.idColumn,
+                            writes.kind.columns, writes.numberFromZero, &error)) {
         return job.UsageError(error);
     }
     if (!window.Notices().empty() || job.run.Stopped()) return Finish(job.command, job.run, job.output, {});
-    if (window.RowCount(kProductList) == 0) return NothingToDo(job.command, job.run, job.output, "products");
-    if (!job.Resume() && !job.OpenJournal("discount=" + std::to_string(discount))) return 1;
-    const int rows = window.RowCount(kProductList);
-    const std::string example = FlashSalePriceExample(window.Cell(kProductList, 0, kProductPrice), discount);
-    const std::string plan = "flash-create: a flash sale for " + std::to_string(rows) + " products at " +
-                             std::to_string(discount) + "% of each SKU's price (at least 1 yuan off" +
-                             (example.empty() ? "" : "; first row: " + example) + "), " +
-                             "running 24 hours, with half of each product's stock" +
-                             (discount < kLowDiscountPercent ? "\n" + std::string(kLowDiscountWarning) : "");
-    if (!Confirm(plan, job.line.Has("yes"), &error)) return job.UsageError(error);
-    job.run.RunWrites(FlashSaleCreation, kFlashCreateKind, job.runJournal.get());
+    if (window.RowCount(list) == 0) return NothingToDo(job.command, job.run, job.output, writes.rowsNoun);
+    if (!job.Resume() && !job.OpenJournal(settings)) return 1;
+    if (!Confirm(plan(window), job.line.Has("yes"), &error)) return job.UsageError(error);
+    job.run.RunWrites(writes.worker, writes.kind, job.runJournal.get());
     return Finish(job.command, job.run, job.output,
-                  FailedRows(window, kProductList, kProductId, kProductStatus, kCreated));
+                  FailedRows(window, list, writes.idColumn, writes.kind.statusColumn, writes.done));
+}
+
+int RunFlashCreate(StoreJob& job) {
+    const int discount = job.options.discount;
+    job.Window().SetText(kDiscountBox, std::to_string(discount));
+    job.Window().SetText(kCreationPauseBox, std::to_string(job.options.pauseMs));
+    const ShopWrites writes{.kind = kFlashCreateKind,
+                            .listing = StoreProductListing,
+                            .idColumn = kProductId,
+                            .numberFromZero = false,
+                            .rowsNoun = "products",
+                            .worker = FlashSaleCreation,
+                            .done = kCreated};
+    return RunShopWrites(job, writes, "discount=" + std::to_string(discount), [discount](MemoryWindow& window) {
+        const int rows = window.RowCount(kProductList);
+        const std::string example = FlashSalePriceExample(window.Cell(kProductList, 0, kProductPrice), discount);
+        return "flash-create: a flash sale for " + std::to_string(rows) + " products at " + std::to_string(discount) +
+               "% of each SKU's price (at least 1 yuan off" + (example.empty() ? "" : "; first row: " + example) +
+               "), " + "running 24 hours, with half of each product's stock" +
+               (discount < kLowDiscountPercent ? "\n" + std::string(kLowDiscountWarning) : "");
+    });
 }
 
 int RunFlashCancel(StoreJob& job) {
-    MemoryWindow& window = job.Window();
-    window.SetText(kCancellationPauseBox, std::to_string(job.options.pauseMs));
-    std::string error;
-    if (job.Resume()) {
-        if (!job.OpenJournal({})) return 1;
-    } else if (!PrepareRows(job.line, job.command.inputsNoun, job.run, FlashSaleListing, kFlashSaleList, kSaleId,
-                            kSaleColumnCount, true, &error)) {
-        return job.UsageError(error);
-    }
-    if (!window.Notices().empty() || job.run.Stopped()) return Finish(job.command, job.run, job.output, {});
-    if (window.RowCount(kFlashSaleList) == 0) return NothingToDo(job.command, job.run, job.output, "flash sales");
-    if (!job.Resume() && !job.OpenJournal({})) return 1;
-    const std::string plan = "flash-cancel: cancel " + std::to_string(window.RowCount(kFlashSaleList)) + " flash sales";
-    if (!Confirm(plan, job.line.Has("yes"), &error)) return job.UsageError(error);
-    job.run.RunWrites(FlashSaleCancellation, kFlashCancelKind, job.runJournal.get());
-    return Finish(job.command, job.run, job.output,
-                  FailedRows(window, kFlashSaleList, kSaleId, kSaleStatus, kCancelled));
+    job.Window().SetText(kCancellationPauseBox, std::to_string(job.options.pauseMs));
+    const ShopWrites writes{.kind = kFlashCancelKind,
+                            .listing = FlashSaleListing,
+                            .idColumn = kSaleId,
+                            .numberFromZero = true,
+                            .rowsNoun = "flash sales",
+                            .worker = FlashSaleCancellation,
+                            .done = kCancelled};
+    return RunShopWrites(job, writes, {}, [](MemoryWindow& window) {
+        return "flash-cancel: cancel " + std::to_string(window.RowCount(kFlashSaleList)) + " flash sales";
+    });
+}
+
+// The options of a subcommand that writes to the shop after its `own`, worded for its rows.
+std::vector<OptionSpec> ShopWriteOptions(std::vector<OptionSpec> own, const std::string& ids, const std::string& all,
+                                         const std::string& pause, const std::string& write) {
+    own.insert(
+        own.end(),
+        {{"input", true, "FILE", ids + ", one a line (default: standard input)"},
+         {"all", false, "", all + " instead of a list of IDs"},
+         {"pause-ms", true, "N", pause},
+         {"journal", true, "FILE", "record every " + write + " in the journal FILE before and after its request"},
+         {"resume", false, "",
+          "go on with the journal's unfinished run: rows done are skipped, rows whose outcome is unknown are "
+          "checked with the console first"},
+         {"yes", false, "", "do not ask for confirmation"}});
+    return own;
 }
 
 const std::vector<StoreCommand>& StoreCommands() {
     static const std::vector<StoreCommand> commands = {
-        {"products", "list the products of the own shop", {}, kProductList, {}, 0, nullptr, RunProducts},
-        {"flash-create",
-         "create a flash sale for products of the own shop",
-         {{"discount", true, "N", "flash-sale price as a whole percent of each SKU's price, 1 to 99 (required)"},
-          {"input", true, "FILE", "product IDs, one a line (default: standard input)"},
-          {"all", false, "", "every product of the shop instead of a list of IDs"},
-          {"pause-ms", true, "N", "pause after each product (default 0)"},
-          {"journal", true, "FILE", "record every creation in the journal FILE before and after its request"},
-          {"resume", false, "",
-           "go on with the journal's unfinished run: rows done are skipped, rows whose outcome is unknown are "
-           "checked with the console first"},
-          {"yes", false, "", "do not ask for confirmation"}},
-         kProductList,
-         "product IDs",
-         0,
-         ReadDiscount,
-         RunFlashCreate},
-        {"flash-list", "list the running flash sales", {}, kFlashSaleList, {}, 0, nullptr, RunFlashList},
-        {"flash-cancel",
-         "cancel flash sales",
-         {{"input", true, "FILE", "flash-sale IDs, one a line (default: standard input)"},
-          {"all", false, "", "every running flash sale instead of a list of IDs"},
-          {"pause-ms", true, "N", "pause after each cancellation (default 1000)"},
-          {"journal", true, "FILE", "record every cancellation in the journal FILE before and after its request"},
-          {"resume", false, "",
-           "go on with the journal's unfinished run: rows done are skipped, rows whose outcome is unknown are "
-           "checked with the console first"},
-          {"yes", false, "", "do not ask for confirmation"}},
-         kFlashSaleList,
-         "flash-sale IDs",
-         1000,
-         nullptr,
-         RunFlashCancel},
+        {.name = "products", .summary = "list the products of the own shop", .list = kProductList, .run = RunProducts},
+        {.name = "flash-create",
+         .summary = "create a flash sale for products of the own shop",
+         .options = ShopWriteOptions(
+             {{"discount", true, "N", "flash-sale price as a whole percent of each SKU's price, 1 to 99 (required)"}},
+             "product IDs", "every product of the shop", "pause after each product (default 0)", "creation"),
+         .list = kProductList,
+         .inputsNoun = "product IDs",
+         .readOptions = ReadDiscount,
+         .run = RunFlashCreate},
+        {.name = "flash-list", .summary = "list the running flash sales", .list = kFlashSaleList, .run = RunFlashList},
+        {.name = "flash-cancel",
+         .summary = "cancel flash sales",
+         .options = ShopWriteOptions({}, "flash-sale IDs", "every running flash sale",
+                                     "pause after each cancellation (default 1000)", "cancellation"),
+         .list = kFlashSaleList,
+         .inputsNoun = "flash-sale IDs",
+         .defaultPauseMs = 1000,
+         .run = RunFlashCancel},
     };
     return commands;
 }
