@@ -60,7 +60,7 @@ void HistoryDialog::Refresh() {
     if (!journal) return CannotRead(this, error);
     const std::vector<JournalSession> sessions = journal->Sessions();
     for (auto session = sessions.rbegin(); session != sessions.rend(); ++session) {
-        const JournaledFeature* feature = FindJournaledFeature(session->feature);
+        const Collector* feature = FindCollector(session->feature);
         if (feature == nullptr) continue;  // a command-line run of another kind
         const int row = table.rowCount();
         table.insertRow(row);

@@ -325,7 +325,7 @@ void MainWindow::SetUpButtons() {
     AddUiFeature(Button(*this, store::kLoginButtonCancelPage), Feature::StoreLogin);
 
     // Every collector run is recorded, so a crash or a closed window costs at most a page.
-    for (const JournaledFeature& feature : JournaledFeatures()) {
+    for (const Collector& feature : Collectors()) {
         WorkerTask* task = Task(feature.startButton);
         task->SetRunHooks(
             [this, &feature] {
@@ -340,7 +340,7 @@ void MainWindow::SetUpButtons() {
             },
             [this, &feature](bool stopped) { journal_->RunEnded(feature, stopped); });
     }
-    journal_->SetStopper([this](const JournaledFeature& feature) {
+    journal_->SetStopper([this](const Collector& feature) {
         if (WorkerTask* task = Task(feature.startButton)) task->Stop();
     });
     auto* history = new QPushButton(QStringLiteral("历史记录"), this);

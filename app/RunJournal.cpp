@@ -12,15 +12,9 @@
 #include "app/ListModel.h"
 #include "app/MessageBox.h"
 #include "app/WindowBridge.h"
-#include "collect/ListColumns.h"
-#include "collect/ProductAnalysisControls.h"
-#include "collect/SelectionPoolControls.h"
-#include "collect/SelectionPoolRun.h"
-#include "collect/ShareLinkControls.h"
-#include "collect/ShopCollector.h"
-#include "collect/WholeShopControls.h"
 #include "journal/JournalFeed.h"
 #include "journal/JournalWriter.h"
+#include "journal/SessionReadBack.h"
 #include "platform/StopToken.h"
 
 namespace corvanta {
@@ -54,35 +48,6 @@ std::string CellOf(const Row& row, int column) {
     return static_cast<std::size_t>(column) < row.size() ? row[static_cast<std::size_t>(column)] : std::string();
 }
 
-bool ShopStatusFinal(std::string_view status) {
-    using namespace whole_shop;
-    return status.starts_with(kDone) || status.starts_with(kFailedPrefix) || status == kInvalidUserId;
-}
-
-bool PoolStatusFinal(std::string_view status) {
-    using namespace selection_pool;
-    // "采集完成" may go on with what is missing ("采集完成，2个商品数获取失败").
-    return status.starts_with(kDone) || status.starts_with(kFailedPrefix);
-}
-
-// These collectors write their status cell once, at the task's end.
-bool AnyTextFinal(std::string_view status) { return !status.empty(); }
-
-// The same settings the command line records, under the same names.
-constexpr JournaledSetting kShopSettings[] = {
-    {"pages", whole_shop::kPages},
-    {"price", whole_shop::kPriceLow, whole_shop::kPriceHigh},
-    {"sales", whole_shop::kSalesLow, whole_shop::kSalesHigh},
-};
-constexpr JournaledSetting kPoolSettings[] = {
-    {"pages", selection_pool::kPages},
-    {"sort", selection_pool::kSortOrder},
-    {"price", selection_pool::kPriceStart, selection_pool::kPriceEnd},
-    {"rate", selection_pool::kRateStart, selection_pool::kRateEnd},
-    {"sales-stop", selection_pool::kSalesStop},
-    {"shop-count", selection_pool::kCountShopProducts, {}, true},
-};
-
 }  // namespace
 
 void ShowTabOf(QWidget* widget) {
@@ -96,9 +61,10 @@ void ShowTabOf(QWidget* widget) {
     }
 }
 
-std::string SettingsText(const WindowBridge& bridge, std::span<const JournaledSetting> settings) {
+std::string SettingsText(const WindowBridge& bridge, std::span<const CollectorSetting> settings) {
     std::string text;
-    for (const JournaledSetting& setting : settings) {
+    for (const CollectorSetting& setting : settings) {
+        if (setting.box.empty()) continue;
         std::string piece;
         if (setting.flag) {
             const auto* box = bridge.Control<QCheckBox>(setting.box);
@@ -114,7 +80,7 @@ std::string SettingsText(const WindowBridge& bridge, std::span<const JournaledSe
     return text;
 }
 
-void PutSettingsBack(const WindowBridge& bridge, std::string_view text, std::span<const JournaledSetting> settings) {
+void PutSettingsBack(const WindowBridge& bridge, std::string_view text, std::span<const CollectorSetting> settings) {
     std::map<std::string_view, std::string_view> values;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find(' ', at);
@@ -125,7 +91,8 @@ void PutSettingsBack(const WindowBridge& bridge, std::string_view text, std::spa
             equals == std::string_view::npos ? std::string_view() : word.substr(equals + 1);
         at = end + 1;
     }
-    for (const JournaledSetting& setting : settings) {
+    for (const CollectorSetting& setting : settings) {
+        if (setting.box.empty()) continue;
         const auto found = values.find(setting.key);
         if (setting.flag) {
             if (auto* box = bridge.Control<QCheckBox>(setting.box)) box->setChecked(found != values.end());
@@ -142,43 +109,8 @@ void PutSettingsBack(const WindowBridge& bridge, std::string_view text, std::spa
     }
 }
 
-const std::vector<JournaledFeature>& JournaledFeatures() {
-    static const std::vector<JournaledFeature> features = {
-        {"shop", "全店采集", whole_shop::TaskList::kName, whole_shop::ResultList::kName, whole_shop::TaskList::kStatus,
-         whole_shop::kStart, ShopStatusFinal, ShopTaskKeepsRows, kShopSettings},
-        {"pool", "快手商品采集", selection_pool::TaskList::kName, selection_pool::ResultList::kName,
-         selection_pool::TaskList::kStatus, selection_pool::kStart, PoolStatusFinal, PoolTaskKeepsRows, kPoolSettings},
-        {"share",
-         "分享主页链接转换ID",
-         share_links::LinkList::kName,
-         share_links::LinkList::kName,
-         share_links::LinkList::kId,
-         share_links::kConvert,
-         AnyTextFinal,
-         nullptr,
-         {}},
-        {"analyse",
-         "商品分析",
-         product_analysis::ProductList::kName,
-         product_analysis::ProductList::kName,
-         product_analysis::ProductList::kStatus,
-         product_analysis::kStart,
-         AnyTextFinal,
-         nullptr,
-         {}},
-    };
-    return features;
-}
-
-const JournaledFeature* FindJournaledFeature(std::string_view name) {
-    for (const JournaledFeature& feature : JournaledFeatures()) {
-        if (feature.name == name) return &feature;
-    }
-    return nullptr;
-}
-
 struct RunJournal::Recording {
-    const JournaledFeature* feature = nullptr;
+    const Collector* feature = nullptr;
     // Declared in this order so the feed goes before its writer, the writer before its journal.
     std::unique_ptr<Journal> journal;
     long long session = 0;
@@ -194,8 +126,8 @@ struct RunJournal::Closer {
 };
 
 struct RunJournal::RestoreJob {
-    const JournaledFeature* feature = nullptr;
-    long long session = 0;
+    const Collector* feature = nullptr;
+    JournalSession session;
     std::function<void()> done;
     std::vector<int> resultTasks;
     std::atomic<bool> stop{false};
@@ -204,7 +136,7 @@ struct RunJournal::RestoreJob {
 
 RunJournal::RunJournal(WindowBridge& bridge, std::filesystem::path path, QObject* parent)
     : QObject(parent), bridge_(bridge), path_(std::move(path)) {
-    for (const JournaledFeature& feature : JournaledFeatures()) {
+    for (const Collector& feature : Collectors()) {
         for (const std::string_view list : {feature.taskList, feature.resultList}) {
             if (ListModel* model = bridge_.List(list); model && !connected_.contains(model)) {
                 connected_.insert(model);
@@ -293,7 +225,7 @@ bool RunJournal::RecordingSession(long long session) const {
     return false;
 }
 
-bool RunJournal::RunStarting(const JournaledFeature& feature) {
+bool RunJournal::RunStarting(const Collector& feature) {
     // The lists are being filled from the journal: a run now would collect half a list.
     if (restore_ && restore_->feature == &feature) return false;
     if (const auto found = recordings_.find(feature.name); found != recordings_.end()) {
@@ -364,7 +296,7 @@ bool RunJournal::RunStarting(const JournaledFeature& feature) {
     return true;
 }
 
-void RunJournal::RunEnded(const JournaledFeature& feature, bool stopped) {
+void RunJournal::RunEnded(const Collector& feature, bool stopped) {
     // The run's last writes may still wait in the bridge.
     bridge_.Flush();
     const auto found = recordings_.find(feature.name);
@@ -411,7 +343,7 @@ void RunJournal::WriteFailed(long long session, const std::string& feature, cons
     for (auto& [name, recording] : recordings_) {
         if (recording->session == session) recording->stopped = true;
     }
-    if (const JournaledFeature* found = FindJournaledFeature(feature); found && stop_) stop_(*found);
+    if (const Collector* found = FindCollector(feature); found && stop_) stop_(*found);
     MessageBox::Critical(&bridge_.Window(),
                          QStringLiteral("采集记录写入失败，采集已停止；已记录的结果都已保留。\n") + ToQ(failure));
 }
@@ -428,12 +360,12 @@ std::optional<JournalSession> RunJournal::UnfinishedSession() {
     if (!journal) return std::nullopt;
     const std::vector<JournalSession> sessions = journal->Sessions();
     auto last = sessions.rbegin();
-    while (last != sessions.rend() && FindJournaledFeature(last->feature) == nullptr) ++last;
+    while (last != sessions.rend() && FindCollector(last->feature) == nullptr) ++last;
     if (last == sessions.rend() || last->restoreDeclined || (last->tasks == 0 && last->rows == 0)) {
         return std::nullopt;
     }
     if (!last->clean) return *last;
-    const JournaledFeature& feature = *FindJournaledFeature(last->feature);
+    const Collector& feature = *FindCollector(last->feature);
     bool unfinished = false;
     journal->ReadRows(last->id, last->taskList, [&](const JournalRow& row) {
         unfinished = !feature.isFinal(CellOf(row.cells, feature.statusColumn));
@@ -456,7 +388,7 @@ bool RunJournal::Restore(const JournalSession& session, std::function<void()> do
         MessageBox::Information(owner, QStringLiteral("正在恢复采集记录，请稍候。"));
         return false;
     }
-    const JournaledFeature* feature = FindJournaledFeature(session.feature);
+    const Collector* feature = FindCollector(session.feature);
     if (feature == nullptr) {
         MessageBox::Critical(owner, QStringLiteral("这条采集记录不是本程序的采集功能留下的，无法恢复。"));
         return false;
@@ -470,7 +402,7 @@ bool RunJournal::Restore(const JournalSession& session, std::function<void()> do
     restored_.reset();
     restore_ = std::make_unique<RestoreJob>();
     restore_->feature = feature;
-    restore_->session = session.id;
+    restore_->session = session;
     restore_->done = std::move(done);
     // Writes still queued for these lists would land in the middle of the restored rows.
     bridge_.Flush();
@@ -481,7 +413,7 @@ bool RunJournal::Restore(const JournalSession& session, std::function<void()> do
 
     // Reading 100 000 rows takes a while: a worker reads, the UI thread only appends.
     restore_->thread = std::thread([this, job = restore_.get(), path = path_] {
-        const JournaledFeature& lists = *job->feature;
+        const Collector& lists = *job->feature;
         std::string failure;
         const std::unique_ptr<Journal> journal = Journal::Open(path, &failure);
         const auto post = [this](std::string list, std::vector<Row> rows, std::vector<int> tasks, bool numbered) {
@@ -495,41 +427,19 @@ bool RunJournal::Restore(const JournalSession& session, std::function<void()> do
                 },
                 Qt::QueuedConnection);
         };
-        bool complete = journal != nullptr;
         std::vector<Row> tasks;
-        if (journal) {
-            journal->ReadRows(job->session, lists.taskList, [&](const JournalRow& row) {
-                tasks.resize(static_cast<std::size_t>(row.row), Row{});
-                tasks.push_back(row.cells);
-                return !job->stop;
-            });
-        }
-        const bool apart = lists.resultList != lists.taskList;
-        if (complete && apart && !job->stop) {
-            std::vector<Row> rows;
-            std::vector<int> rowTasks;
-            journal->ReadRows(job->session, lists.resultList, [&](const JournalRow& row) {
-                if (lists.skipped != nullptr) {
-                    // A task collected again from its first page would repeat these rows.
-                    const auto task = static_cast<std::size_t>(row.task);
-                    if (row.task < 0 || task >= tasks.size() || !lists.skipped(tasks[task])) return !job->stop;
-                }
-                rows.push_back(row.cells);
-                rowTasks.push_back(row.task);
-                if (rows.size() >= kRestoreBatchRows) {
-                    post(std::string(lists.resultList), std::move(rows), std::move(rowTasks), lists.skipped != nullptr);
-                    rows = {};
-                    rowTasks = {};
-                }
-                return !job->stop;
-            });
-            if (!rows.empty()) {
-                post(std::string(lists.resultList), std::move(rows), std::move(rowTasks), lists.skipped != nullptr);
-            }
-        }
+        SessionReadBack how;
+        how.keeps = lists.skipped;
+        how.results = [&](std::vector<Row> rows, std::vector<int> rowTasks) {
+            post(std::string(lists.resultList), std::move(rows), std::move(rowTasks), lists.skipped != nullptr);
+            return true;
+        };
+        how.batchRows = kRestoreBatchRows;
+        how.stop = &job->stop;
+        const bool complete = journal != nullptr && ReadSessionBack(*journal, job->session, how, tasks);
         // The task list last, in one piece: it is small, and a start pressed before it is
         // complete would find no unfinished task to work on.
-        if (complete && !job->stop) {
+        if (complete) {
             for (std::size_t first = 0; first < tasks.size(); first += kRestoreBatchRows) {
                 const std::size_t end = std::min(tasks.size(), first + kRestoreBatchRows);
                 post(std::string(lists.taskList),
@@ -538,7 +448,6 @@ bool RunJournal::Restore(const JournalSession& session, std::function<void()> do
                      {}, false);
             }
         }
-        complete = complete && !job->stop;
         QMetaObject::invokeMethod(
             this, [this, complete, failure] { RestoreDone(complete, failure); }, Qt::QueuedConnection);
     });
@@ -562,7 +471,7 @@ void RunJournal::RestoreDone(bool complete, const std::string& error) {
         MessageBox::Critical(&bridge_.Window(), QStringLiteral("无法读取这条采集记录。\n") + ToQ(error));
         return;
     }
-    restored_ = Restored{job->feature, job->session, std::move(job->resultTasks), false};
+    restored_ = Restored{job->feature, job->session.id, std::move(job->resultTasks), false};
     if (job->done) job->done();
 }
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "collect/Collectors.h"
 #include "journal/Journal.h"
 
 class QWidget;
@@ -29,43 +30,13 @@ class JournalWriter;
 class ListModel;
 class WindowBridge;
 
-// A collector as the journal knows it. The names are the command line's, so both front ends
-// share one history.
-// One setting of a run under the command line's name: a box, a range of two boxes
-// ("low:high"), or a check box that shows as its bare name when checked.
-struct JournaledSetting {
-    std::string_view key;
-    std::string_view box;
-    std::string_view highBox = {};
-    bool flag = false;
-};
-
-struct JournaledFeature {
-    std::string_view name;     // "shop", "pool", "share", "analyse"
-    std::string_view caption;  // shown in the history
-    std::string_view taskList;
-    std::string_view resultList;  // may equal taskList
-    int statusColumn;             // of the task list
-    std::string_view startButton;
-    // Whether a status text ends a task.
-    bool (*isFinal)(std::string_view status);
-    // Whether the collector keeps this task row's work when it runs again: it skips the task,
-    // or goes on from where it stopped (null: it does every task again). A restore keeps only
-    // those tasks' result rows; the others are collected anew.
-    bool (*skipped)(const std::vector<std::string>& task);
-    // The settings that shape a run (never the token): recorded with the session, and put back
-    // in their boxes when it is restored, so that the run goes on as it was started.
-    std::span<const JournaledSetting> settings;
-};
-
-std::string SettingsText(const WindowBridge& bridge, std::span<const JournaledSetting> settings);
-void PutSettingsBack(const WindowBridge& bridge, std::string_view text, std::span<const JournaledSetting> settings);
+// A collector's settings as its boxes hold them, and put back from a session's text; a setting
+// with no box on the tab is neither recorded nor put back.
+std::string SettingsText(const WindowBridge& bridge, std::span<const CollectorSetting> settings);
+void PutSettingsBack(const WindowBridge& bridge, std::string_view text, std::span<const CollectorSetting> settings);
 
 // Shows the tab (and the tab within a tab) that holds `widget`.
 void ShowTabOf(QWidget* widget);
-
-const std::vector<JournaledFeature>& JournaledFeatures();
-const JournaledFeature* FindJournaledFeature(std::string_view name);
 
 class RunJournal : public QObject {
     Q_OBJECT
@@ -77,11 +48,11 @@ public:
     // Another journal for the runs to come (demo mode keeps its made-up runs apart).
     void SetPath(std::filesystem::path path) { path_ = std::move(path); }
     // Where the UI stops a feature's runs when its journal fails.
-    void SetStopper(std::function<void(const JournaledFeature&)> stop) { stop_ = std::move(stop); }
+    void SetStopper(std::function<void(const Collector&)> stop) { stop_ = std::move(stop); }
 
     // The WorkerTask hooks of a feature's start button.
-    bool RunStarting(const JournaledFeature& feature);
-    void RunEnded(const JournaledFeature& feature, bool stopped);
+    bool RunStarting(const Collector& feature);
+    void RunEnded(const Collector& feature, bool stopped);
     bool IsRecording(std::string_view feature) const;
     bool RecordingSession(long long session) const;
 
@@ -118,7 +89,7 @@ private:
 
     WindowBridge& bridge_;
     std::filesystem::path path_;
-    std::function<void(const JournaledFeature&)> stop_;
+    std::function<void(const Collector&)> stop_;
     std::map<std::string, std::unique_ptr<Recording>, std::less<>> recordings_;  // by feature
     std::set<const ListModel*> connected_;
     std::vector<Closer> closers_;
@@ -126,7 +97,7 @@ private:
 
     // The session last put back, while its lists stay as restored: the next run goes on in it.
     struct Restored {
-        const JournaledFeature* feature = nullptr;
+        const Collector* feature = nullptr;
         long long session = 0;
         std::vector<int> resultTasks;  // the task row of each result row
         bool changed = false;

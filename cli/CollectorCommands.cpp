@@ -1,9 +1,11 @@
 #include "cli/CollectorCommands.h"
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "cli/CommandLine.h"
 #include "cli/FileClash.h"
@@ -11,6 +13,7 @@
 #include "cli/ResultOutput.h"
 #include "cli/SavedSecret.h"
 #include "cli/StopSignals.h"
+#include "collect/Collectors.h"
 #include "collect/ListColumns.h"
 #include "collect/ProductAnalysis.h"
 #include "collect/ProductAnalysisControls.h"
@@ -24,6 +27,7 @@
 #include "journal/Journal.h"
 #include "journal/JournalFeed.h"
 #include "journal/JournalWriter.h"
+#include "journal/SessionReadBack.h"
 #include "platform/AtomicFile.h"
 #include "platform/Console.h"
 #include "platform/MemoryWindow.h"
@@ -49,21 +53,12 @@ std::string CellOf(const Row& row, int column) {
 }
 
 struct Command {
-    std::string name;
+    const Collector* collector;
     std::string summary;
     std::string inputs;      // what one input line is
     std::string inputsNoun;  // the inputs in the plural, for the note on a terminal
+    // The collector's settings (its table names them), then options of the command line's own.
     std::vector<OptionSpec> options;
-    std::string_view resultList;
-    // The task list: one row per input, the rows the summary and the failures speak of.
-    std::string_view taskList;
-    int keyColumn;
-    // The column whose cell, once written, marks one task as done.
-    int progressColumn;
-    // The texts of that cell that end a task (empty: any text does).
-    std::string_view doneText;
-    std::string_view failedPrefix;
-    std::string_view invalidText;  // a task refused before any request
     // The task's columns shown after its outcome in the summary, with their captions.
     std::vector<int> detailColumns;
     // Sets the tab's controls from the options; false with *error on a bad value.
@@ -74,10 +69,11 @@ struct Command {
     // A task's outcome as one text, and whether it succeeded.
     std::function<std::string(const Row&)> outcome;
     std::function<bool(const Row&)> succeeded;
-    // The collector's own rule for a task whose rows and cells a resumed run keeps: one it skips
-    // ("采集完成") or goes on with from where it stopped; empty when it collects every task
-    // again, so a run of it cannot resume.
-    std::function<bool(const Row&)> skipped = {};
+    // Whether --resume goes on with the journal's last run of it, skipping the tasks the
+    // collector's skip rule names; the other collectors' runs begin anew on the command line.
+    bool resumes = false;
+
+    std::string Name() const { return std::string(collector->name); }
 };
 
 const std::vector<OptionSpec>& CommonOptions() {
@@ -123,7 +119,7 @@ std::function<std::string(const Row&)> StatusOutcome(int statusColumn) {
 std::vector<Command> BuildCommands() {
     std::vector<Command> commands;
     commands.push_back(
-        Command{"shop",
+        Command{FindCollector("shop"),
                 "collect whole shops' shelves",
                 "a shop owner's user ID",
                 "user IDs",
@@ -131,13 +127,6 @@ std::vector<Command> BuildCommands() {
                  {"price", true, "LOW:HIGH", "price range (default 0:999999)"},
                  {"sales", true, "LOW:HIGH", "sales range (default 0:999999)"},
                  {"pause-ms", true, "N", "pause between shelf pages (default from the settings, 3000)"}},
-                whole_shop::ResultList::kName,
-                whole_shop::TaskList::kName,
-                whole_shop::TaskList::kUserId,
-                whole_shop::TaskList::kStatus,
-                whole_shop::kDone,
-                whole_shop::kFailedPrefix,
-                whole_shop::kInvalidUserId,
                 {whole_shop::TaskList::kShopCount, whole_shop::TaskList::kSeen, whole_shop::TaskList::kKept,
                  whole_shop::TaskList::kRejected},
                 [](const CommandLine& line, Window& window, Environment& environment, std::string* error) {
@@ -155,10 +144,10 @@ std::vector<Command> BuildCommands() {
                 [](WindowPort& port, const CollectorConfig& config) { ShopCollector(port, config); },
                 StatusOutcome(whole_shop::TaskList::kStatus),
                 [](const Row& row) { return CellOf(row, whole_shop::TaskList::kStatus) == whole_shop::kDone; },
-                ShopTaskKeepsRows});
+                /*resumes=*/true});
 
     commands.push_back(Command{
-        "pool",
+        FindCollector("pool"),
         "collect the distribution selection pool by keyword",
         "a search keyword",
         "keywords",
@@ -169,13 +158,6 @@ std::vector<Command> BuildCommands() {
          {"sales-stop", true, "N", "with sort 销量: stop paging below N sales in 30 days"},
          {"shop-count", false, "", "also ask each product's shop for its product count"},
          {"token-file", true, "FILE", "the account token (default: the one the program saved)"}},
-        selection_pool::ResultList::kName,
-        selection_pool::TaskList::kName,
-        selection_pool::TaskList::kKeyword,
-        selection_pool::TaskList::kStatus,
-        selection_pool::kDone,
-        selection_pool::kFailedPrefix,
-        {},
         {selection_pool::TaskList::kTotal},
         [](const CommandLine& line, Window& window, Environment& environment, std::string* error) {
             using namespace selection_pool;
@@ -216,17 +198,10 @@ std::vector<Command> BuildCommands() {
         StatusOutcome(selection_pool::TaskList::kStatus),
         [](const Row& row) { return CellOf(row, selection_pool::TaskList::kStatus) == selection_pool::kDone; }});
 
-    commands.push_back(Command{"share",
+    commands.push_back(Command{FindCollector("share"),
                                "turn profile share links into user IDs",
                                "a share text holding a short link",
                                "share links",
-                               {},
-                               share_links::LinkList::kName,
-                               share_links::LinkList::kName,
-                               share_links::LinkList::kLink,
-                               share_links::LinkList::kId,
-                               {},
-                               {},
                                {},
                                {},
                                [](const CommandLine&, Window&, Environment&, std::string*) { return true; },
@@ -244,18 +219,11 @@ std::vector<Command> BuildCommands() {
                                }});
 
     commands.push_back(
-        Command{"analyse",
+        Command{FindCollector("analyse"),
                 "analyse products by their links",
                 "a product link",
                 "product links",
                 {{"pause-ms", true, "N", "pause after each product (default from the settings, 1000)"}},
-                product_analysis::ProductList::kName,
-                product_analysis::ProductList::kName,
-                product_analysis::ProductList::kLink,
-                product_analysis::ProductList::kStatus,
-                {},
-                {},
-                {},
                 {product_analysis::ProductList::kTitle},
                 [](const CommandLine& line, Window&, Environment& environment, std::string* error) {
                     return NumberOption(line, "pause-ms", 0, kMaxPauseMs, environment.config.analysisPauseMs, error);
@@ -277,25 +245,20 @@ const std::vector<Command>& Commands() {
 
 const Command* FindCommand(const std::string& name) {
     for (const Command& command : Commands()) {
-        if (command.name == name) return &command;
+        if (command.collector->name == name) return &command;
     }
     return nullptr;
 }
 
-// "采集完成" may go on with what is missing ("采集完成，2个商品数获取失败").
-bool IsFinalText(const Command& command, std::string_view text) {
-    return text.starts_with(command.doneText) || text.starts_with(command.failedPrefix) || text == command.invalidText;
-}
-
 std::string Usage(const Command& command) {
-    return "usage: corvanta [--demo] " + command.name + " [options]\n\n" + command.summary +
+    return "usage: corvanta [--demo] " + command.Name() + " [options]\n\n" + command.summary +
            ". One input per line: " + command.inputs + ".\n\n" + DescribeOptions(command.options) +
            DescribeOptions(CommonOptions());
 }
 
 // "3016914041: 采集完成; 商品数 55, 采集数量 55, 符合数量 40, 过滤数量 15"
 std::string SummaryLine(const Command& command, const std::vector<std::string>& titles, const Row& row) {
-    std::string line = CellOf(row, command.keyColumn) + ": " + command.outcome(row);
+    std::string line = CellOf(row, command.collector->keyColumn) + ": " + command.outcome(row);
     const char* separator = "; ";
     for (const int column : command.detailColumns) {
         const std::string cell = CellOf(row, column);
@@ -306,15 +269,17 @@ std::string SummaryLine(const Command& command, const std::vector<std::string>& 
     return line;
 }
 
-// The options that shaped a run, for the journal's session: never a file that holds a secret.
-std::string SettingsText(const Command& command, const CommandLine& line) {
+// The settings that shaped a run as its options gave them, under the collector's names, for the
+// journal's session.
+std::string SettingsText(const Collector& collector, const CommandLine& line) {
     std::string text;
-    for (const OptionSpec& option : command.options) {
-        if (option.name.ends_with("-file")) continue;
+    for (const CollectorSetting& setting : collector.settings) {
+        const std::string key(setting.key);
         std::string item;
-        if (!option.takesValue && line.Has(option.name)) item = option.name;
-        if (const auto value = option.takesValue ? line.Value(option.name) : std::nullopt) {
-            item = option.name + "=" + *value;
+        if (setting.flag) {
+            if (line.Has(key)) item = key;
+        } else if (const auto value = line.Value(key)) {
+            item = key + "=" + *value;
         }
         if (item.empty()) continue;
         if (!text.empty()) text += ' ';
@@ -331,38 +296,6 @@ struct Resumed {
     std::vector<Row> results;
     std::vector<int> resultTasks;
 };
-
-bool FindResumed(const Command& command, Journal& journal, Resumed& resumed, std::string* error) {
-    const std::vector<JournalSession> sessions = journal.Sessions();
-    auto last = sessions.rbegin();
-    // A run killed before its task list reached the journal left nothing to go on with.
-    while (last != sessions.rend() && (last->feature != command.name || last->tasks == 0)) ++last;
-    if (last == sessions.rend()) {
-        *error = "no run of " + command.name + " to resume in " + Utf8FromPath(journal.Path());
-        return false;
-    }
-    resumed.session = *last;
-    journal.ReadRows(last->id, last->taskList, [&](const JournalRow& row) {
-        resumed.tasks.resize(static_cast<std::size_t>(row.row), Row{});
-        resumed.tasks.push_back(row.cells);
-        return true;
-    });
-    journal.ReadRows(last->id, last->resultList, [&](const JournalRow& row) {
-        const auto task = static_cast<std::size_t>(row.task);
-        if (row.task >= 0 && task < resumed.tasks.size() && command.skipped(resumed.tasks[task])) {
-            resumed.results.push_back(row.cells);
-            resumed.resultTasks.push_back(row.task);
-        }
-        return true;
-    });
-    // The kept rows, numbered from the first row on, replace the session's result list.
-    JournalBatch batch;
-    batch.clearedLists.push_back(last->resultList);
-    for (std::size_t index = 0; index < resumed.results.size(); ++index) {
-        batch.Put(last->resultList, static_cast<int>(index), resumed.resultTasks[index], resumed.results[index]);
-    }
-    return journal.Commit(last->id, batch, error) && journal.ReopenSession(last->id, error);
-}
 
 }  // namespace
 
@@ -442,205 +375,294 @@ bool ReadInputs(const CommandLine& line, std::string_view what, std::string& tex
     return true;
 }
 
+namespace {
+
+// One run of a collector command, step by step: each step that can end the run returns its exit
+// status when it does.
+class CollectorRun {
+public:
+    CollectorRun(const Command& command, Environment& environment)
+        : command_(command), collector_(*command.collector), environment_(environment), name_(command.Name()) {}
+
+    std::optional<int> Plan(const std::vector<std::string>& words);
+    std::optional<int> OpenJournal();
+    std::optional<int> OpenOutputs();
+    std::optional<int> BeginRecording();
+    std::optional<int> Collect();
+    void EndRecording();
+    int Report();
+
+private:
+    bool Resume(std::string* error);
+    void Observe(const MemoryWindow::Change& change);
+    int UsageError(const std::string& message) const {
+        std::cerr << "corvanta " << name_ << ": " << message << "\n";
+        return 2;
+    }
+    int Failure(const std::string& message) const {
+        std::cerr << "corvanta " << name_ << ": " << message << "\n";
+        return 1;
+    }
+
+    const Command& command_;
+    const Collector& collector_;
+    Environment& environment_;
+    const std::string name_;
+    std::string error_;
+
+    CommandLine line_;
+    OutputOptions output_;
+    std::optional<std::string> journalPath_;
+    bool resume_ = false;
+    Window window_;
+    std::unique_ptr<Journal> journal_;
+    Resumed resumed_;
+    // Declared in this order so the signal watcher goes before the outputs whose temporary files
+    // it removes, the feed before its writer and the writer before its journal.
+    std::unique_ptr<ResultWriter> results_;
+    std::unique_ptr<ResultWriter> tasks_;
+    StopSource stop_;
+    std::unique_ptr<StopOnSignal> signals_;
+    bool streamed_ = false;
+    long long session_ = 0;
+    std::unique_ptr<JournalWriter> writer_;
+    std::unique_ptr<JournalFeed> feed_;
+    bool journalFailed_ = false;
+    bool showProgress_ = false;
+    int taskCount_ = 0;
+    std::unique_ptr<ProgressBar> bar_;
+};
+
+// The options, the tab's controls they set, and the files the run names.
+std::optional<int> CollectorRun::Plan(const std::vector<std::string>& words) {
+    std::vector<OptionSpec> known = command_.options;
+    known.insert(known.end(), CommonOptions().begin(), CommonOptions().end());
+    if (!line_.Parse(words, known, &error_)) {
+        std::cerr << "corvanta " << name_ << ": " << error_ << "\n\n" << Usage(command_);
+        return 2;
+    }
+    if (line_.Has("help")) {
+        std::cout << Usage(command_);
+        return 0;
+    }
+    if (!OutputFromLine(line_, output_, &error_) ||
+        !NumberOption(line_, "retry-pause-ms", 0, 600000, environment_.config.retryPauseMs, &error_)) {
+        return UsageError(error_);
+    }
+
+    DeclareMainWindow(window_, environment_.config.shortLinkHost);
+    if (!command_.prepare(line_, window_, environment_, &error_)) return UsageError(error_);
+    journalPath_ = line_.Value("journal");
+    resume_ = line_.Has("resume");
+    if (resume_ && !journalPath_) return UsageError("--resume needs --journal FILE");
+    if (resume_ && !command_.resumes) {
+        return UsageError("--resume works with shop; " + name_ + " collects every task again");
+    }
+    if (resume_ && line_.Has("input")) return UsageError("--resume takes its tasks from the journal, not from --input");
+    std::vector<RunFile> files = {{"--output", output_.path}};
+    if (const auto path = line_.Value("tasks")) files.push_back({"--tasks", *path});
+    if (journalPath_) files.push_back({"--journal", *journalPath_});
+    if (const auto path = line_.Value("input")) files.push_back({"--input", *path, /*written=*/false});
+    if (const auto clash = FindFileClash(files)) return UsageError(*clash);
+    return std::nullopt;
+}
+
+// The journal, and with --resume the run it goes on with.
+std::optional<int> CollectorRun::OpenJournal() {
+    if (!journalPath_) return std::nullopt;
+    std::string note;
+    journal_ = Journal::Open(PathFromUtf8(*journalPath_), &error_, &note);
+    if (!note.empty()) std::cerr << "corvanta " << name_ << ": " << note << "\n";
+    if (!journal_ || (resume_ && !Resume(&error_))) return Failure(error_);
+    return std::nullopt;
+}
+
+bool CollectorRun::Resume(std::string* error) {
+    const std::vector<JournalSession> sessions = journal_->Sessions();
+    auto last = sessions.rbegin();
+    // A run killed before its task list reached the journal left nothing to go on with.
+    while (last != sessions.rend() && (last->feature != collector_.name || last->tasks == 0)) ++last;
+    if (last == sessions.rend()) {
+        *error = "no run of " + name_ + " to resume in " + Utf8FromPath(journal_->Path());
+        return false;
+    }
+    resumed_.session = *last;
+    SessionReadBack how;
+    how.keeps = collector_.skipped;
+    how.results = [this](std::vector<Row> rows, std::vector<int> tasks) {
+        std::move(rows.begin(), rows.end(), std::back_inserter(resumed_.results));
+        resumed_.resultTasks.insert(resumed_.resultTasks.end(), tasks.begin(), tasks.end());
+        return true;
+    };
+    ReadSessionBack(*journal_, *last, how, resumed_.tasks);
+    // The kept rows, numbered from the first row on, replace the session's result list.
+    JournalBatch batch;
+    batch.clearedLists.push_back(last->resultList);
+    for (std::size_t index = 0; index < resumed_.results.size(); ++index) {
+        batch.Put(last->resultList, static_cast<int>(index), resumed_.resultTasks[index], resumed_.results[index]);
+    }
+    return journal_->Commit(last->id, batch, error) && journal_->ReopenSession(last->id, error);
+}
+
+// The outputs are opened before anything is asked of the platform, so a path that cannot be
+// written costs no run.
+std::optional<int> CollectorRun::OpenOutputs() {
+    results_ =
+        std::make_unique<ResultWriter>(output_, collector_.resultList, window_.ColumnTitles(collector_.resultList));
+    if (const auto tasksPath = line_.Value("tasks")) {
+        OutputOptions taskOutput = output_;
+        taskOutput.path = *tasksPath;
+        tasks_ =
+            std::make_unique<ResultWriter>(taskOutput, collector_.taskList, window_.ColumnTitles(collector_.taskList));
+    }
+    // The stop handler is in place before the outputs exist, and each temporary file is in its
+    // list as soon as it is made: a stop at any moment leaves none behind.
+    signals_ = std::make_unique<StopOnSignal>(window_, stop_);
+    const bool opened = results_->Open(&error_);
+    signals_->RemoveOnAbort(results_->TemporaryPath());
+    if (!opened || (tasks_ && !tasks_->Open(&error_))) return Failure(error_);
+    if (tasks_) signals_->RemoveOnAbort(tasks_->TemporaryPath());
+
+    // A result list apart from the task list can grow without end: its rows go straight out.
+    // The others are the inputs themselves, filled in by the run, and are written at the end.
+    streamed_ = collector_.resultList != collector_.taskList;
+    if (streamed_) window_.StreamRows(collector_.resultList, [this](const Row& cells) { results_->Add(cells); });
+    // The rows kept from the resumed run go out first, under their own numbers.
+    for (Row& cells : resumed_.results) window_.AppendRow(collector_.resultList, std::move(cells), /*numbered=*/false);
+    return std::nullopt;
+}
+
+// The journal's session: a new one, or the resumed run's, fed from the lists as they change.
+std::optional<int> CollectorRun::BeginRecording() {
+    if (!journal_) return std::nullopt;
+    session_ = resumed_.session.id;
+    if (session_ == 0) {
+        session_ = journal_->BeginSession(collector_.name, SettingsText(collector_, line_), collector_.taskList,
+                                          collector_.resultList, &error_);
+    }
+    if (session_ == 0) return Failure(error_);
+    // A journal that cannot be written stops the run: the user asked for rows that last.
+    writer_ = std::make_unique<JournalWriter>(*journal_, session_, [this](const std::string&) { stop_.RequestStop(); });
+    feed_ = std::make_unique<JournalFeed>(
+        *writer_, JournalFeed::Lists{std::string(collector_.taskList), std::string(collector_.resultList),
+                                     collector_.statusColumn, collector_.isFinal});
+    return std::nullopt;
+}
+
+void CollectorRun::Observe(const MemoryWindow::Change& change) {
+    if (feed_) feed_->Observe(change);
+    if (change.kind == MemoryWindow::Change::Kind::RowAppended && change.control == collector_.taskList) ++taskCount_;
+    if (change.kind != MemoryWindow::Change::Kind::CellSet || change.control != collector_.taskList ||
+        change.column != collector_.statusColumn) {
+        return;
+    }
+    if (!collector_.isFinal(change.text)) return;
+    // The paste fills the task list first; the bar starts once the tasks are known.
+    if (!bar_) bar_ = std::make_unique<ProgressBar>(name_, taskCount_, showProgress_);
+    bar_->Advance();
+}
+
+// The inputs (or the resumed run's tasks) pasted into the task list, and the collector over them.
+std::optional<int> CollectorRun::Collect() {
+    showProgress_ = !line_.Has("quiet") && StandardErrorIsTerminal();
+    window_.SetObserver([this](const MemoryWindow::Change& change) { Observe(change); });
+
+    std::string inputs;
+    if (resume_) {
+        for (const Row& task : resumed_.tasks) inputs += CellOf(task, collector_.keyColumn) + "\n";
+    } else if (!ReadInputs(line_, command_.inputsNoun, inputs, &error_)) {
+        return UsageError(error_);
+    }
+    window_.SetClipboardText(inputs);
+    // From the first request on, a signal keeps the rows; the final write included.
+    signals_->Arm();
+    const ScopedStopToken scoped(stop_.Token());
+    auto port = window_.PortFor(stop_.Token());
+    command_.paste(*port, environment_.config);
+    // The finished tasks get their cells back, so the collector skips them as the window does.
+    if (resume_ && port->RowCount(collector_.taskList) == static_cast<int>(resumed_.tasks.size())) {
+        for (std::size_t row = 0; row < resumed_.tasks.size(); ++row) {
+            const Row& cells = resumed_.tasks[row];
+            if (!collector_.skipped(cells)) continue;
+            for (std::size_t column = 0; column < cells.size(); ++column) {
+                if (static_cast<int>(column) == collector_.keyColumn || column == 0) continue;
+                port->SetCell(collector_.taskList, static_cast<int>(row), static_cast<int>(column), cells[column]);
+            }
+        }
+    }
+    // The task list is in the journal before the first request: a run killed at once can still
+    // be resumed.
+    if (feed_) {
+        feed_->Flush();
+        writer_->Sync();
+    }
+    command_.collect(*port, environment_.config);
+    return std::nullopt;
+}
+
+// The last rows into the journal, and the session ended: clean unless the run was stopped.
+void CollectorRun::EndRecording() {
+    if (feed_) feed_->Flush();
+    if (writer_) writer_->Close();
+    if (writer_ && writer_->Failed()) {
+        journalFailed_ = true;
+        std::cerr << "corvanta " << name_ << ": the journal could not be written (" << writer_->Failure()
+                  << "); the run was stopped, and every page written to the journal before is kept\n";
+    } else if (journal_ && !journal_->EndSession(session_, /*clean=*/!stop_.StopRequested(), &error_)) {
+        journalFailed_ = true;
+        std::cerr << "corvanta " << name_ << ": " << error_ << "\n";
+    }
+    window_.SetObserver(nullptr);
+    window_.StreamRows(collector_.resultList, nullptr);
+    if (bar_) bar_->Finish();
+}
+
+// The outputs finished, a summary line per task and the failures on standard error.
+int CollectorRun::Report() {
+    int status = 0;
+    if (!streamed_) {
+        for (const Row& row : window_.Rows(collector_.resultList)) results_->Add(row);
+    }
+    if (!results_->Finish(&error_)) status = Failure(error_);
+    const std::vector<Row> taskRows = window_.Rows(collector_.taskList);
+    if (tasks_) {
+        for (const Row& row : taskRows) tasks_->Add(row);
+        if (!tasks_->Finish(&error_)) status = Failure(error_);
+    }
+    const std::vector<std::string> titles = window_.ColumnTitles(collector_.taskList);
+    for (const Row& row : taskRows) std::cerr << SummaryLine(command_, titles, row) << "\n";
+    for (const Row& row : taskRows) {
+        if (!command_.succeeded(row)) {
+            std::cerr << "failed: " << CellOf(row, collector_.keyColumn) << ": " << command_.outcome(row) << "\n";
+            status = 1;
+        }
+    }
+    if (stop_.StopRequested() || journalFailed_) {
+        if (!journalFailed_) std::cerr << "corvanta " << name_ << ": stopped\n";
+        status = 1;
+    }
+    return status;
+}
+
+}  // namespace
+
 bool IsCollectorCommand(const std::string& name) { return FindCommand(name) != nullptr; }
 
 std::vector<CommandSummary> CollectorCommandsSummary() {
     std::vector<CommandSummary> summaries;
-    for (const Command& command : Commands()) summaries.push_back({command.name, command.summary});
+    for (const Command& command : Commands()) summaries.push_back({command.Name(), command.summary});
     return summaries;
 }
 
 int RunCollectorCommand(const std::string& name, const std::vector<std::string>& words, Environment& environment) {
-    const Command& command = *FindCommand(name);
-    std::vector<OptionSpec> known = command.options;
-    known.insert(known.end(), CommonOptions().begin(), CommonOptions().end());
-    CommandLine line;
-    std::string error;
-    if (!line.Parse(words, known, &error)) {
-        std::cerr << "corvanta " << name << ": " << error << "\n\n" << Usage(command);
-        return 2;
-    }
-    if (line.Has("help")) {
-        std::cout << Usage(command);
-        return 0;
-    }
-    const auto usageError = [&](const std::string& message) {
-        std::cerr << "corvanta " << name << ": " << message << "\n";
-        return 2;
-    };
-    OutputOptions output;
-    if (!OutputFromLine(line, output, &error) ||
-        !NumberOption(line, "retry-pause-ms", 0, 600000, environment.config.retryPauseMs, &error)) {
-        return usageError(error);
-    }
-
-    Window window;
-    DeclareMainWindow(window, environment.config.shortLinkHost);
-    if (!command.prepare(line, window, environment, &error)) return usageError(error);
-    const auto journalPath = line.Value("journal");
-    const bool resume = line.Has("resume");
-    if (resume && !journalPath) return usageError("--resume needs --journal FILE");
-    if (resume && !command.skipped)
-        return usageError("--resume works with shop; " + name + " collects every task again");
-    if (resume && line.Has("input")) return usageError("--resume takes its tasks from the journal, not from --input");
-    std::vector<RunFile> files = {{"--output", output.path}};
-    if (const auto path = line.Value("tasks")) files.push_back({"--tasks", *path});
-    if (journalPath) files.push_back({"--journal", *journalPath});
-    if (const auto path = line.Value("input")) files.push_back({"--input", *path, /*written=*/false});
-    if (const auto clash = FindFileClash(files)) return usageError(*clash);
-    std::unique_ptr<Journal> journal;
-    Resumed resumed;
-    if (journalPath) {
-        std::string note;
-        journal = Journal::Open(PathFromUtf8(*journalPath), &error, &note);
-        if (!note.empty()) std::cerr << "corvanta " << name << ": " << note << "\n";
-        if (!journal || (resume && !FindResumed(command, *journal, resumed, &error))) {
-            std::cerr << "corvanta " << name << ": " << error << "\n";
-            return 1;
-        }
-    }
-
-    // The outputs are opened before anything is asked of the platform, so a path that cannot
-    // be written costs no run.
-    ResultWriter results(output, command.resultList, window.ColumnTitles(command.resultList));
-    std::unique_ptr<ResultWriter> tasks;
-    if (const auto tasksPath = line.Value("tasks")) {
-        OutputOptions taskOutput = output;
-        taskOutput.path = *tasksPath;
-        tasks = std::make_unique<ResultWriter>(taskOutput, command.taskList, window.ColumnTitles(command.taskList));
-    }
-    // The stop handler is in place before the outputs exist, and each temporary file is in its
-    // list as soon as it is made: a stop at any moment leaves none behind.
-    StopSource stop;
-    StopOnSignal signals(window, stop);
-    const bool opened = results.Open(&error);
-    signals.RemoveOnAbort(results.TemporaryPath());
-    if (!opened || (tasks && !tasks->Open(&error))) {
-        std::cerr << "corvanta " << name << ": " << error << "\n";
-        return 1;
-    }
-    if (tasks) signals.RemoveOnAbort(tasks->TemporaryPath());
-
-    // A result list apart from the task list can grow without end: its rows go straight out.
-    // The others are the inputs themselves, filled in by the run, and are written at the end.
-    const bool streamed = command.resultList != command.taskList;
-    if (streamed) window.StreamRows(command.resultList, [&](const Row& cells) { results.Add(cells); });
-    // The rows kept from the resumed run go out first, under their own numbers.
-    for (Row& cells : resumed.results) window.AppendRow(command.resultList, std::move(cells), /*numbered=*/false);
-
-    std::unique_ptr<JournalWriter> writer;
-    std::unique_ptr<JournalFeed> feed;
-    long long session = resumed.session.id;
-    if (journal) {
-        if (session == 0) {
-            session =
-                journal->BeginSession(name, SettingsText(command, line), command.taskList, command.resultList, &error);
-        }
-        if (session == 0) {
-            std::cerr << "corvanta " << name << ": " << error << "\n";
-            return 1;
-        }
-        // A journal that cannot be written stops the run: the user asked for rows that last.
-        writer =
-            std::make_unique<JournalWriter>(*journal, session, [&stop](const std::string&) { stop.RequestStop(); });
-        feed = std::make_unique<JournalFeed>(
-            *writer,
-            JournalFeed::Lists{std::string(command.taskList), std::string(command.resultList), command.progressColumn,
-                               [&command](std::string_view text) { return IsFinalText(command, text); }});
-    }
-
-    const bool showProgress = !line.Has("quiet") && StandardErrorIsTerminal();
-    int taskCount = 0;
-    // The paste fills the task list first; the bar starts once the tasks are known.
-    std::unique_ptr<ProgressBar> bar;
-    window.SetObserver([&](const MemoryWindow::Change& change) {
-        if (feed) feed->Observe(change);
-        if (change.kind == MemoryWindow::Change::Kind::RowAppended && change.control == command.taskList) ++taskCount;
-        if (change.kind != MemoryWindow::Change::Kind::CellSet || change.control != command.taskList ||
-            change.column != command.progressColumn) {
-            return;
-        }
-        if (!IsFinalText(command, change.text)) return;
-        if (!bar) bar = std::make_unique<ProgressBar>(command.name, taskCount, showProgress);
-        bar->Advance();
-    });
-
-    std::string inputs;
-    if (resume) {
-        for (const Row& task : resumed.tasks) inputs += CellOf(task, command.keyColumn) + "\n";
-    } else if (!ReadInputs(line, command.inputsNoun, inputs, &error)) {
-        return usageError(error);
-    }
-    window.SetClipboardText(inputs);
-    // From the first request on, a signal keeps the rows; the final write included.
-    signals.Arm();
-    {
-        const ScopedStopToken scoped(stop.Token());
-        auto port = window.PortFor(stop.Token());
-        command.paste(*port, environment.config);
-        // The finished tasks get their cells back, so the collector skips them as the window does.
-        if (resume && port->RowCount(command.taskList) == static_cast<int>(resumed.tasks.size())) {
-            for (std::size_t row = 0; row < resumed.tasks.size(); ++row) {
-                const Row& cells = resumed.tasks[row];
-                if (!command.skipped(cells)) continue;
-                for (std::size_t column = 0; column < cells.size(); ++column) {
-                    if (static_cast<int>(column) == command.keyColumn || column == 0) continue;
-                    port->SetCell(command.taskList, static_cast<int>(row), static_cast<int>(column), cells[column]);
-                }
-            }
-        }
-        // The task list is in the journal before the first request: a run killed at once can
-        // still be resumed.
-        if (feed) {
-            feed->Flush();
-            writer->Sync();
-        }
-        command.collect(*port, environment.config);
-    }
-    if (feed) feed->Flush();
-    if (writer) writer->Close();
-    bool journalFailed = false;
-    if (writer && writer->Failed()) {
-        journalFailed = true;
-        std::cerr << "corvanta " << name << ": the journal could not be written (" << writer->Failure()
-                  << "); the run was stopped, and every page written to the journal before is kept\n";
-    } else if (journal && !journal->EndSession(session, /*clean=*/!stop.StopRequested(), &error)) {
-        journalFailed = true;
-        std::cerr << "corvanta " << name << ": " << error << "\n";
-    }
-    window.SetObserver(nullptr);
-    window.StreamRows(command.resultList, nullptr);
-    if (bar) bar->Finish();
-
-    int status = 0;
-    if (!streamed) {
-        for (const Row& row : window.Rows(command.resultList)) results.Add(row);
-    }
-    if (!results.Finish(&error)) {
-        std::cerr << "corvanta " << name << ": " << error << "\n";
-        status = 1;
-    }
-    const std::vector<Row> taskRows = window.Rows(command.taskList);
-    if (tasks) {
-        for (const Row& row : taskRows) tasks->Add(row);
-        if (!tasks->Finish(&error)) {
-            std::cerr << "corvanta " << name << ": " << error << "\n";
-            status = 1;
-        }
-    }
-    const std::vector<std::string> titles = window.ColumnTitles(command.taskList);
-    for (const Row& row : taskRows) std::cerr << SummaryLine(command, titles, row) << "\n";
-    for (const Row& row : taskRows) {
-        if (!command.succeeded(row)) {
-            std::cerr << "failed: " << CellOf(row, command.keyColumn) << ": " << command.outcome(row) << "\n";
-            status = 1;
-        }
-    }
-    if (stop.StopRequested() || journalFailed) {
-        if (!journalFailed) std::cerr << "corvanta " << name << ": stopped\n";
-        status = 1;
-    }
-    return status;
+    CollectorRun run(*FindCommand(name), environment);
+    if (const auto status = run.Plan(words)) return *status;
+    if (const auto status = run.OpenJournal()) return *status;
+    if (const auto status = run.OpenOutputs()) return *status;
+    if (const auto status = run.BeginRecording()) return *status;
+    if (const auto status = run.Collect()) return *status;
+    run.EndRecording();
+    return run.Report();
 }
 
 }  // namespace corvanta::cli

@@ -35,12 +35,26 @@ using namespace store;
 using Worker = void (*)(WindowPort&, const StoreConfig&, const StoreSession&);
 using LoggedWorker = void (*)(WindowPort&, const StoreConfig&, const StoreSession&, StoreWriteLog*);
 
+struct StoreJob;
+
+// The options every subcommand's run reads before anything is opened.
+struct StoreOptions {
+    int pauseMs = 0;
+    int discount = 0;  // flash-create's
+};
+
 struct StoreCommand {
     std::string name;
     std::string summary;
-    std::vector<OptionSpec> options;
-    std::string_view list;             // the list written out
+    std::vector<OptionSpec> options = {};
+    std::string_view list = {};        // the list written out
     std::string_view inputsNoun = {};  // what --input holds, for the note on a terminal
+    int defaultPauseMs = 0;            // --pause-ms when it is not given
+    // Reads the subcommand's own options, before the session or any file is read; false with
+    // *error (a usage error). Null: it has none to read.
+    bool (*readOptions)(const CommandLine& line, StoreOptions& options, std::string* error) = nullptr;
+    // The run once the output is open; its exit status.
+    int (*run)(StoreJob& job) = nullptr;
 };
 
 const std::vector<OptionSpec>& StoreCommonOptions() {
@@ -51,49 +65,6 @@ const std::vector<OptionSpec>& StoreCommonOptions() {
         return all;
     }();
     return options;
-}
-
-const std::vector<StoreCommand>& StoreCommands() {
-    static const std::vector<StoreCommand> commands = {
-        {"products", "list the products of the own shop", {}, kProductList},
-        {"flash-create",
-         "create a flash sale for products of the own shop",
-         {{"discount", true, "N", "flash-sale price as a whole percent of each SKU's price, 1 to 99 (required)"},
-          {"input", true, "FILE", "product IDs, one a line (default: standard input)"},
-          {"all", false, "", "every product of the shop instead of a list of IDs"},
-          {"pause-ms", true, "N", "pause after each product (default 0)"},
-          {"journal", true, "FILE", "record every creation in the journal FILE before and after its request"},
-          {"resume", false, "",
-           "go on with the journal's unfinished run: rows done are skipped, rows whose outcome is unknown are "
-           "checked with the console first"},
-          {"yes", false, "", "do not ask for confirmation"}},
-         kProductList,
-         "product IDs"},
-        {"flash-list", "list the running flash sales", {}, kFlashSaleList},
-        {"flash-cancel",
-         "cancel flash sales",
-         {{"input", true, "FILE", "flash-sale IDs, one a line (default: standard input)"},
-          {"all", false, "", "every running flash sale instead of a list of IDs"},
-          {"pause-ms", true, "N", "pause after each cancellation (default 1000)"},
-          {"journal", true, "FILE", "record every cancellation in the journal FILE before and after its request"},
-          {"resume", false, "",
-           "go on with the journal's unfinished run: rows done are skipped, rows whose outcome is unknown are "
-           "checked with the console first"},
-          {"yes", false, "", "do not ask for confirmation"}},
-         kFlashSaleList,
-         "flash-sale IDs"},
-    };
-    return commands;
-}
-
-std::string Usage(const StoreCommand& command) {
-    return "usage: corvanta [--demo] store " + command.name + " [options]\n\n" + command.summary + ".\n\n" +
-           DescribeOptions(command.options) + DescribeOptions(StoreCommonOptions());
-}
-
-std::string GeneralStoreUsage() {
-    return "usage: corvanta [--demo] store products|flash-create|flash-list|flash-cancel [options]\n\n" +
-           DescribeCommands(StoreCommandsSummary()) + "Every subcommand takes --help.\n";
 }
 
 // The session: --cookie-file, the simulated merchant in demo mode, else what the window saved.
@@ -281,6 +252,179 @@ int NothingToDo(const StoreCommand& command, StoreRun& run, ResultWriter& output
     return Finish(command, run, output, {});
 }
 
+// What a subcommand works with once the common options are read and the output is open.
+struct StoreJob {
+    const StoreCommand& command;
+    const CommandLine& line;
+    StoreOptions options;
+    StoreRun& run;
+    ResultWriter& output;
+    // Declared in this order so the run's record goes before its journal.
+    std::unique_ptr<Journal> journal;
+    std::unique_ptr<StoreRunJournal> runJournal;
+
+    MemoryWindow& Window() { return run.Window(); }
+    bool Resume() const { return line.Has("resume"); }
+    int UsageError(const std::string& message) const {
+        std::cerr << "corvanta store " << command.name << ": " << message << "\n";
+        return 2;
+    }
+    // Opened, and the run recorded, before anything is sent: a journal that cannot be written
+    // costs no write to the shop. True without --journal.
+    bool OpenJournal(std::string_view settings) {
+        if (!line.Value("journal")) return true;
+        std::string error;
+        runJournal = OpenRunJournal(command, line, journal, Window(), settings, &error);
+        if (runJournal) return true;
+        std::cerr << "corvanta store " << command.name << ": " << error << "\n";
+        return false;
+    }
+};
+
+bool ReadDiscount(const CommandLine& line, StoreOptions& options, std::string* error) {
+    const auto box = line.Value("discount");
+    if (!box) {
+        *error = "--discount is required (a whole percent from 1 to 99)";
+        return false;
+    }
+    const std::optional<int> discount = DiscountPercent(*box);
+    if (!discount) {
+        *error = DiscountMessage(*box);
+        return false;
+    }
+    options.discount = *discount;
+    return true;
+}
+
+int RunProducts(StoreJob& job) {
+    job.run.Run(StoreProductListing);
+    return Finish(job.command, job.run, job.output, {});
+}
+
+int RunFlashList(StoreJob& job) {
+    job.run.Run(FlashSaleListing);
+    return Finish(job.command, job.run, job.output, {});
+}
+
+// A subcommand that writes to the shop: how it fills its list, and what a row written says.
+struct ShopWrites {
+    const ShopWriteKind& kind;
+    Worker listing;  // the rows of --all
+    int idColumn;
+    bool numberFromZero;
+    std::string_view rowsNoun;  // "products", when there are none to act on
+    LoggedWorker worker;
+    std::string_view done;  // the status of a row written (its start)
+};
+
+// Fills the list (or takes the journal's unfinished run), records the run, asks with `plan` and
+// writes; `settings` go with a new session.
+int RunShopWrites(StoreJob& job, const ShopWrites& writes, const std::string& settings,
+                  const std::function<std::string(MemoryWindow&)>& plan) {
+    MemoryWindow& window = job.Window();
+    const std::string_view list = writes.kind.list;
+    std::string error;
+    if (job.Resume()) {
+        if (!job.OpenJournal({})) return 1;
+    } else if (!PrepareRows(job.line, job.command.inputsNoun, job.run, writes.listing, list, writes.idColumn,
+                            writes.kind.columns, writes.numberFromZero, &error)) {
+        return job.UsageError(error);
+    }
+    if (!window.Notices().empty() || job.run.Stopped()) return Finish(job.command, job.run, job.output, {});
+    if (window.RowCount(list) == 0) return NothingToDo(job.command, job.run, job.output, writes.rowsNoun);
+    if (!job.Resume() && !job.OpenJournal(settings)) return 1;
+    if (!Confirm(plan(window), job.line.Has("yes"), &error)) return job.UsageError(error);
+    job.run.RunWrites(writes.worker, writes.kind, job.runJournal.get());
+    return Finish(job.command, job.run, job.output,
+                  FailedRows(window, list, writes.idColumn, writes.kind.statusColumn, writes.done));
+}
+
+int RunFlashCreate(StoreJob& job) {
+    const int discount = job.options.discount;
+    job.Window().SetText(kDiscountBox, std::to_string(discount));
+    job.Window().SetText(kCreationPauseBox, std::to_string(job.options.pauseMs));
+    const ShopWrites writes{.kind = kFlashCreateKind,
+                            .listing = StoreProductListing,
+                            .idColumn = kProductId,
+                            .numberFromZero = false,
+                            .rowsNoun = "products",
+                            .worker = FlashSaleCreation,
+                            .done = kCreated};
+    return RunShopWrites(job, writes, "discount=" + std::to_string(discount), [discount](MemoryWindow& window) {
+        const int rows = window.RowCount(kProductList);
+        const std::string example = FlashSalePriceExample(window.Cell(kProductList, 0, kProductPrice), discount);
+        return "flash-create: a flash sale for " + std::to_string(rows) + " products at " + std::to_string(discount) +
+               "% of each SKU's price (at least 1 yuan off" + (example.empty() ? "" : "; first row: " + example) +
+               "), " + "running 24 hours, with half of each product's stock" +
+               (discount < kLowDiscountPercent ? "\n" + std::string(kLowDiscountWarning) : "");
+    });
+}
+
+int RunFlashCancel(StoreJob& job) {
+    job.Window().SetText(kCancellationPauseBox, std::to_string(job.options.pauseMs));
+    const ShopWrites writes{.kind = kFlashCancelKind,
+                            .listing = FlashSaleListing,
+                            .idColumn = kSaleId,
+                            .numberFromZero = true,
+                            .rowsNoun = "flash sales",
+                            .worker = FlashSaleCancellation,
+                            .done = kCancelled};
+    return RunShopWrites(job, writes, {}, [](MemoryWindow& window) {
+        return "flash-cancel: cancel " + std::to_string(window.RowCount(kFlashSaleList)) + " flash sales";
+    });
+}
+
+// The options of a subcommand that writes to the shop after its `own`, worded for its rows.
+std::vector<OptionSpec> ShopWriteOptions(std::vector<OptionSpec> own, const std::string& ids, const std::string& all,
+                                         const std::string& pause, const std::string& write) {
+    own.insert(
+        own.end(),
+        {{"input", true, "FILE", ids + ", one a line (default: standard input)"},
+         {"all", false, "", all + " instead of a list of IDs"},
+         {"pause-ms", true, "N", pause},
+         {"journal", true, "FILE", "record every " + write + " in the journal FILE before and after its request"},
+         {"resume", false, "",
+          "go on with the journal's unfinished run: rows done are skipped, rows whose outcome is unknown are "
+          "checked with the console first"},
+         {"yes", false, "", "do not ask for confirmation"}});
+    return own;
+}
+
+const std::vector<StoreCommand>& StoreCommands() {
+    static const std::vector<StoreCommand> commands = {
+        {.name = "products", .summary = "list the products of the own shop", .list = kProductList, .run = RunProducts},
+        {.name = "flash-create",
+         .summary = "create a flash sale for products of the own shop",
+         .options = ShopWriteOptions(
+             {{"discount", true, "N", "flash-sale price as a whole percent of each SKU's price, 1 to 99 (required)"}},
+             "product IDs", "every product of the shop", "pause after each product (default 0)", "creation"),
+         .list = kProductList,
+         .inputsNoun = "product IDs",
+         .readOptions = ReadDiscount,
+         .run = RunFlashCreate},
+        {.name = "flash-list", .summary = "list the running flash sales", .list = kFlashSaleList, .run = RunFlashList},
+        {.name = "flash-cancel",
+         .summary = "cancel flash sales",
+         .options = ShopWriteOptions({}, "flash-sale IDs", "every running flash sale",
+                                     "pause after each cancellation (default 1000)", "cancellation"),
+         .list = kFlashSaleList,
+         .inputsNoun = "flash-sale IDs",
+         .defaultPauseMs = 1000,
+         .run = RunFlashCancel},
+    };
+    return commands;
+}
+
+std::string Usage(const StoreCommand& command) {
+    return "usage: corvanta [--demo] store " + command.name + " [options]\n\n" + command.summary + ".\n\n" +
+           DescribeOptions(command.options) + DescribeOptions(StoreCommonOptions());
+}
+
+std::string GeneralStoreUsage() {
+    return "usage: corvanta [--demo] store products|flash-create|flash-list|flash-cancel [options]\n\n" +
+           DescribeCommands(StoreCommandsSummary()) + "Every subcommand takes --help.\n";
+}
+
 }  // namespace
 
 std::vector<CommandSummary> StoreCommandsSummary() {
@@ -320,10 +464,11 @@ int RunStoreCommand(const std::vector<std::string>& words, Environment& environm
         return 0;
     }
     OutputOptions outputOptions;
-    int pauseMs = command.name == "flash-cancel" ? 1000 : 0;
+    StoreOptions options;
+    options.pauseMs = command.defaultPauseMs;
     if (!OutputFromLine(line, outputOptions, &error) ||
         !NumberOption(line, "retry-pause-ms", 0, 600000, environment.store.retryPauseMs, &error) ||
-        !NumberOption(line, "pause-ms", 0, 3600 * 1000, pauseMs, &error)) {
+        !NumberOption(line, "pause-ms", 0, 3600 * 1000, options.pauseMs, &error)) {
         return usageError(error);
     }
     const auto journalPath = line.Value("journal");
@@ -337,13 +482,7 @@ int RunStoreCommand(const std::vector<std::string>& words, Environment& environm
         if (const auto input = line.Value("input")) files.push_back({"--input", *input, false});
         if (const auto clash = FindFileClash(files)) return usageError(*clash);
     }
-    std::optional<int> discount;
-    if (command.name == "flash-create") {
-        const auto box = line.Value("discount");
-        if (!box) return usageError("--discount is required (a whole percent from 1 to 99)");
-        discount = DiscountPercent(*box);
-        if (!discount) return usageError(DiscountMessage(*box));
-    }
+    if (command.readOptions && !command.readOptions(line, options, &error)) return usageError(error);
     std::string cookie;
     if (!ReadSession(line, environment, cookie, &error)) return usageError(error);
     // Opened before anything is sent, so a path that cannot be written costs nothing.
@@ -354,64 +493,8 @@ int RunStoreCommand(const std::vector<std::string>& words, Environment& environm
     }
 
     StoreRun run(command, line, environment, std::move(cookie), output);
-    MemoryWindow& window = run.Window();
-    std::unique_ptr<Journal> journal;
-    std::unique_ptr<StoreRunJournal> runJournal;
-    // Opened, and the run recorded, before anything is sent: a journal that cannot be written
-    // costs no write to the shop.
-    const auto openJournal = [&](std::string_view settings) {
-        if (!journalPath) return true;
-        runJournal = OpenRunJournal(command, line, journal, window, settings, &error);
-        if (runJournal) return true;
-        std::cerr << "corvanta store " << command.name << ": " << error << "\n";
-        return false;
-    };
-    const bool resume = line.Has("resume");
-    if (command.name == "products") {
-        run.Run(StoreProductListing);
-        return Finish(command, run, output, {});
-    }
-    if (command.name == "flash-list") {
-        run.Run(FlashSaleListing);
-        return Finish(command, run, output, {});
-    }
-    if (command.name == "flash-create") {
-        window.SetText(kDiscountBox, std::to_string(*discount));
-        window.SetText(kCreationPauseBox, std::to_string(pauseMs));
-        if (resume) {
-            if (!openJournal({})) return 1;
-        } else if (!PrepareRows(line, command.inputsNoun, run, StoreProductListing, kProductList, kProductId,
-                                kProductColumnCount, false, &error)) {
-            return usageError(error);
-        }
-        if (!window.Notices().empty() || run.Stopped()) return Finish(command, run, output, {});
-        if (window.RowCount(kProductList) == 0) return NothingToDo(command, run, output, "products");
-        if (!resume && !openJournal("discount=" + std::to_string(*discount))) return 1;
-        const int rows = window.RowCount(kProductList);
-        const std::string example = FlashSalePriceExample(window.Cell(kProductList, 0, kProductPrice), *discount);
-        const std::string plan = "flash-create: a flash sale for " + std::to_string(rows) + " products at " +
-                                 std::to_string(*discount) + "% of each SKU's price (at least 1 yuan off" +
-                                 (example.empty() ? "" : "; first row: " + example) + "), " +
-                                 "running 24 hours, with half of each product's stock" +
-                                 (*discount < kLowDiscountPercent ? "\n" + std::string(kLowDiscountWarning) : "");
-        if (!Confirm(plan, line.Has("yes"), &error)) return usageError(error);
-        run.RunWrites(FlashSaleCreation, kFlashCreateKind, runJournal.get());
-        return Finish(command, run, output, FailedRows(window, kProductList, kProductId, kProductStatus, kCreated));
-    }
-    window.SetText(kCancellationPauseBox, std::to_string(pauseMs));
-    if (resume) {
-        if (!openJournal({})) return 1;
-    } else if (!PrepareRows(line, command.inputsNoun, run, FlashSaleListing, kFlashSaleList, kSaleId, kSaleColumnCount,
-                            true, &error)) {
-        return usageError(error);
-    }
-    if (!window.Notices().empty() || run.Stopped()) return Finish(command, run, output, {});
-    if (window.RowCount(kFlashSaleList) == 0) return NothingToDo(command, run, output, "flash sales");
-    if (!resume && !openJournal({})) return 1;
-    const std::string plan = "flash-cancel: cancel " + std::to_string(window.RowCount(kFlashSaleList)) + " flash sales";
-    if (!Confirm(plan, line.Has("yes"), &error)) return usageError(error);
-    run.RunWrites(FlashSaleCancellation, kFlashCancelKind, runJournal.get());
-    return Finish(command, run, output, FailedRows(window, kFlashSaleList, kSaleId, kSaleStatus, kCancelled));
+    StoreJob job{command, line, options, run, output, nullptr, nullptr};
+    return command.run(job);
 }
 
 }  // namespace corvanta::cli

@@ -20,6 +20,7 @@
 
 #include "bench/common/MedianRates.h"
 #include "bench/common/WholeShopBench.h"
+#include "collect/Collectors.h"
 #include "collect/ShopCollector.h"
 #include "collect/WholeShopControls.h"
 #include "journal/Journal.h"
@@ -73,12 +74,9 @@ void BM_ShopCollectionJournalVsPlain(benchmark::State& state) {
         const long long session =
             journal->BeginSession("shop", "pages=5", tab::TaskList::kName, tab::ResultList::kName, &error);
         corvanta::JournalWriter writer(*journal, session);
-        corvanta::JournalFeed feed(writer, {std::string(tab::TaskList::kName), std::string(tab::ResultList::kName),
-                                            tab::TaskList::kStatus, [](std::string_view text) {
-                                                return text.starts_with(tab::kDone) ||
-                                                       text.starts_with(tab::kFailedPrefix) ||
-                                                       text == tab::kInvalidUserId;
-                                            }});
+        const corvanta::Collector& shop = *corvanta::FindCollector("shop");
+        corvanta::JournalFeed feed(
+            writer, {std::string(shop.taskList), std::string(shop.resultList), shop.statusColumn, shop.isFinal});
         auto withJournal = corvanta::bench::WholeShopWindow(kPages);
         auto without = corvanta::bench::WholeShopWindow(kPages);
         withJournal->SetObserver([&feed](const corvanta::MemoryWindow::Change& change) { feed.Observe(change); });

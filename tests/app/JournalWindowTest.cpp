@@ -104,7 +104,7 @@ private slots:
     }
     void aRunLeavesASessionEqualToTheLists() {
         QFETCH(QString, feature);
-        const JournaledFeature& run = *FindJournaledFeature(feature.toStdString());
+        const Collector& run = *FindCollector(feature.toStdString());
         const std::string token = platform->Creds().poolToken;
         if (feature == "shop") {
             const auto& shops = platform->Goods().Shops();

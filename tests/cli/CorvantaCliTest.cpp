@@ -234,6 +234,31 @@ TEST_F(CorvantaCliTest, PoolTakesTheTokenFromAFileAndWritesJsonLines) {
     EXPECT_EQ(outcome.err.find(Sim().Creds().poolToken), std::string::npos);
 }
 
+// A journaled run records the options that shaped it under the names the window uses for its
+// boxes, as they were given; never the file that holds the token.
+TEST_F(CorvantaCliTest, AJournaledRunRecordsItsSettingsButNoTokenFile) {
+    const fs::path journalPath = Dir() / "settings.sqlite";
+    fs::remove(journalPath);
+    const std::string option = " --quiet --output " + NullDevice() + " --journal " + Arg(journalPath);
+    Outcome outcome =
+        Run("pool --pages 1 --sort sales --shop-count --token-file " + Arg(Dir() / "token.txt") + option, "口红\n");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    outcome = Run("shop --pause-ms 0 --price 1:500 --pages 2" + option, Sim().Goods().Shops()[0].userId + "\n");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    outcome =
+        Run("share" + option, "https://" + Sim().Hosts().shortLink + "/" + Sim().ShortLinks().front().code + "\n");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+
+    std::string error;
+    const auto journal = Journal::Open(journalPath, &error);
+    ASSERT_TRUE(journal) << error;
+    const auto sessions = journal->Sessions();
+    ASSERT_EQ(sessions.size(), 3u);
+    EXPECT_EQ(sessions[0].settings, "pages=1 sort=sales shop-count");
+    EXPECT_EQ(sessions[1].settings, "pages=2 price=1:500 pause-ms=0");
+    EXPECT_EQ(sessions[2].settings, "");
+}
+
 TEST_F(CorvantaCliTest, ShareAndAnalyseReadStandardInput) {
     const auto& link = Sim().ShortLinks().front();
     Outcome outcome =
@@ -435,8 +460,9 @@ TEST_F(CorvantaCliTest, StopSignalsKeepTheRowsOrLeaveTheOldFile) {
 // Before the run there is nothing to keep: a stop while the inputs are still being typed ends the
 // program at once (under Wine a Ctrl-C, the console handler's way).
 TEST_F(CorvantaCliTest, AStopWhileTheInputsAreReadEndsTheProgram) {
-    SKIP_UNDER_WINE("a Ctrl-C that reaches Wine while the program blocks on a pipe is at times lost and the "
-                    "process killed (status 137), which says nothing of the program");
+    SKIP_UNDER_WINE(
+        "a Ctrl-C that reaches Wine while the program blocks on a pipe is at times lost and the "
+        "process killed (status 137), which says nothing of the program");
     const fs::path typed = Dir() / "typed", target = Dir() / "typing.csv";
     ASSERT_EQ(mkfifo(typed.c_str(), 0600), 0);
     std::ofstream(target) << "old";

@@ -15,6 +15,7 @@
 
 #include "journal/JournalFeed.h"
 #include "journal/JournalWriter.h"
+#include "journal/SessionReadBack.h"
 #include "platform/Utf8Path.h"
 #include "tests/platform/TempFolder.h"
 
@@ -104,6 +105,90 @@ TEST_F(JournalTest, SessionsHoldTheirRowsAndAreListedAndDeleted) {
     EXPECT_FALSE(journal->Session(first));
     EXPECT_TRUE(ReadList(*journal, first, "超级列表框1").empty());
     EXPECT_TRUE(journal->Session(second));
+}
+
+// A run that goes on with a session gets every task row in its place and only the result rows
+// of the tasks its collector keeps: a row of a task collected anew, or of no known task, would
+// stand twice.
+TEST_F(JournalTest, ReadingASessionBackKeepsTheResultRowsOfKeptTasks) {
+    auto journal = OpenJournal();
+    ASSERT_TRUE(journal);
+    std::string error;
+    const long long id = journal->BeginSession("shop", "", "tasks", "results", &error);
+    ASSERT_GT(id, 0) << error;
+    JournalBatch batch;
+    batch.Put("tasks", 0, -1, {"1", "a", "done"});
+    batch.Put("tasks", 2, -1, {"3", "c", "half"});  // row 1 never reached the journal
+    const int resultTasks[] = {0, 2, 1, -1, 7, 0, 2};
+    for (int row = 0; row < 7; ++row) batch.Put("results", row, resultTasks[row], {"r" + std::to_string(row)});
+    ASSERT_TRUE(journal->Commit(id, batch, &error)) << error;
+    const JournalSession session = *journal->Session(id);
+    const Rows tasks = {{"1", "a", "done"}, {}, {"3", "c", "half"}};
+    const auto keptTask = [](const std::vector<std::string>& task) { return task.size() > 2 && !task[2].empty(); };
+
+    const struct {
+        const char* name;
+        std::function<bool(const std::vector<std::string>&)> keeps;
+        std::size_t batchRows;
+        std::vector<Rows> batches;
+        std::vector<int> tasks;
+    } cases[] = {
+        {"kept tasks", keptTask, 100, {{{"r0"}, {"r1"}, {"r5"}, {"r6"}}}, {0, 2, 0, 2}},
+        {"in batches", keptTask, 2, {{{"r0"}, {"r1"}}, {{"r5"}, {"r6"}}}, {0, 2, 0, 2}},
+        {"every row", {}, 100, {{{"r0"}, {"r1"}, {"r2"}, {"r3"}, {"r4"}, {"r5"}, {"r6"}}}, {0, 2, 1, -1, 7, 0, 2}},
+        {"none kept", [](const std::vector<std::string>&) { return false; }, 100, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Rows> batches;
+        std::vector<int> rowTasks;
+        SessionReadBack how;
+        how.keeps = c.keeps;
+        how.batchRows = c.batchRows;
+        how.results = [&](Rows rows, std::vector<int> of) {
+            batches.push_back(std::move(rows));
+            rowTasks.insert(rowTasks.end(), of.begin(), of.end());
+            return true;
+        };
+        Rows read;
+        EXPECT_TRUE(ReadSessionBack(*journal, session, how, read));
+        EXPECT_EQ(read, tasks);
+        EXPECT_EQ(batches, c.batches);
+        EXPECT_EQ(rowTasks, c.tasks);
+    }
+
+    // A taker that refuses a batch, or a stop, ends the reading short.
+    SessionReadBack refusing;
+    refusing.batchRows = 2;
+    int handed = 0;
+    refusing.results = [&](Rows, std::vector<int>) { return ++handed < 2; };
+    Rows read;
+    EXPECT_FALSE(ReadSessionBack(*journal, session, refusing, read));
+    EXPECT_EQ(handed, 2);
+    const std::atomic<bool> stopped{true};
+    SessionReadBack stopping;
+    stopping.stop = &stopped;
+    stopping.results = [&](Rows, std::vector<int>) {
+        ADD_FAILURE() << "result rows read after the stop";
+        return true;
+    };
+    read.clear();
+    EXPECT_FALSE(ReadSessionBack(*journal, session, stopping, read));
+    EXPECT_LE(read.size(), 1u);
+
+    // A collector whose results fill its task list has no result rows apart to read.
+    const long long same = journal->BeginSession("share", "", "links", "links", &error);
+    JournalBatch links;
+    links.Put("links", 0, -1, {"1", "https://v.example/x", "42"});
+    ASSERT_TRUE(journal->Commit(same, links, &error)) << error;
+    SessionReadBack none;
+    none.results = [&](Rows, std::vector<int>) {
+        ADD_FAILURE() << "the task list read as results";
+        return true;
+    };
+    read.clear();
+    EXPECT_TRUE(ReadSessionBack(*journal, *journal->Session(same), none, read));
+    EXPECT_EQ(read, (Rows{{"1", "https://v.example/x", "42"}}));
 }
 
 TEST_F(JournalTest, VersionsNewerAreRefusedOlderAreBroughtUpToDate) {
