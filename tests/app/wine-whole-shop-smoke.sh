@@ -78,9 +78,12 @@ shop=$(sed -n '2p' "$folder/pool.csv" | grep -o ',[0-9]\{6,\},' | tail -n 1 | tr
 journal="$prefix/drive_c/users/$(id -un)/AppData/Local/corvanta/journal.sqlite"
 rm -rf "$(dirname "$journal")"
 
+# Qt's FreeType font engine, not its GDI one: under Wine the GDI engine at times faults while it
+# loads a fallback face for the emoji in product titles (inside QWindowsFontEngine::getCMap, on
+# Wine's font data), which says nothing of the program on Windows.
 QT_QPA_PLATFORM=windows CORVANTA_DEPLOYMENT=$(windows_path "$folder/windows/deployment.ini") \
   CORVANTA_DISCLAIMER_INI=$(windows_path "$folder/免责声明.ini") \
-  sh "$runner" "$prefix" "$program" >"$folder/output" 2>&1 &
+  sh "$runner" "$prefix" "$program" -platform windows:fontengine=freetype >"$folder/output" 2>&1 &
 gate=""
 find_gate() { gate=$(window_of_size 895x567); [ -n "$gate" ]; }
 wait_for 180 find_gate || fail "no disclaimer gate within 180 s"
